@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything with warnings as errors and runs every test.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/deps.sh"
+cmake --preset ci -S "$root" >/dev/null
+cmake --build "$root/build/ci"
+cd "$root/build/ci"
+ctest --output-on-failure -j "$(nproc)" "$@"

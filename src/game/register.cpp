@@ -1,0 +1,4 @@
+// Game component registration lives here once the game areas exist.
+namespace hs::game {
+void RegisterPlaceholder() {}
+}
