@@ -1,0 +1,341 @@
+#include "engine/content/json_fields.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/content/assets.h"
+#include "engine/core/component.h"
+#include "engine/core/object.h"
+
+namespace hs {
+
+using nlohmann::json;
+
+namespace {
+
+std::string Describe(const json* v) {
+    if (!v) return "nothing";
+    switch (v->type()) {
+        case json::value_t::null: return "null";
+        case json::value_t::boolean: return "a boolean";
+        case json::value_t::string: return "a string";
+        case json::value_t::array: return "an array";
+        case json::value_t::object: return "an object";
+        case json::value_t::number_float: return "a number";
+        case json::value_t::number_integer:
+        case json::value_t::number_unsigned: return "an integer";
+        default: return "a value";
+    }
+}
+
+glm::quat QuatFromEulerDegrees(glm::vec3 d) {
+    glm::vec3 r = glm::radians(d);
+    return glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
+           glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+}
+
+}  // namespace
+
+// --- loading --------------------------------------------------------------------------------
+
+JsonLoadVisitor::JsonLoadVisitor(const json& node, Pass pass, Assets* assets, ReferenceResolver resolve,
+                                 std::string file, std::string path, std::vector<std::string>* errors)
+    : pass_(pass), assets_(assets), resolve_(std::move(resolve)), file_(std::move(file)), errors_(errors) {
+    stack_.push_back({&node, std::move(path), {}});
+}
+
+std::string JsonLoadVisitor::PathOf(const char* name) const {
+    return name ? stack_.back().path + "/" + name : stack_.back().path;
+}
+
+void JsonLoadVisitor::Fail(const char* name, const std::string& expected, const json* got) {
+    if (errors_) errors_->push_back(file_ + ": " + PathOf(name) + ": expected " + expected + ", got " + Describe(got));
+}
+
+const json* JsonLoadVisitor::Take(const char* name, unsigned flags) {
+    Frame& f = stack_.back();
+    if (!name) return f.node;  // a list element: the frame is the element itself
+    f.used.insert(name);
+    if (!f.node->is_object()) return nullptr;
+    auto it = f.node->find(name);
+    if (it == f.node->end()) {
+        if ((flags & kFieldRequired) && pass_ == Pass::Values && errors_)
+            errors_->push_back(file_ + ": " + PathOf(name) + ": required field is missing");
+        return nullptr;
+    }
+    return &*it;
+}
+
+void JsonLoadVisitor::CheckUnknownKeys(const std::set<std::string>& ignored) {
+    const Frame& f = stack_.back();
+    if (!f.node->is_object() || !errors_) return;
+    for (auto& [key, v] : f.node->items())
+        if (!f.used.count(key) && !ignored.count(key))
+            errors_->push_back(file_ + ": " + f.path + "/" + key + ": unknown field");
+}
+
+void JsonLoadVisitor::Visit(const char* name, bool& value, unsigned flags) {
+    if (pass_ != Pass::Values) return;
+    const json* v = Take(name, flags);
+    if (!v) return;
+    if (v->is_boolean()) value = v->get<bool>();
+    else Fail(name, "a boolean", v);
+}
+
+void JsonLoadVisitor::Visit(const char* name, int& value, unsigned flags) {
+    if (pass_ != Pass::Values) return;
+    const json* v = Take(name, flags);
+    if (!v) return;
+    if (v->is_number_integer()) value = v->get<int>();
+    else Fail(name, "an integer", v);
+}
+
+void JsonLoadVisitor::Visit(const char* name, float& value, unsigned flags) {
+    if (pass_ != Pass::Values) return;
+    const json* v = Take(name, flags);
+    if (!v) return;
+    if (v->is_number()) value = v->get<float>();
+    else Fail(name, "a number", v);
+}
+
+void JsonLoadVisitor::Visit(const char* name, std::string& value, unsigned flags) {
+    if (pass_ != Pass::Values) return;
+    const json* v = Take(name, flags);
+    if (!v) return;
+    if (v->is_string()) value = v->get<std::string>();
+    else Fail(name, "a string", v);
+}
+
+bool JsonLoadVisitor::ReadFloats(const char* name, float* out, int count, const json& v) {
+    if (!v.is_array() || int(v.size()) != count) {
+        Fail(name, "an array of " + std::to_string(count) + " numbers", &v);
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (!v[size_t(i)].is_number()) {
+            Fail(name, "an array of " + std::to_string(count) + " numbers", &v);
+            return false;
+        }
+    }
+    for (int i = 0; i < count; ++i) out[i] = v[size_t(i)].get<float>();
+    return true;
+}
+
+void JsonLoadVisitor::Visit(const char* name, glm::vec2& value, unsigned flags) {
+    if (pass_ != Pass::Values) return;
+    if (const json* v = Take(name, flags)) {
+        float f[2];
+        if (ReadFloats(name, f, 2, *v)) value = {f[0], f[1]};
+    }
+}
+
+void JsonLoadVisitor::Visit(const char* name, glm::vec3& value, unsigned flags) {
+    if (pass_ != Pass::Values) return;
+    if (const json* v = Take(name, flags)) {
+        float f[3];
+        if (ReadFloats(name, f, 3, *v)) value = {f[0], f[1], f[2]};
+    }
+}
+
+void JsonLoadVisitor::Visit(const char* name, glm::vec4& value, unsigned flags) {
+    if (pass_ != Pass::Values) return;
+    const json* v = Take(name, flags);
+    if (!v) return;
+    // Colours may be "#rrggbb" or "#rrggbbaa" as well as four numbers.
+    if (v->is_string()) {
+        std::string s = v->get<std::string>();
+        unsigned rgba = 0;
+        if ((s.size() == 7 || s.size() == 9) && s[0] == '#' &&
+            s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos) {
+            rgba = unsigned(std::stoul(s.substr(1), nullptr, 16));
+            if (s.size() == 7) rgba = (rgba << 8) | 0xFFu;
+            value = {float((rgba >> 24) & 255) / 255.0f, float((rgba >> 16) & 255) / 255.0f,
+                     float((rgba >> 8) & 255) / 255.0f, float(rgba & 255) / 255.0f};
+        } else {
+            Fail(name, "a colour \"#rrggbb\" or \"#rrggbbaa\"", v);
+        }
+        return;
+    }
+    float f[4];
+    if (ReadFloats(name, f, 4, *v)) value = {f[0], f[1], f[2], f[3]};
+}
+
+void JsonLoadVisitor::Visit(const char* name, glm::quat& value, unsigned flags) {
+    if (pass_ != Pass::Values) return;
+    if (const json* v = Take(name, flags)) {
+        float f[3];
+        if (ReadFloats(name, f, 3, *v)) value = QuatFromEulerDegrees({f[0], f[1], f[2]});
+    }
+}
+
+Object* JsonLoadVisitor::Resolve(const char* name, const json& v, bool& ok) {
+    ok = true;
+    if (v.is_null()) return nullptr;
+    if (!v.is_string() || v.get<std::string>().empty() || v.get<std::string>()[0] != '@') {
+        Fail(name, "a reference \"@path\" or null", &v);
+        ok = false;
+        return nullptr;
+    }
+    Object* target = resolve_ ? resolve_(v.get<std::string>()) : nullptr;
+    if (!target) {
+        if (errors_) errors_->push_back(file_ + ": " + PathOf(name) + ": dangling reference '" + v.get<std::string>() + "'");
+        ok = false;
+    }
+    return target;
+}
+
+void JsonLoadVisitor::VisitObject(const char* name, Ref<Object>& value, unsigned flags) {
+    const json* v = Take(name, flags);
+    if (pass_ != Pass::References || !v) return;
+    bool ok;
+    Object* target = Resolve(name, *v, ok);
+    if (ok) value = Ref<Object>(target);
+}
+
+void JsonLoadVisitor::VisitComponent(const char* name, ComponentRefSlot& slot, unsigned flags) {
+    const json* v = Take(name, flags);
+    if (pass_ != Pass::References || !v) return;
+    bool ok;
+    Object* target = Resolve(name, *v, ok);
+    if (ok && !slot.SetFromObject(target) && errors_)
+        errors_->push_back(file_ + ": " + PathOf(name) + ": '" + v->get<std::string>() + "' has no " + slot.TypeName() + " component");
+}
+
+void JsonLoadVisitor::VisitAsset(const char* name, AssetSlot& slot, unsigned flags) {
+    if (pass_ != Pass::Values) return;
+    const json* v = Take(name, flags);
+    if (!v) return;
+    if (v->is_null()) {
+        (void)slot.Set(nullptr);
+        return;
+    }
+    if (!v->is_string()) {
+        Fail(name, "an asset name", v);
+        return;
+    }
+    if (!assets_) return;
+    std::string assetName = v->get<std::string>();
+    auto found = assets_->Find(slot.Type(), assetName);
+    if (!found) {
+        if (errors_) errors_->push_back(file_ + ": " + PathOf(name) + ": missing " + assets_->Label(slot.Type()) + " '" + assetName + "': " + found.error());
+        return;
+    }
+    if (!slot.Set(found.value()) && errors_)
+        errors_->push_back(file_ + ": " + PathOf(name) + ": '" + assetName + "' is not a " + assets_->Label(slot.Type()));
+}
+
+bool JsonLoadVisitor::BeginStruct(const char* name, unsigned flags) {
+    const json* v = Take(name, flags);
+    if (!v) return false;
+    if (!v->is_object()) {
+        if (pass_ == Pass::Values) Fail(name, "an object", v);
+        return false;
+    }
+    stack_.push_back({v, PathOf(name), {}});
+    return true;
+}
+
+void JsonLoadVisitor::EndStruct() {
+    if (pass_ == Pass::Values) CheckUnknownKeys({});
+    stack_.pop_back();
+}
+
+bool JsonLoadVisitor::BeginList(const char* name, size_t& size, unsigned flags) {
+    const json* v = Take(name, flags);
+    if (!v) return false;
+    if (!v->is_array()) {
+        if (pass_ == Pass::Values) Fail(name, "an array", v);
+        return false;
+    }
+    // The references pass must not resize: the values pass already did.
+    if (pass_ == Pass::Values) size = v->size();
+    else if (size != v->size()) return false;
+    stack_.push_back({v, PathOf(name), {}});
+    return true;
+}
+
+void JsonLoadVisitor::BeginElement(size_t index) {
+    const Frame& list = stack_.back();
+    stack_.push_back({&(*list.node)[index], list.path + "/" + std::to_string(index), {}});
+}
+
+void JsonLoadVisitor::EndElement() { stack_.pop_back(); }
+void JsonLoadVisitor::EndList() { stack_.pop_back(); }
+
+// --- dumping --------------------------------------------------------------------------------
+
+JsonDumpVisitor::JsonDumpVisitor() { stack_.push_back(json::object()); }
+
+void JsonDumpVisitor::Put(const char* name, json value) {
+    json& top = stack_.back();
+    if (top.is_array()) top.push_back(std::move(value));
+    else top[name ? name : "?"] = std::move(value);
+}
+
+void JsonDumpVisitor::Visit(const char* name, bool& value, unsigned) { Put(name, value); }
+void JsonDumpVisitor::Visit(const char* name, int& value, unsigned) { Put(name, value); }
+void JsonDumpVisitor::Visit(const char* name, float& value, unsigned) { Put(name, value); }
+void JsonDumpVisitor::Visit(const char* name, std::string& value, unsigned) { Put(name, value); }
+void JsonDumpVisitor::Visit(const char* name, glm::vec2& v, unsigned) { Put(name, json::array({v.x, v.y})); }
+void JsonDumpVisitor::Visit(const char* name, glm::vec3& v, unsigned) { Put(name, json::array({v.x, v.y, v.z})); }
+void JsonDumpVisitor::Visit(const char* name, glm::vec4& v, unsigned) { Put(name, json::array({v.x, v.y, v.z, v.w})); }
+void JsonDumpVisitor::Visit(const char* name, glm::quat& q, unsigned) {
+    glm::vec3 e = glm::degrees(glm::eulerAngles(q));
+    Put(name, json::array({e.x, e.y, e.z}));
+}
+void JsonDumpVisitor::VisitObject(const char* name, Ref<Object>& value, unsigned) {
+    Put(name, value ? json(value->Path()) : json(nullptr));
+}
+void JsonDumpVisitor::VisitComponent(const char* name, ComponentRefSlot& slot, unsigned) {
+    Component* c = slot.Get();
+    Put(name, c ? json(c->GetObject().Path()) : json(nullptr));
+}
+void JsonDumpVisitor::VisitAsset(const char* name, AssetSlot& slot, unsigned) {
+    const Asset* a = slot.Get();
+    Put(name, a ? json(a->name) : json(nullptr));
+}
+bool JsonDumpVisitor::BeginStruct(const char* name, unsigned) {
+    names_.push_back(name ? name : "");
+    stack_.push_back(json::object());
+    return true;
+}
+void JsonDumpVisitor::EndStruct() {
+    json done = std::move(stack_.back());
+    stack_.pop_back();
+    std::string name = names_.back();
+    names_.pop_back();
+    Put(name.empty() ? nullptr : name.c_str(), std::move(done));
+}
+bool JsonDumpVisitor::BeginList(const char* name, size_t&, unsigned) {
+    names_.push_back(name ? name : "");
+    stack_.push_back(json::array());
+    return true;
+}
+void JsonDumpVisitor::BeginElement(size_t) {}
+void JsonDumpVisitor::EndElement() {}
+void JsonDumpVisitor::EndList() { EndStruct(); }
+
+json DumpField(Component& component, const std::string& dottedName, bool& found) {
+    JsonDumpVisitor dump;
+    component.Fields(dump);
+    const json* at = &dump.Result();
+    size_t start = 0;
+    found = true;
+    while (start <= dottedName.size()) {
+        size_t dot = dottedName.find('.', start);
+        std::string part = dottedName.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        if (at->is_object() && at->contains(part)) {
+            at = &(*at)[part];
+        } else if (at->is_array() && !part.empty() && part.find_first_not_of("0123456789") == std::string::npos &&
+                   std::stoul(part) < at->size()) {
+            at = &(*at)[std::stoul(part)];
+        } else {
+            found = false;
+            return nullptr;
+        }
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    return *at;
+}
+
+}  // namespace hs

@@ -1,0 +1,107 @@
+#pragma once
+// Field visitors over JSON: loading values and references from content, and dumping a
+// component's fields (for the automation console and debugging).
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/fields.h"
+
+namespace hs {
+
+class Assets;
+class Object;
+
+/// Resolves a reference text ("@Child/Path") to an object; nullptr when nothing is there.
+using ReferenceResolver = std::function<Object*(const std::string& text)>;
+
+/// Loads fields from a JSON object, in one of two passes.
+class JsonLoadVisitor final : public FieldVisitor {
+public:
+    enum class Pass {
+        Values,      ///< plain values, lists and assets; references are skipped
+        References,  ///< only object and component references
+    };
+    /// file and path prefix name the place in messages; errors collects one line per problem.
+    JsonLoadVisitor(const nlohmann::json& node, Pass pass, Assets* assets, ReferenceResolver resolve,
+                    std::string file, std::string path, std::vector<std::string>* errors);
+
+    /// Reports keys of the top object that no field consumed (call after Fields, Values pass).
+    void CheckUnknownKeys(const std::set<std::string>& ignored);
+
+    void Visit(const char* name, bool& value, unsigned flags) override;
+    void Visit(const char* name, int& value, unsigned flags) override;
+    void Visit(const char* name, float& value, unsigned flags) override;
+    void Visit(const char* name, std::string& value, unsigned flags) override;
+    void Visit(const char* name, glm::vec2& value, unsigned flags) override;
+    void Visit(const char* name, glm::vec3& value, unsigned flags) override;
+    void Visit(const char* name, glm::vec4& value, unsigned flags) override;
+    void Visit(const char* name, glm::quat& value, unsigned flags) override;
+    void VisitObject(const char* name, Ref<Object>& value, unsigned flags) override;
+    void VisitComponent(const char* name, ComponentRefSlot& slot, unsigned flags) override;
+    void VisitAsset(const char* name, AssetSlot& slot, unsigned flags) override;
+    bool BeginStruct(const char* name, unsigned flags) override;
+    void EndStruct() override;
+    bool BeginList(const char* name, size_t& size, unsigned flags) override;
+    void BeginElement(size_t index) override;
+    void EndElement() override;
+    void EndList() override;
+
+private:
+    struct Frame {
+        const nlohmann::json* node;
+        std::string path;
+        std::set<std::string> used;
+    };
+    const nlohmann::json* Take(const char* name, unsigned flags);
+    std::string PathOf(const char* name) const;
+    void Fail(const char* name, const std::string& expected, const nlohmann::json* got);
+    bool ReadFloats(const char* name, float* out, int count, const nlohmann::json& v);
+    Object* Resolve(const char* name, const nlohmann::json& v, bool& ok);
+
+    std::vector<Frame> stack_;
+    Pass pass_;
+    Assets* assets_;
+    ReferenceResolver resolve_;
+    std::string file_;
+    std::vector<std::string>* errors_;
+};
+
+/// Writes fields to JSON: objects as scene paths, assets by name, lists as arrays.
+class JsonDumpVisitor final : public FieldVisitor {
+public:
+    JsonDumpVisitor();
+    /// The dumped object.
+    const nlohmann::json& Result() const { return stack_.front(); }
+
+    void Visit(const char* name, bool& value, unsigned flags) override;
+    void Visit(const char* name, int& value, unsigned flags) override;
+    void Visit(const char* name, float& value, unsigned flags) override;
+    void Visit(const char* name, std::string& value, unsigned flags) override;
+    void Visit(const char* name, glm::vec2& value, unsigned flags) override;
+    void Visit(const char* name, glm::vec3& value, unsigned flags) override;
+    void Visit(const char* name, glm::vec4& value, unsigned flags) override;
+    void Visit(const char* name, glm::quat& value, unsigned flags) override;
+    void VisitObject(const char* name, Ref<Object>& value, unsigned flags) override;
+    void VisitComponent(const char* name, ComponentRefSlot& slot, unsigned flags) override;
+    void VisitAsset(const char* name, AssetSlot& slot, unsigned flags) override;
+    bool BeginStruct(const char* name, unsigned flags) override;
+    void EndStruct() override;
+    bool BeginList(const char* name, size_t& size, unsigned flags) override;
+    void BeginElement(size_t index) override;
+    void EndElement() override;
+    void EndList() override;
+
+private:
+    void Put(const char* name, nlohmann::json value);
+    std::vector<nlohmann::json> stack_;
+    std::vector<std::string> names_;
+};
+
+/// Dumps one named field of a component ("coin", "dataGame.dataMaps"); null when absent.
+nlohmann::json DumpField(class Component& component, const std::string& dottedName, bool& found);
+
+}  // namespace hs

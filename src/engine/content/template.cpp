@@ -1,0 +1,277 @@
+#include "engine/content/template.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/content/assets.h"
+#include "engine/content/component_registry.h"
+#include "engine/content/json_fields.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+
+namespace hs {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr int kMaxNesting = 16;
+
+const std::set<std::string> kNodeKeys = {"name", "tag", "layer", "active", "position", "rotation",
+                                         "scale", "components", "children", "template", "overrides"};
+
+bool ReadVec3(const json& v, glm::vec3& out) {
+    if (v.is_number()) {
+        out = glm::vec3(v.get<float>());
+        return true;
+    }
+    if (!v.is_array() || v.size() != 3) return false;
+    for (auto& e : v)
+        if (!e.is_number()) return false;
+    out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+    return true;
+}
+
+glm::quat Euler(glm::vec3 d) {
+    glm::vec3 r = glm::radians(d);
+    return glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
+           glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+}
+
+}  // namespace
+
+Result<json> ReadJsonFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return Error{path + ": cannot be read"};
+    std::stringstream text;
+    text << in.rdbuf();
+    try {
+        return json::parse(text.str(), nullptr, true, /*ignore_comments=*/true);
+    } catch (const json::parse_error& e) {
+        return Error{path + ": not valid JSON: " + e.what()};
+    }
+}
+
+// --- building -------------------------------------------------------------------------------
+
+TreeBuilder::TreeBuilder(Engine& engine, std::vector<std::string>* errors)
+    : engine_(engine), errors_(errors) {}
+
+Object* TreeBuilder::BuildTemplate(const Template& tmpl, Object* parent, Scene* scene) {
+    return BuildNode(tmpl.root, parent, scene, nullptr, true, tmpl.file, "", 0);
+}
+
+void TreeBuilder::BuildSceneNodes(const json& nodes, const std::string& file, Scene& scene) {
+    if (!nodes.is_array()) {
+        if (errors_) errors_->push_back(file + ": /objects: expected an array of objects");
+        return;
+    }
+    // References in a scene file are paths from the scene's roots.
+    for (size_t i = 0; i < nodes.size(); ++i)
+        BuildNode(nodes[i], nullptr, &scene, nullptr, false, file, "/objects/" + std::to_string(i), 0);
+}
+
+Object* TreeBuilder::BuildNode(const json& node, Object* parent, Scene* scene, Object* scope, bool ownScope,
+                               const std::string& file, const std::string& path, int depth) {
+    if (!node.is_object()) {
+        if (errors_) errors_->push_back(file + ": " + (path.empty() ? "/" : path) + ": expected an object node");
+        return nullptr;
+    }
+    Object* object = nullptr;
+    if (auto t = node.find("template"); t != node.end()) {
+        if (!t->is_string()) {
+            if (errors_) errors_->push_back(file + ": " + path + "/template: expected a template name");
+            return nullptr;
+        }
+        if (depth >= kMaxNesting) {
+            if (errors_) errors_->push_back(file + ": " + path + "/template: templates nest too deep (a cycle?)");
+            return nullptr;
+        }
+        auto* assets = engine_.GetService<Assets>();
+        auto found = assets ? assets->Find<Template>(t->get<std::string>())
+                            : Result<AssetRef<Template>>(Error{"no asset registry"});
+        if (!found) {
+            if (errors_) errors_->push_back(file + ": " + path + "/template: missing template '" + t->get<std::string>() + "': " + found.error());
+            return nullptr;
+        }
+        keepAlive_.push_back(found.value());
+        const Template& nested = *found.value();
+        object = BuildNode(nested.root, parent, scene, nullptr, true, nested.file, "", depth + 1);
+        if (!object) return nullptr;
+    } else {
+        object = engine_.CreateUnbuiltObject("Object", parent, scene);
+    }
+    if (ownScope) scope = object;
+
+    ApplyNodeProperties(*object, node, file, path);
+    for (auto& [key, v] : node.items())
+        if (!kNodeKeys.count(key) && errors_) errors_->push_back(file + ": " + path + "/" + key + ": unknown field");
+    if (auto c = node.find("components"); c != node.end())
+        AddComponents(*object, *c, scope, file, path + "/components");
+    if (auto ch = node.find("children"); ch != node.end()) {
+        if (!ch->is_array()) {
+            if (errors_) errors_->push_back(file + ": " + path + "/children: expected an array");
+        } else {
+            for (size_t i = 0; i < ch->size(); ++i)
+                BuildNode((*ch)[i], object, scene, scope, false, file, path + "/children/" + std::to_string(i), depth);
+        }
+    }
+    if (auto o = node.find("overrides"); o != node.end())
+        ApplyOverrides(*object, *o, scope, file, path + "/overrides");
+    return object;
+}
+
+void TreeBuilder::ApplyNodeProperties(Object& object, const json& node, const std::string& file,
+                                      const std::string& path) {
+    auto bad = [&](const char* key, const char* expected) {
+        if (errors_) errors_->push_back(file + ": " + path + "/" + key + ": expected " + expected);
+    };
+    if (auto v = node.find("name"); v != node.end()) {
+        if (v->is_string()) object.name = v->get<std::string>();
+        else bad("name", "a string");
+    }
+    if (auto v = node.find("tag"); v != node.end()) {
+        if (v->is_string()) object.tag = v->get<std::string>();
+        else bad("tag", "a string");
+    }
+    if (auto v = node.find("layer"); v != node.end()) {
+        if (v->is_number_integer() && v->get<int>() >= 0 && v->get<int>() < 32) object.layer = v->get<int>();
+        else bad("layer", "an integer from 0 to 31");
+    }
+    if (auto v = node.find("active"); v != node.end()) {
+        if (v->is_boolean()) object.SetActive(v->get<bool>());
+        else bad("active", "a boolean");
+    }
+    glm::vec3 vec;
+    if (auto v = node.find("position"); v != node.end()) {
+        if (v->is_array() && ReadVec3(*v, vec)) object.SetLocalPosition(vec);
+        else bad("position", "an array of 3 numbers");
+    }
+    if (auto v = node.find("rotation"); v != node.end()) {
+        if (v->is_array() && ReadVec3(*v, vec)) object.SetLocalRotation(Euler(vec));
+        else bad("rotation", "an array of 3 numbers (degrees)");
+    }
+    if (auto v = node.find("scale"); v != node.end()) {
+        if (ReadVec3(*v, vec)) object.SetLocalScale(vec);
+        else bad("scale", "a number or an array of 3 numbers");
+    }
+}
+
+void TreeBuilder::AddComponents(Object& object, const json& list, Object* scope, const std::string& file,
+                                const std::string& path) {
+    if (!list.is_array()) {
+        if (errors_) errors_->push_back(file + ": " + path + ": expected an array of components");
+        return;
+    }
+    auto* registry = engine_.GetService<ComponentRegistry>();
+    for (size_t i = 0; i < list.size(); ++i) {
+        const json& c = list[i];
+        std::string at = path + "/" + std::to_string(i);
+        auto type = c.is_object() ? c.find("type") : c.end();
+        if (!c.is_object() || type == c.end() || !type->is_string()) {
+            if (errors_) errors_->push_back(file + ": " + at + "/type: expected a component type name");
+            continue;
+        }
+        std::string typeName = type->get<std::string>();
+        auto component = registry ? registry->Create(typeName) : nullptr;
+        if (!component) {
+            if (errors_) errors_->push_back(file + ": " + at + "/type: unknown component '" + typeName + "'");
+            continue;
+        }
+        Component* added = object.AddComponent(std::move(component));
+        LoadComponentValues(*added, c, scope, file, at, true);
+    }
+}
+
+void TreeBuilder::LoadComponentValues(Component& c, const json& fields, Object* scope, const std::string& file,
+                                      const std::string& path, bool fromType) {
+    JsonLoadVisitor values(fields, JsonLoadVisitor::Pass::Values, engine_.GetService<Assets>(), nullptr, file,
+                           path, errors_);
+    c.Fields(values);
+    if (fromType) values.CheckUnknownKeys({"type", "enabled"});
+    else values.CheckUnknownKeys({"enabled"});
+    if (auto e = fields.find("enabled"); e != fields.end() && e->is_boolean()) c.SetEnabled(e->get<bool>());
+    pending_.push_back({&c, &fields, scope, &c.GetObject().GetScene(), file, path});
+}
+
+void TreeBuilder::ApplyOverrides(Object& instance, const json& overrides, Object* scope,
+                                 const std::string& file, const std::string& path) {
+    if (!overrides.is_object()) {
+        if (errors_) errors_->push_back(file + ": " + path + ": expected an object of overrides");
+        return;
+    }
+    for (auto& [key, value] : overrides.items()) {
+        std::string at = path + "/" + key;
+        size_t colon = key.find(':');
+        std::string objectPath = key.substr(0, colon);
+        Object* target = objectPath.empty() ? &instance : instance.Find(objectPath);
+        if (!target) {
+            if (errors_) errors_->push_back(file + ": " + at + ": no object '" + objectPath + "' in the instance");
+            continue;
+        }
+        if (colon == std::string::npos) {
+            ApplyNodeProperties(*target, value, file, at);
+            continue;
+        }
+        std::string typeName = key.substr(colon + 1);
+        Component* found = nullptr;
+        for (size_t i = 0; i < target->ComponentCount(); ++i)
+            if (typeName == target->ComponentAt(i)->TypeName()) {
+                found = target->ComponentAt(i);
+                break;
+            }
+        if (!found) {
+            if (errors_) errors_->push_back(file + ": " + at + ": '" + objectPath + "' has no " + typeName + " component");
+            continue;
+        }
+        LoadComponentValues(*found, value, scope, file, at, false);
+    }
+}
+
+Object* TreeBuilder::ResolveText(const std::string& text, Object* scope, Scene* scene) const {
+    if (text == "@") return scope;
+    if (text.rfind("@/", 0) == 0) return scene ? scene->Find(text.substr(2)) : nullptr;
+    std::string rel = text.substr(1);
+    if (scope) return scope->Find(rel);
+    return scene ? scene->Find(rel) : nullptr;
+}
+
+void TreeBuilder::ResolveReferences() {
+    for (auto& p : pending_) {
+        Object* scope = p.scope;
+        Scene* scene = p.scene;
+        JsonLoadVisitor refs(*p.fields, JsonLoadVisitor::Pass::References, nullptr,
+                             [this, scope, scene](const std::string& t) { return ResolveText(t, scope, scene); },
+                             p.file, p.path, errors_);
+        p.component->Fields(refs);
+    }
+    pending_.clear();
+}
+
+// --- instantiation --------------------------------------------------------------------------
+
+Object* Instantiate(Engine& engine, const Template& tmpl, Object* parent) {
+    std::vector<std::string> errors;
+    TreeBuilder builder(engine, &errors);
+    Object* root = builder.BuildTemplate(tmpl, parent, nullptr);
+    builder.ResolveReferences();
+    for (auto& e : errors) LogError("{}", e);
+    if (root) engine.FinishConstruction(root);
+    return root;
+}
+
+Object* Instantiate(Engine& engine, const Template& tmpl, Object* parent, glm::vec3 position,
+                    glm::quat rotation) {
+    std::vector<std::string> errors;
+    TreeBuilder builder(engine, &errors);
+    Object* root = builder.BuildTemplate(tmpl, parent, nullptr);
+    builder.ResolveReferences();
+    for (auto& e : errors) LogError("{}", e);
+    if (!root) return nullptr;
+    root->SetPosition(position);
+    root->SetRotation(rotation);
+    engine.FinishConstruction(root);
+    return root;
+}
+
+}  // namespace hs

@@ -1,0 +1,104 @@
+#pragma once
+// Components: the behaviour attached to objects. The engine calls the lifecycle hooks in the
+// order written down in engine.h; a component reaches its object, the engine services, its
+// routines and its delayed calls from here.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "engine/core/contact.h"
+#include "engine/core/fields.h"
+#include "engine/core/object.h"
+#include "engine/core/ref.h"
+#include "engine/core/routine.h"
+
+/// Declares the registered type name of a component class (used by content and the console).
+#define HS_COMPONENT(Type)                                      \
+public:                                                         \
+    static constexpr const char* kTypeName = #Type;             \
+    const char* TypeName() const override { return kTypeName; }
+
+namespace hs {
+
+class Engine;
+
+/// Base of every component.
+class Component : public Lifetime {
+public:
+    ~Component() override;
+
+    /// Registered type name.
+    virtual const char* TypeName() const = 0;
+    /// Declares the fields content can set and the console can read.
+    virtual void Fields(FieldVisitor&) {}
+
+    // --- lifecycle hooks (see Engine for the order) ----------------------------------------
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void FixedUpdate() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnTriggerEnter(const Contact&) {}
+    virtual void OnTriggerStay(const Contact&) {}
+    virtual void OnTriggerExit(const Contact&) {}
+    virtual void OnCollisionEnter(const Contact&) {}
+
+    /// The object this component is attached to.
+    Object& GetObject() const { return *object_; }
+    Engine& GetEngine() const { return object_->GetEngine(); }
+    /// Updates run only while enabled and the object is active.
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    bool IsActiveAndEnabled() const { return enabled_ && object_->ActiveInHierarchy(); }
+    template <class T>
+    T* GetComponent() const { return object_->GetComponent<T>(); }
+
+    // --- routines --------------------------------------------------------------------------
+    /// Starts a routine; its first step runs now. It stops when the object becomes inactive.
+    RoutineHandle StartRoutine(Routine routine);
+    void StopRoutine(RoutineHandle handle);
+    void StopAllRoutines();
+
+    // --- delayed calls ---------------------------------------------------------------------
+    /// Calls fn after delay seconds of game time; runs even while the object is inactive.
+    void Invoke(std::string name, float delay, std::function<void()> fn);
+    /// Calls fn after delay, then every interval seconds.
+    void InvokeRepeating(std::string name, float delay, float interval, std::function<void()> fn);
+    /// Cancels every pending call of that name on this component.
+    void CancelInvoke(std::string_view name);
+    /// Cancels every pending call of this component.
+    void CancelInvoke();
+    bool IsInvoking(std::string_view name) const;
+
+    bool awakeCalled() const { return awoken_; }
+    bool started() const { return started_; }
+
+private:
+    friend class Object;
+    friend class Engine;
+    Object* object_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool enableCalled_ = false;  // OnEnable ran without a matching OnDisable
+    bool destroying_ = false;
+    size_t slot_ = 0;            // index in the engine's update list
+};
+
+namespace detail {
+template <class T>
+bool TypedComponentSlot<T>::SetFromObject(Object* object) {
+    if (!object) {
+        ref_.Reset();
+        return true;
+    }
+    T* typed = object->GetComponent<T>();
+    ref_ = Ref<T>(typed);
+    return typed != nullptr;
+}
+}  // namespace detail
+
+}  // namespace hs

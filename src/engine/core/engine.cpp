@@ -1,0 +1,297 @@
+#include "engine/core/engine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "engine/core/log.h"
+
+namespace hs {
+
+float SceneLoad::Progress() const {
+    if (isDone) return 1.0f;
+    return ready ? 0.9f : 0.0f;
+}
+
+Engine::Engine(EngineDesc desc)
+    : random_(desc.seed),
+      localClock_(std::make_unique<SystemLocalClock>()),
+      persistent_(std::make_unique<Scene>(*this, "Persistent")),
+      active_(std::make_unique<Scene>(*this, "Untitled")) {}
+
+Engine::~Engine() {
+    if (sceneLoad_ && sceneLoad_->prepared.valid()) sceneLoad_->prepared.wait();
+    UnloadScene(*active_);
+    UnloadScene(*persistent_);
+    systems_.clear();
+    for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) services_.erase(*it);
+}
+
+// --- frame loop -----------------------------------------------------------------------------
+
+template <class Fn>
+void Engine::ForEachUpdatable(Fn fn) {
+    // Index loop: components added during the pass are appended and skipped until started.
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (c && c->started_ && c->enabled_ && !c->destroying_ && c->object_->activeInHierarchy_)
+            fn(c);
+    }
+}
+
+void Engine::RunStarts() {
+    for (size_t i = 0; i < pendingStart_.size(); ++i) {
+        Component* c = pendingStart_[i];
+        if (!c || c->destroying_) {
+            pendingStart_[i] = nullptr;
+            continue;
+        }
+        if (!c->IsActiveAndEnabled()) continue;  // waits until enabled and active
+        pendingStart_[i] = nullptr;
+        c->started_ = true;
+        c->Start();
+    }
+    std::erase(pendingStart_, nullptr);
+}
+
+void Engine::Frame(float realSeconds) {
+    float dt = clock_.BeginFrame(realSeconds);
+    RunStarts();
+    while (clock_.ConsumeFixedStep()) {
+        ForEachUpdatable([](Component* c) { c->FixedUpdate(); });
+        for (auto& [order, s] : systems_) s->FixedStep(Clock::kFixedStep);
+        RunStarts();
+    }
+    ForEachUpdatable([](Component* c) { c->Update(); });
+    scheduler_.Run(clock_.Time(), clock_.FrameCount());
+    for (auto& [order, s] : systems_) s->Animate(dt);
+    ForEachUpdatable([](Component* c) { c->LateUpdate(); });
+    for (auto& [order, s] : systems_) s->LateFrame(dt);
+    for (auto& [order, s] : systems_) s->Render();
+    FlushDestroys();
+    ApplySceneLoad();
+    if (compactNeeded_) {
+        std::erase(components_, nullptr);
+        for (size_t i = 0; i < components_.size(); ++i) components_[i]->slot_ = i;
+        compactNeeded_ = false;
+    }
+}
+
+void Engine::Simulate(float seconds, float frameSeconds) {
+    int frames = int(std::lround(seconds / frameSeconds));
+    for (int i = 0; i < frames && !quitRequested_; ++i) Frame(frameSeconds);
+}
+
+void Engine::AddSystem(EngineSystem* system, int order) {
+    systems_.emplace_back(order, system);
+    std::stable_sort(systems_.begin(), systems_.end(),
+                     [](auto& a, auto& b) { return a.first < b.first; });
+}
+
+void Engine::RemoveSystem(EngineSystem* system) {
+    std::erase_if(systems_, [&](auto& p) { return p.second == system; });
+}
+
+// --- objects --------------------------------------------------------------------------------
+
+void Engine::Register(Component* c) {
+    c->slot_ = components_.size();
+    components_.push_back(c);
+}
+
+Object* Engine::CreateUnbuiltObject(std::string name, Object* parent, Scene* scene) {
+    Scene& target = parent ? *parent->scene_ : (scene ? *scene : *active_);
+    auto owned = std::unique_ptr<Object>(new Object(target, std::move(name)));
+    Object* object = owned.get();
+    object->parent_ = parent;
+    if (parent)
+        parent->children_.push_back(std::move(owned));
+    else
+        target.AddRoot(std::move(owned), target.RootCount());
+    return object;
+}
+
+Object* Engine::CreateObject(std::string name, Object* parent) {
+    Object* object = CreateUnbuiltObject(std::move(name), parent);
+    FinishConstruction(object);
+    return object;
+}
+
+void Engine::FinishConstruction(Object* root) {
+    root->FinishConstruction();
+    root->UpdateActivity(root->parent_ ? root->parent_->activeInHierarchy_ : true);
+}
+
+void Engine::Destroy(Object* object) {
+    if (!object || object->destroying_ || !object->IsAlive()) return;
+    // The subtree keeps running until the end of the frame; the flag only tells callers it is going.
+    pendingDestroyObjects_.emplace_back(object);
+    object->destroying_ = true;
+}
+
+void Engine::Destroy(Component* component) {
+    if (!component || component->destroying_ || !component->IsAlive()) return;
+    component->destroying_ = true;
+    pendingDestroyComponents_.emplace_back(component);
+}
+
+void Engine::FlushDestroys() {
+    while (!pendingDestroyObjects_.empty() || !pendingDestroyComponents_.empty()) {
+        auto components = std::move(pendingDestroyComponents_);
+        pendingDestroyComponents_.clear();
+        for (auto& ref : components)
+            if (Component* c = ref.Get()) DestroyComponentNow(c);
+        auto objects = std::move(pendingDestroyObjects_);
+        pendingDestroyObjects_.clear();
+        for (auto& ref : objects)
+            if (Object* o = ref.Get()) DestroyNow(o);
+    }
+}
+
+void Engine::ReleaseComponent(Component* c) {
+    scheduler_.RemoveOwner(c);
+    if (c->slot_ < components_.size() && components_[c->slot_] == c) {
+        components_[c->slot_] = nullptr;
+        compactNeeded_ = true;
+    }
+    std::replace(pendingStart_.begin(), pendingStart_.end(), c, static_cast<Component*>(nullptr));
+}
+
+void Engine::DestroyComponentNow(Component* c) {
+    if (c->enableCalled_) {
+        c->enableCalled_ = false;
+        c->OnDisable();
+    }
+    if (c->awoken_) c->OnDestroy();
+    ReleaseComponent(c);
+    Object& o = *c->object_;
+    auto it = std::find_if(o.components_.begin(), o.components_.end(),
+                           [&](auto& p) { return p.get() == c; });
+    if (it != o.components_.end()) o.components_.erase(it);
+}
+
+void Engine::DestroyNow(Object* object) {
+    struct Walk {
+        static void Prepare(Object& o) {
+            o.destroying_ = true;
+            for (auto& c : o.components_) c->destroying_ = true;
+            for (auto& child : o.children_) Prepare(*child);
+        }
+        static void OnDestroy(Object& o) {
+            for (size_t i = 0; i < o.components_.size(); ++i)
+                if (o.components_[i]->awoken_) o.components_[i]->OnDestroy();
+            for (size_t i = 0; i < o.children_.size(); ++i) OnDestroy(*o.children_[i]);
+        }
+        static void Release(Engine& e, Object& o) {
+            for (auto& c : o.components_) e.ReleaseComponent(c.get());
+            for (auto& child : o.children_) Release(e, *child);
+        }
+    };
+    // OnDisable first while the tree is whole, then OnDestroy, then release.
+    if (object->activeInHierarchy_) {
+        object->activeSelf_ = false;
+        object->UpdateActivity(false);
+    }
+    Walk::Prepare(*object);
+    Walk::OnDestroy(*object);
+    Walk::Release(*this, *object);
+    std::unique_ptr<Object> owned;
+    if (Object* parent = object->parent_) {
+        auto& siblings = parent->children_;
+        auto it = std::find_if(siblings.begin(), siblings.end(), [&](auto& c) { return c.get() == object; });
+        owned = std::move(*it);
+        siblings.erase(it);
+    } else {
+        owned = object->scene_->TakeRoot(object);
+    }
+    owned.reset();
+}
+
+void Engine::DontDestroyOnLoad(Object* object) {
+    if (!object || object->parent_ || object->scene_ == persistent_.get()) return;
+    auto owned = object->scene_->TakeRoot(object);
+    object->SetSceneRecursive(*persistent_);
+    persistent_->AddRoot(std::move(owned), persistent_->RootCount());
+}
+
+Object* Engine::FindWithTag(std::string_view tag) const {
+    struct Walk {
+        static Object* Find(Object& o, std::string_view t) {
+            if (!o.ActiveInHierarchy()) return nullptr;
+            if (o.tag == t) return &o;
+            for (size_t i = 0; i < o.ChildCount(); ++i)
+                if (Object* f = Find(*o.Child(i), t)) return f;
+            return nullptr;
+        }
+    };
+    for (Scene* s : {active_.get(), persistent_.get()})
+        for (size_t i = 0; i < s->RootCount(); ++i)
+            if (Object* f = Walk::Find(*s->Root(i), tag)) return f;
+    return nullptr;
+}
+
+// --- scenes ---------------------------------------------------------------------------------
+
+void Engine::UnloadScene(Scene& scene) {
+    for (auto& [order, s] : systems_) s->SceneUnloading(scene);
+    while (scene.RootCount() > 0) DestroyNow(scene.Root(scene.RootCount() - 1));
+    FlushDestroys();
+}
+
+std::shared_ptr<SceneLoad> Engine::LoadSceneAsync(const std::string& name) {
+    auto op = std::make_shared<SceneLoad>();
+    op->name = name;
+    if (!loader_) {
+        op->error = "no scene loader installed";
+        LogError("cannot load scene '{}': {}", name, op->error);
+        return op;
+    }
+    const SceneLoader* loader = loader_.get();
+    op->prepared = std::async(std::launch::async, [loader, name] { return loader->Prepare(name); });
+    sceneLoad_ = op;
+    return op;
+}
+
+Status Engine::LoadSceneNow(const std::string& name) {
+    if (!loader_) return Error{"no scene loader installed"};
+    auto prepared = loader_->Prepare(name);
+    if (!prepared) return Error{prepared.error()};
+    std::string error;
+    ReplaceActiveScene(prepared.value(), name, &error);
+    if (!error.empty()) return Error{error};
+    return Status::Ok();
+}
+
+void Engine::ReplaceActiveScene(const std::shared_ptr<const void>& data, std::string name,
+                                std::string* error) {
+    UnloadScene(*active_);
+    active_ = std::make_unique<Scene>(*this, std::move(name));
+    Status built = loader_->Build(data, *active_);
+    if (!built) *error = built.error();
+}
+
+void Engine::ApplySceneLoad() {
+    if (!sceneLoad_) return;
+    SceneLoad& op = *sceneLoad_;
+    if (!op.ready && op.prepared.valid() &&
+        op.prepared.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        auto result = op.prepared.get();
+        if (!result) {
+            op.error = result.error();
+            LogError("cannot load scene '{}': {}", op.name, op.error);
+            sceneLoad_.reset();
+            return;
+        }
+        op.data = std::move(result.value());
+        op.ready = true;
+    }
+    if (!op.ready || !op.allowSceneActivation) return;
+    auto keep = sceneLoad_;
+    sceneLoad_.reset();
+    ReplaceActiveScene(op.data, op.name, &op.error);
+    if (!op.error.empty()) LogError("cannot build scene '{}': {}", op.name, op.error);
+    op.data.reset();
+    op.isDone = true;
+}
+
+}  // namespace hs

@@ -1,0 +1,207 @@
+#pragma once
+// The engine: scenes, the component lists, the frame loop, the clock, routines, delayed calls,
+// the random source and the registry of services (physics, audio, input, renderer...).
+//
+// Frame order (Engine::Frame):
+//   1. clock: real frame time capped at 1/3 s, times the time scale
+//   2. Start for every component that woke and has not started (enabled and active only)
+//   3. each due fixed step of 0.02 game seconds: FixedUpdate, then every system's FixedStep
+//      (the physics step, then trigger and collision callbacks on both objects)
+//   4. Start for components created during the fixed steps
+//   5. Update
+//   6. routines and delayed calls that are due
+//   7. every system's Animate (animators, tweens)
+//   8. LateUpdate
+//   9. every system's LateFrame (cameras, UI layout and input), then Render
+//  10. deferred destroys; then a scene change whose activation is allowed
+//
+// Lifecycle of a component:
+//   Awake      once, when its object is first active in the hierarchy (at instantiation, at
+//              scene load or at the first activation); never for an object never active
+//   OnEnable   right after Awake, and at every later activation while the component is enabled
+//   Start      once, before its first Update (or FixedUpdate)
+//   OnDisable  at deactivation, when disabled, before destruction and at shutdown
+//   OnDestroy  at destruction, if Awake ran
+// Routines stop when the object becomes inactive or is destroyed; delayed calls keep running
+// while inactive and stop when cancelled or destroyed. Destroy is applied at the end of the frame.
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/clock.h"
+#include "engine/core/component.h"
+#include "engine/core/local_clock.h"
+#include "engine/core/object.h"
+#include "engine/core/random.h"
+#include "engine/core/result.h"
+#include "engine/core/scene.h"
+#include "engine/core/scheduler.h"
+
+namespace hs {
+
+/// A per-frame engine module (physics, animation, tweens, cameras, UI, renderer).
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    virtual void FixedStep(float /*dt*/) {}
+    virtual void Animate(float /*dt*/) {}
+    virtual void LateFrame(float /*dt*/) {}
+    virtual void Render() {}
+    /// Called when a scene is about to be unloaded (before its objects are destroyed).
+    virtual void SceneUnloading(Scene&) {}
+};
+
+/// Reads and builds scenes by name (the content layer provides it).
+class SceneLoader {
+public:
+    virtual ~SceneLoader() = default;
+    /// Reads and parses a scene; runs on a worker thread and touches no engine state.
+    virtual Result<std::shared_ptr<const void>> Prepare(const std::string& name) const = 0;
+    /// Builds a prepared scene's objects into scene, on the main thread.
+    virtual Status Build(const std::shared_ptr<const void>& prepared, Scene& scene) = 0;
+};
+
+/// A background scene load whose activation can be held back.
+struct SceneLoad {
+    std::string name;
+    bool allowSceneActivation = true;  ///< while false the loaded scene waits
+    bool isDone = false;               ///< the new scene is active
+    std::string error;                 ///< set when the scene could not be read or built
+    /// 0..0.9 while reading, 0.9 when ready and held, 1 when done.
+    float Progress() const;
+
+private:
+    friend class Engine;
+    std::future<Result<std::shared_ptr<const void>>> prepared;
+    bool ready = false;
+    std::shared_ptr<const void> data;
+};
+
+/// Start-up settings of an engine.
+struct EngineDesc {
+    uint64_t seed = 1;  ///< seed of the random source
+};
+
+/// Runs scenes frame by frame.
+class Engine {
+public:
+    explicit Engine(EngineDesc desc = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // --- frame loop ------------------------------------------------------------------------
+    /// Runs one frame that took realSeconds of wall time.
+    void Frame(float realSeconds);
+    /// Runs frames of fixed length for a span of game-independent seconds (tests, headless).
+    void Simulate(float seconds, float frameSeconds = 1.0f / 60.0f);
+    Clock& GetClock() { return clock_; }
+    const Clock& GetClock() const { return clock_; }
+    float DeltaTime() const { return clock_.DeltaTime(); }
+    double Time() const { return clock_.Time(); }
+    /// Asks the app loop to end.
+    void Quit() { quitRequested_ = true; }
+    bool QuitRequested() const { return quitRequested_; }
+
+    // --- scenes and objects ----------------------------------------------------------------
+    Scene& ActiveScene() { return *active_; }
+    /// Objects that survive scene changes live here.
+    Scene& PersistentScene() { return *persistent_; }
+    /// Creates an active, built object (under parent, or a root of the active scene).
+    Object* CreateObject(std::string name, Object* parent = nullptr);
+    /// Creates an object whose lifecycle waits for FinishConstruction (content builder).
+    Object* CreateUnbuiltObject(std::string name, Object* parent, Scene* scene = nullptr);
+    /// Ends construction of a tree: the lifecycle starts for its active objects.
+    void FinishConstruction(Object* root);
+    /// Destroys an object and its subtree at the end of the frame.
+    void Destroy(Object* object);
+    /// Destroys one component at the end of the frame.
+    void Destroy(Component* component);
+    /// Moves a root object into the persistent scene.
+    void DontDestroyOnLoad(Object* object);
+    /// Starts reading a scene in the background; it replaces the active scene at the end of
+    /// the frame in which it is ready and its activation is allowed.
+    std::shared_ptr<SceneLoad> LoadSceneAsync(const std::string& name);
+    /// Reads and builds a scene now, replacing the active scene (start-up and tests).
+    Status LoadSceneNow(const std::string& name);
+    void SetSceneLoader(std::unique_ptr<SceneLoader> loader) { loader_ = std::move(loader); }
+    SceneLoader* GetSceneLoader() const { return loader_.get(); }
+
+    /// Every live component of type T, in creation order (inactive ones too).
+    template <class T>
+    std::vector<T*> FindAll() const {
+        std::vector<T*> out;
+        for (Component* c : components_)
+            if (c && !c->destroying_)
+                if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        return out;
+    }
+    /// First active object with a tag, or nullptr.
+    Object* FindWithTag(std::string_view tag) const;
+
+    // --- services --------------------------------------------------------------------------
+    /// Installs a service, replacing any of the same type; returns it.
+    template <class T>
+    T& SetService(std::unique_ptr<T> service) {
+        T& ref = *service;
+        if (!services_.count(typeid(T))) serviceOrder_.push_back(typeid(T));
+        services_[typeid(T)] = std::shared_ptr<void>(std::move(service));
+        return ref;
+    }
+    /// The service of type T, or nullptr.
+    template <class T>
+    T* GetService() const {
+        auto it = services_.find(typeid(T));
+        return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+    /// Adds a per-frame system; lower order runs first in each phase.
+    void AddSystem(EngineSystem* system, int order);
+    void RemoveSystem(EngineSystem* system);
+
+    Random& GetRandom() { return random_; }
+    Scheduler& GetScheduler() { return scheduler_; }
+    /// Wall clock for date-time features; replaceable for tests.
+    const LocalClock& GetLocalClock() const { return *localClock_; }
+    void SetLocalClock(std::unique_ptr<LocalClock> clock) { localClock_ = std::move(clock); }
+
+private:
+    friend class Object;
+    friend class Component;
+    void Register(Component* c);
+    void Awoke(Component* c) { pendingStart_.push_back(c); }
+    void RunStarts();
+    template <class Fn>
+    void ForEachUpdatable(Fn fn);
+    void FlushDestroys();
+    void DestroyNow(Object* object);
+    void DestroyComponentNow(Component* component);
+    void ReleaseComponent(Component* component);
+    void UnloadScene(Scene& scene);
+    void ApplySceneLoad();
+    void ReplaceActiveScene(const std::shared_ptr<const void>& data, std::string name,
+                            std::string* error);
+
+    Clock clock_;
+    Random random_;
+    Scheduler scheduler_;
+    std::unique_ptr<LocalClock> localClock_;
+    std::unique_ptr<Scene> persistent_;
+    std::unique_ptr<Scene> active_;
+    std::vector<Component*> components_;  // update order; null slots compacted at frame end
+    std::vector<Component*> pendingStart_;
+    std::vector<Ref<Object>> pendingDestroyObjects_;
+    std::vector<Ref<Component>> pendingDestroyComponents_;
+    std::vector<std::pair<int, EngineSystem*>> systems_;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
+    std::vector<std::type_index> serviceOrder_;  // destroyed in reverse
+    std::unique_ptr<SceneLoader> loader_;
+    std::shared_ptr<SceneLoad> sceneLoad_;
+    bool quitRequested_ = false;
+    bool compactNeeded_ = false;
+};
+
+}  // namespace hs

@@ -1,0 +1,265 @@
+#include "engine/core/object.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/euler_angles.hpp>
+#include <glm/gtx/matrix_decompose.hpp>
+
+#include <algorithm>
+
+#include "engine/core/component.h"
+#include "engine/core/engine.h"
+#include "engine/core/scene.h"
+
+namespace hs {
+
+namespace {
+
+// Euler angles in degrees, applied z, then x, then y (roll, pitch, yaw), as content expects.
+glm::quat QuatFromEuler(glm::vec3 degrees) {
+    glm::vec3 r = glm::radians(degrees);
+    return glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
+           glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+}
+
+float Wrap360(float deg) {
+    float w = std::fmod(deg, 360.0f);
+    return w < 0.0f ? w + 360.0f : w;
+}
+
+glm::vec3 EulerFromQuat(glm::quat q) {
+    glm::mat4 m = glm::mat4_cast(q);
+    float x, y, z;
+    glm::extractEulerAngleYXZ(m, y, x, z);
+    return {Wrap360(glm::degrees(x)), Wrap360(glm::degrees(y)), Wrap360(glm::degrees(z))};
+}
+
+}  // namespace
+
+Object::Object(Scene& scene, std::string objectName) : name(std::move(objectName)), scene_(&scene) {}
+
+Object::~Object() {
+    // Children and components go with us; mark them dead first so no Ref sees a half-gone tree.
+    MarkDead();
+}
+
+Engine& Object::GetEngine() const { return scene_->GetEngine(); }
+
+// --- hierarchy ------------------------------------------------------------------------------
+
+void Object::SetParent(Object* parent, bool keepWorld) {
+    if (parent == parent_) return;
+    for (Object* p = parent; p; p = p->parent_)
+        if (p == this) return;  // would make a cycle
+    glm::vec3 pos = Position();
+    glm::quat rot = Rotation();
+    glm::vec3 scale = LossyScale();
+
+    std::unique_ptr<Object> self;
+    if (parent_) {
+        auto& siblings = parent_->children_;
+        auto it = std::find_if(siblings.begin(), siblings.end(), [&](auto& c) { return c.get() == this; });
+        self = std::move(*it);
+        siblings.erase(it);
+    } else {
+        self = scene_->TakeRoot(this);
+    }
+    parent_ = parent;
+    if (parent) {
+        if (scene_ != parent->scene_) SetSceneRecursive(*parent->scene_);
+        parent->children_.push_back(std::move(self));
+    } else {
+        scene_->AddRoot(std::move(self), scene_->roots_.size());
+    }
+    if (keepWorld) {
+        SetPosition(pos);
+        SetRotation(rot);
+        glm::vec3 parentScale = parent ? parent->LossyScale() : glm::vec3(1.0f);
+        SetLocalScale(scale / glm::max(parentScale, glm::vec3(1e-6f)));
+    } else {
+        MarkTransformDirty();
+    }
+    if (constructed_) UpdateActivity(parent ? parent->activeInHierarchy_ : true);
+}
+
+size_t Object::SiblingIndex() const {
+    if (!parent_) {
+        for (size_t i = 0; i < scene_->RootCount(); ++i)
+            if (scene_->Root(i) == this) return i;
+        return 0;
+    }
+    for (size_t i = 0; i < parent_->children_.size(); ++i)
+        if (parent_->children_[i].get() == this) return i;
+    return 0;
+}
+
+Object* Object::Find(std::string_view path) const {
+    const Object* current = this;
+    while (!path.empty() && current) {
+        size_t slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        const Object* next = nullptr;
+        for (auto& c : current->children_)
+            if (c->name == part) {
+                next = c.get();
+                break;
+            }
+        current = next;
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    }
+    return const_cast<Object*>(current);
+}
+
+std::string Object::Path() const {
+    return parent_ ? parent_->Path() + "/" + name : name;
+}
+
+void Object::SetSceneRecursive(Scene& scene) {
+    scene_ = &scene;
+    for (auto& c : children_) c->SetSceneRecursive(scene);
+}
+
+// --- activity -------------------------------------------------------------------------------
+
+void Object::SetActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    if (!constructed_ || destroying_) return;
+    UpdateActivity(parent_ ? parent_->activeInHierarchy_ : true);
+}
+
+void Object::UpdateActivity(bool parentActive) {
+    bool now = parentActive && activeSelf_ && constructed_;
+    if (now == activeInHierarchy_) return;
+    activeInHierarchy_ = now;
+    Engine& engine = GetEngine();
+    if (now) {
+        for (size_t i = 0; i < components_.size() && activeInHierarchy_; ++i) {
+            Component* c = components_[i].get();
+            if (c->destroying_) continue;
+            if (!c->awoken_) {
+                c->awoken_ = true;
+                c->Awake();
+                engine.Awoke(c);
+            }
+            if (c->enabled_ && !c->enableCalled_ && activeInHierarchy_) {
+                c->enableCalled_ = true;
+                c->OnEnable();
+            }
+        }
+    } else {
+        for (size_t i = 0; i < components_.size(); ++i) {
+            Component* c = components_[i].get();
+            if (c->enableCalled_) {
+                c->enableCalled_ = false;
+                c->OnDisable();
+            }
+            engine.GetScheduler().StopAll(c);
+        }
+    }
+    // Children follow the state we ended in (a callback may have changed it again).
+    for (size_t i = 0; i < children_.size(); ++i) children_[i]->UpdateActivity(activeInHierarchy_);
+}
+
+void Object::FinishConstruction() {
+    constructed_ = true;
+    for (auto& c : children_) c->FinishConstruction();
+}
+
+// --- transform ------------------------------------------------------------------------------
+
+void Object::MarkTransformDirty() {
+    worldDirty_ = true;
+    ++transformVersion_;
+    for (auto& c : children_) c->MarkTransformDirty();
+}
+
+void Object::SetLocalPosition(glm::vec3 p) {
+    localPosition_ = p;
+    MarkTransformDirty();
+}
+void Object::SetLocalRotation(glm::quat r) {
+    localRotation_ = glm::normalize(r);
+    MarkTransformDirty();
+}
+void Object::SetLocalScale(glm::vec3 s) {
+    localScale_ = s;
+    MarkTransformDirty();
+}
+glm::vec3 Object::LocalEulerAngles() const { return EulerFromQuat(localRotation_); }
+void Object::SetLocalEulerAngles(glm::vec3 degrees) { SetLocalRotation(QuatFromEuler(degrees)); }
+
+const glm::mat4& Object::WorldMatrix() const {
+    if (worldDirty_) {
+        glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) *
+                          glm::mat4_cast(localRotation_) * glm::scale(glm::mat4(1.0f), localScale_);
+        world_ = parent_ ? parent_->WorldMatrix() * local : local;
+        worldDirty_ = false;
+    }
+    return world_;
+}
+
+glm::vec3 Object::Position() const { return glm::vec3(WorldMatrix()[3]); }
+
+void Object::SetPosition(glm::vec3 p) {
+    SetLocalPosition(parent_ ? glm::vec3(glm::inverse(parent_->WorldMatrix()) * glm::vec4(p, 1.0f)) : p);
+}
+
+glm::quat Object::Rotation() const {
+    return parent_ ? glm::normalize(parent_->Rotation() * localRotation_) : localRotation_;
+}
+
+void Object::SetRotation(glm::quat r) {
+    SetLocalRotation(parent_ ? glm::inverse(parent_->Rotation()) * r : r);
+}
+
+glm::vec3 Object::EulerAngles() const { return EulerFromQuat(Rotation()); }
+void Object::SetEulerAngles(glm::vec3 degrees) { SetRotation(QuatFromEuler(degrees)); }
+
+glm::vec3 Object::LossyScale() const {
+    const glm::mat4& m = WorldMatrix();
+    return {glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))};
+}
+
+glm::vec3 Object::Forward() const { return Rotation() * glm::vec3(0, 0, 1); }
+glm::vec3 Object::Right() const { return Rotation() * glm::vec3(1, 0, 0); }
+glm::vec3 Object::Up() const { return Rotation() * glm::vec3(0, 1, 0); }
+
+glm::vec3 Object::TransformPoint(glm::vec3 local) const {
+    return glm::vec3(WorldMatrix() * glm::vec4(local, 1.0f));
+}
+glm::vec3 Object::InverseTransformPoint(glm::vec3 world) const {
+    return glm::vec3(glm::inverse(WorldMatrix()) * glm::vec4(world, 1.0f));
+}
+glm::vec3 Object::TransformDirection(glm::vec3 local) const { return Rotation() * local; }
+
+void Object::LookAt(glm::vec3 target, glm::vec3 up) {
+    glm::vec3 dir = target - Position();
+    if (glm::length(dir) < 1e-6f) return;
+    dir = glm::normalize(dir);
+    if (std::abs(glm::dot(dir, glm::normalize(up))) > 0.9999f) up = {0, 0, 1};
+    // quatLookAtLH turns +Z toward dir, matching Forward().
+    SetRotation(glm::quatLookAtLH(dir, up));
+}
+
+void Object::Rotate(glm::vec3 degrees) { SetLocalRotation(localRotation_ * QuatFromEuler(degrees)); }
+
+// --- components -----------------------------------------------------------------------------
+
+Component* Object::AddComponent(std::unique_ptr<Component> component) {
+    Component* c = component.get();
+    c->object_ = this;
+    components_.push_back(std::move(component));
+    GetEngine().Register(c);
+    if (constructed_ && activeInHierarchy_) {
+        c->awoken_ = true;
+        c->Awake();
+        GetEngine().Awoke(c);
+        if (c->enabled_ && activeInHierarchy_ && !c->enableCalled_) {
+            c->enableCalled_ = true;
+            c->OnEnable();
+        }
+    }
+    return c;
+}
+
+}  // namespace hs

@@ -1,0 +1,288 @@
+// Lifecycle order, activation rules, routines, delayed calls and the clock.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+
+namespace hs {
+namespace {
+
+using Log = std::vector<std::string>;
+
+// Records (object, callback) pairs and checks the protocol as it goes.
+class Recorder : public Component {
+    HS_COMPONENT(Recorder)
+public:
+    Log* log = nullptr;
+    int updates = 0;
+    void Awake() override { Add("Awake"); }
+    void OnEnable() override { Add("OnEnable"); }
+    void Start() override { Add("Start"); }
+    void FixedUpdate() override { CheckAlive(); }
+    void Update() override {
+        CheckAlive();
+        EXPECT_TRUE(started()) << "Update before Start";
+        if (updates++ == 0) Add("Update");
+    }
+    void OnDisable() override { Add("OnDisable"); }
+    void OnDestroy() override {
+        Add("OnDestroy");
+        destroyed = true;
+    }
+
+private:
+    void CheckAlive() const { EXPECT_FALSE(destroyed) << "callback after OnDestroy"; }
+    void Add(const char* what) {
+        CheckAlive();
+        if (log) log->push_back(GetObject().name + "." + what);
+    }
+    bool destroyed = false;
+};
+
+struct Fixture : ::testing::Test {
+    Log log;  // outlives the engine: shutdown still logs OnDisable/OnDestroy
+    Engine engine;
+    Recorder* Attach(Object* o) {
+        auto r = std::make_unique<Recorder>();
+        r->log = &log;
+        return static_cast<Recorder*>(o->AddComponent(std::move(r)));
+    }
+    Object* Build(const std::string& name, bool active, Object* parent = nullptr) {
+        Object* o = engine.CreateUnbuiltObject(name, parent);
+        o->SetActive(active);
+        Attach(o);
+        return o;
+    }
+};
+
+TEST_F(Fixture, LifecycleOrderOverAFrameAndDestroy) {
+    Object* a = Build("A", true);
+    Build("B", true, a);
+    engine.FinishConstruction(a);
+    engine.Frame(1 / 60.f);
+    engine.Destroy(a);
+    EXPECT_TRUE(a->IsAlive()) << "destroy is deferred to the end of the frame";
+    engine.Frame(1 / 60.f);
+    Log expected = {"A.Awake",  "A.OnEnable",  "B.Awake",   "B.OnEnable",   "A.Start",  "B.Start",
+                    "A.Update", "B.Update",    "A.OnDisable", "B.OnDisable", "A.OnDestroy", "B.OnDestroy"};
+    EXPECT_EQ(log, expected);
+}
+
+TEST_F(Fixture, ActivationRules) {
+    struct Case {
+        const char* name;
+        bool startActive;
+        std::vector<bool> toggles;  // SetActive calls after construction
+        Log expected;
+    };
+    std::vector<Case> cases = {
+        {"never active never wakes", false, {}, {}},
+        {"first activation wakes", false, {true}, {"X.Awake", "X.OnEnable"}},
+        {"reactivation only enables", true, {false, true},
+         {"X.Awake", "X.OnEnable", "X.OnDisable", "X.OnEnable"}},
+        {"repeated SetActive is a no-op", true, {true, true}, {"X.Awake", "X.OnEnable"}},
+    };
+    for (auto& c : cases) {
+        Log l;
+        Engine e;
+        Object* o = e.CreateUnbuiltObject("X", nullptr);
+        o->SetActive(c.startActive);
+        auto r = std::make_unique<Recorder>();
+        r->log = &l;
+        o->AddComponent(std::move(r));
+        e.FinishConstruction(o);
+        for (bool t : c.toggles) o->SetActive(t);
+        EXPECT_EQ(l, c.expected) << c.name;
+    }
+}
+
+TEST_F(Fixture, InactiveParentHoldsChildAndDisabledComponentSkipsUpdate) {
+    Object* parent = engine.CreateObject("P");
+    Object* child = engine.CreateObject("C", parent);
+    parent->SetActive(false);
+    Recorder* r = Attach(child);
+    EXPECT_TRUE(log.empty()) << "no Awake under an inactive parent";
+    EXPECT_FALSE(child->ActiveInHierarchy());
+    parent->SetActive(true);
+    r->SetEnabled(false);
+    engine.Frame(1 / 60.f);
+    EXPECT_EQ(r->updates, 0);
+    EXPECT_FALSE(r->started()) << "Start waits until enabled";
+    r->SetEnabled(true);
+    engine.Frame(1 / 60.f);
+    EXPECT_TRUE(r->started());
+    EXPECT_EQ(r->updates, 1);
+}
+
+class Timed : public Component {
+    HS_COMPONENT(Timed)
+public:
+    std::vector<double> marks;
+    Routine Ticks(float wait, int count) {
+        for (int i = 0; i < count; ++i) {
+            marks.push_back(GetEngine().Time());
+            co_await WaitSeconds{wait};
+        }
+        marks.push_back(-1);
+    }
+    Routine Inner() {
+        marks.push_back(1);
+        co_await NextFrame{};
+        marks.push_back(2);
+    }
+    Routine Outer() {
+        co_await Inner();
+        marks.push_back(3);
+    }
+};
+
+TEST_F(Fixture, RoutineFirstStepRunsAtOnceAndWaitsGameTime) {
+    Timed* t = engine.CreateObject("T")->AddComponent<Timed>();
+    t->StartRoutine(t->Ticks(0.5f, 2));
+    ASSERT_EQ(t->marks.size(), 1u) << "first step inside StartRoutine";
+    engine.Simulate(0.45f);
+    EXPECT_EQ(t->marks.size(), 1u);
+    engine.Simulate(0.1f);
+    EXPECT_EQ(t->marks.size(), 2u);
+    engine.Simulate(0.6f);
+    EXPECT_EQ(t->marks.back(), -1);
+}
+
+TEST_F(Fixture, NestedRoutinesRunInOrder) {
+    Timed* t = engine.CreateObject("T")->AddComponent<Timed>();
+    t->StartRoutine(t->Outer());
+    EXPECT_EQ(t->marks, (std::vector<double>{1}));
+    engine.Frame(1 / 60.f);
+    EXPECT_EQ(t->marks, (std::vector<double>{1, 2, 3}));
+}
+
+TEST_F(Fixture, DeactivationStopsRoutinesButNotDelayedCalls) {
+    Object* o = engine.CreateObject("T");
+    Timed* t = o->AddComponent<Timed>();
+    int calls = 0;
+    t->StartRoutine(t->Ticks(0.1f, 100));
+    t->Invoke("Later", 0.5f, [&] { ++calls; });
+    o->SetActive(false);
+    engine.Simulate(1.0f);
+    EXPECT_EQ(t->marks.size(), 1u);
+    EXPECT_EQ(calls, 1);
+    o->SetActive(true);
+    engine.Simulate(1.0f);
+    EXPECT_EQ(t->marks.size(), 1u) << "a stopped routine stays stopped";
+}
+
+TEST_F(Fixture, StopByHandleCancelByNameAndDestroyEndsBoth) {
+    Object* o = engine.CreateObject("T");
+    Timed* t = o->AddComponent<Timed>();
+    RoutineHandle h = t->StartRoutine(t->Ticks(0.1f, 100));
+    int a = 0, b = 0;
+    t->Invoke("A", 0.2f, [&] { ++a; });
+    t->Invoke("B", 0.2f, [&] { ++b; });
+    t->CancelInvoke("A");
+    EXPECT_FALSE(t->IsInvoking("A"));
+    EXPECT_TRUE(t->IsInvoking("B"));
+    engine.Simulate(0.25f);
+    t->StopRoutine(h);
+    size_t marks = t->marks.size();
+    engine.Simulate(0.5f);
+    EXPECT_EQ(t->marks.size(), marks);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 1);
+    int c = 0;
+    t->Invoke("C", 0.1f, [&] { ++c; });
+    engine.Destroy(o);
+    engine.Simulate(0.5f);
+    EXPECT_EQ(c, 0);
+}
+
+struct Counter : Component {
+    HS_COMPONENT(Counter)
+    int fixed = 0;
+    void FixedUpdate() override { ++fixed; }
+};
+
+TEST_F(Fixture, TimeScaleZeroFreezesRoutinesDelayedCallsAndFixedSteps) {
+    Object* o = engine.CreateObject("T");
+    Timed* t = o->AddComponent<Timed>();
+    auto* counter = o->AddComponent<Counter>();
+    int calls = 0;
+    t->StartRoutine(t->Ticks(0.1f, 100));
+    t->Invoke("X", 0.1f, [&] { ++calls; });
+    engine.GetClock().SetTimeScale(0);
+    engine.Simulate(2.0f);
+    EXPECT_EQ(t->marks.size(), 1u);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(counter->fixed, 0);
+    engine.GetClock().SetTimeScale(1);
+    engine.Simulate(1.0f);
+    EXPECT_EQ(counter->fixed, 50) << "0.02 s fixed step";
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(Clock, FrameTimeIsCappedAndScaled) {
+    Clock c;
+    c.SetTimeScale(2);
+    EXPECT_FLOAT_EQ(c.BeginFrame(5.0f), 2.0f / 3.0f);
+    EXPECT_FLOAT_EQ(c.UnscaledDeltaTime(), 1.0f / 3.0f);
+}
+
+TEST(Random, EndsAndEmptyRanges) {
+    Random r(7);
+    bool sawLow = false;
+    for (int i = 0; i < 20000; ++i) {
+        float v = r.Value();
+        ASSERT_GE(v, 0.0f);
+        ASSERT_LE(v, 1.0f);
+        int k = r.Range(0, 3);
+        ASSERT_GE(k, 0);
+        ASSERT_LT(k, 3) << "upper bound excluded";
+        sawLow |= k == 0;
+    }
+    EXPECT_TRUE(sawLow);
+    EXPECT_EQ(r.Range(5, 5), 5);
+    Random a(3), b(3);
+    EXPECT_EQ(a.Value(), b.Value()) << "seeded runs repeat";
+}
+
+TEST(LocalClock, TextRoundTripAndBadText) {
+    WallTime t = std::chrono::system_clock::from_time_t(1766478605);  // whole seconds
+    auto text = FormatLocalDateTime(t);
+    auto back = ParseLocalDateTime(text);
+    ASSERT_TRUE(back.has_value()) << text;
+    EXPECT_EQ(SecondsBetween(t, *back), 0.0);
+    for (const char* bad : {"", "yesterday", "2026-13-01 00:00:00", "2026-01-01 00:00:00 extra"})
+        EXPECT_FALSE(ParseLocalDateTime(bad).has_value()) << bad;
+}
+
+TEST_F(Fixture, TransformHierarchy) {
+    Object* p = engine.CreateObject("P");
+    Object* c = engine.CreateObject("C", p);
+    p->SetPosition({1, 0, 0});
+    p->SetEulerAngles({0, 90, 0});
+    c->SetLocalPosition({0, 0, 1});
+    glm::vec3 w = c->Position();
+    EXPECT_NEAR(w.x, 2, 1e-5);
+    EXPECT_NEAR(w.z, 0, 1e-5);
+    c->SetParent(nullptr);
+    EXPECT_NEAR(c->Position().x, 2, 1e-5) << "keeps its world pose";
+    c->LookAt({2, 0, 5});
+    EXPECT_NEAR(c->Forward().z, 1, 1e-5);
+    EXPECT_EQ(p->ChildCount(), 0u);
+    EXPECT_EQ(engine.ActiveScene().Find("C"), c);
+}
+
+TEST_F(Fixture, RefTestsFalseAfterDestroy) {
+    Object* o = engine.CreateObject("T");
+    Ref<Object> ref(o);
+    Ref<Timed> comp(o->AddComponent<Timed>());
+    engine.Destroy(o);
+    EXPECT_TRUE(ref);
+    engine.Frame(0.01f);
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(comp);
+}
+
+}  // namespace
+}  // namespace hs
