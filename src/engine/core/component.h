@@ -8,6 +8,7 @@
 
 #include "engine/core/contact.h"
 #include "engine/core/fields.h"
+#include "engine/core/handlers.h"
 #include "engine/core/object.h"
 #include "engine/core/ref.h"
 #include "engine/core/routine.h"
@@ -31,6 +32,8 @@ public:
     virtual const char* TypeName() const = 0;
     /// Declares the fields content can set and the console can read.
     virtual void Fields(FieldVisitor&) {}
+    /// Lists the public handlers content can bind (buttons, pointer handlers, animation events).
+    virtual void Handlers(HandlerTable&) {}
 
     // --- lifecycle hooks (see Engine for the order) ----------------------------------------
     virtual void Awake() {}
