@@ -1,4 +1,14 @@
-// Game component registration lives here once the game areas exist.
+#include "game/register.h"
+
+#include "engine/content/component_registry.h"
+
 namespace hs::game {
-void RegisterPlaceholder() {}
+
+void RegisterGameComponents(ComponentRegistry& registry) { (void)registry; }
+
+void CheckGameContent(Engine& engine, std::vector<std::string>& errors) {
+    (void)engine;
+    (void)errors;
 }
+
+}  // namespace hs::game

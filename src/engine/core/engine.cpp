@@ -273,6 +273,8 @@ void Engine::ReplaceActiveScene(const std::shared_ptr<const void>& data, std::st
 void Engine::ApplySceneLoad() {
     if (!sceneLoad_) return;
     SceneLoad& op = *sceneLoad_;
+    // Once activation is allowed, wait for the reader: frame counts stay reproducible headless.
+    if (!op.ready && op.allowSceneActivation && op.prepared.valid()) op.prepared.wait();
     if (!op.ready && op.prepared.valid() &&
         op.prepared.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
         auto result = op.prepared.get();

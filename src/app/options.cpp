@@ -1,0 +1,40 @@
+#include "app/options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <filesystem>
+
+namespace hs::app {
+
+void Options::Declare(CLI::App& cli) {
+    cli.add_flag("--headless", headless, "Run without a window; read console commands");
+    cli.add_option("--data-dir", dataDir, "Folder for saves, logs and screenshots");
+    cli.add_option("--content", contentDir, "The game's content folder");
+    cli.add_option("--script", script, "Console commands to run (headless or window)");
+    cli.add_option("--seed", seed, "Random seed");
+    cli.add_flag("--autoplay", autoplay, "Play every stage by its route (attract mode in the window)");
+    cli.add_option("--map", map, "With --autoplay: only this map");
+    cli.add_option("--width", width, "Window width")->check(CLI::Range(320, 7680));
+    cli.add_option("--height", height, "Window height")->check(CLI::Range(240, 4320));
+    cli.add_flag("--fullscreen", fullscreen, "Start in fullscreen");
+    auto* v = cli.add_option("--validate", validateDir, "Check all content (of DIR, default the game's) and exit")
+                  ->expected(0, 1);
+    v->each([this](const std::string&) { validate = true; });
+    v->trigger_on_parse();
+    cli.callback([this, v] { validate = validate || v->count() > 0; });
+}
+
+std::string Options::ContentDir() const {
+    if (!contentDir.empty()) return contentDir;
+    // An installed game keeps content next to the binary; a build tree uses the source tree.
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        fs::path beside = exe.parent_path() / "content";
+        if (fs::is_directory(beside)) return beside.string();
+    }
+    return std::string(HOPSCAPE_SOURCE_DIR) + "/content";
+}
+
+}  // namespace hs::app

@@ -1,0 +1,34 @@
+#pragma once
+// Command-line options of the hopscape program.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+namespace hs::app {
+
+/// Everything the command line can set.
+struct Options {
+    bool validate = false;          ///< check content and exit
+    std::string validateDir;        ///< content folder to check (default: the game's)
+    std::string contentDir;         ///< the game's content folder
+    std::optional<std::string> dataDir;  ///< saves, logs and screenshots
+    bool headless = false;          ///< no window: automation console on stdin or --script
+    std::string script;             ///< console commands to run
+    uint64_t seed = 1;              ///< random seed (headless runs)
+    bool autoplay = false;          ///< play every stage by its route
+    int map = -1;                   ///< only this map for --autoplay
+    int width = 1280;               ///< window size
+    int height = 720;
+    bool fullscreen = false;
+
+    /// Declares the options on a CLI11 app.
+    void Declare(CLI::App& cli);
+    /// The content folder to use: --content, else next to the binary's source tree.
+    std::string ContentDir() const;
+};
+
+}  // namespace hs::app

@@ -1,0 +1,181 @@
+// Templates, nested instances, references and the content error lines.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/content/assets.h"
+#include "engine/content/component_registry.h"
+#include "engine/content/content_setup.h"
+#include "engine/content/json_fields.h"
+#include "engine/content/template.h"
+#include "engine/core/engine.h"
+#include "support/temp_dir.h"
+
+namespace hs {
+namespace {
+
+struct Tint : Asset {};
+
+struct Spot {
+    glm::vec3 at{0.0f};
+    int weight = 1;
+    void Fields(FieldVisitor& v) {
+        v("at", at);
+        v("weight", weight);
+    }
+};
+
+class Pointer : public Component {
+    HS_COMPONENT(Pointer)
+public:
+    Ref<Object> target;
+    Ref<Pointer> peer;
+    int count = 0;
+    float speed = 1.5f;
+    std::string label;
+    std::vector<Spot> spots;
+    AssetRef<Tint> tint;
+    int awakeCount = 0;
+    void Fields(FieldVisitor& v) override {
+        v("target", target);
+        v("peer", peer);
+        v("count", count, kFieldRequired);
+        v("speed", speed);
+        v("label", label);
+        v("spots", spots);
+        v("tint", tint);
+    }
+    void Awake() override { ++awakeCount; }
+};
+
+struct ContentFixture : ::testing::Test {
+    test::TempDir dir;
+    Engine engine;
+    void SetUp() override {
+        auto& registry = InstallContent(engine, dir.Path() / "content");
+        registry.Register<Pointer>();
+        engine.GetService<Assets>()->SetLoader<Tint>("tint", [](const std::string& n) -> Result<AssetRef<Tint>> {
+            if (n == "red") return AssetRef<Tint>(std::make_shared<Tint>());
+            return Error{"unknown tint"};
+        });
+    }
+    AssetRef<Template> Load(const std::string& name) { return engine.GetService<Assets>()->Get<Template>(name); }
+};
+
+TEST_F(ContentFixture, InstancesReferToTheirOwnCopy) {
+    dir.Write("content/templates/pair.json", R"({
+        // comments are allowed
+        "name": "Pair",
+        "components": [{"type": "Pointer", "count": 2, "target": "@Left", "peer": "@Right",
+                        "spots": [{"at": [1, 2, 3]}, {"weight": 5}], "tint": "red"}],
+        "children": [{"name": "Left"}, {"name": "Right", "components": [{"type": "Pointer", "count": 0}]}]
+    })");
+    auto tmpl = Load("pair");
+    ASSERT_TRUE(tmpl);
+    Object* a = Instantiate(engine, *tmpl);
+    Object* b = Instantiate(engine, *tmpl);
+    auto* pa = a->GetComponent<Pointer>();
+    auto* pb = b->GetComponent<Pointer>();
+    EXPECT_EQ(pa->target.Get(), a->Find("Left"));
+    EXPECT_EQ(pb->target.Get(), b->Find("Left"));
+    EXPECT_EQ(pa->peer.Get(), a->Find("Right")->GetComponent<Pointer>());
+    ASSERT_EQ(pa->spots.size(), 2u);
+    EXPECT_EQ(pa->spots[0].at, glm::vec3(1, 2, 3));
+    EXPECT_EQ(pa->spots[1].weight, 5);
+    EXPECT_TRUE(pa->tint);
+    EXPECT_EQ(pa->awakeCount, 1) << "fields are loaded before Awake";
+}
+
+TEST_F(ContentFixture, NestedInstanceWithOverrides) {
+    dir.Write("content/templates/leaf.json", R"({"name": "Leaf", "components": [{"type": "Pointer", "count": 1}],
+        "children": [{"name": "Cap", "active": true}]})");
+    dir.Write("content/templates/tree.json", R"({"name": "Tree", "children": [
+        {"template": "leaf", "name": "L1", "position": [0, 2, 0],
+         "overrides": {":Pointer": {"count": 7, "target": "@L2"}, "Cap": {"active": false}}},
+        {"template": "leaf", "name": "L2"}]})");
+    Object* t = Instantiate(engine, *Load("tree"));
+    Object* l1 = t->Find("L1");
+    ASSERT_TRUE(l1);
+    EXPECT_EQ(l1->GetComponent<Pointer>()->count, 7);
+    EXPECT_EQ(l1->GetComponent<Pointer>()->target.Get(), t->Find("L2"));
+    EXPECT_FALSE(l1->Find("Cap")->ActiveSelf());
+    EXPECT_EQ(l1->LocalPosition().y, 2.0f);
+    EXPECT_EQ(t->Find("L2")->GetComponent<Pointer>()->count, 1);
+}
+
+TEST_F(ContentFixture, DumpFieldForTheConsole) {
+    dir.Write("content/templates/one.json", R"({"name": "One", "components": [{"type": "Pointer", "count": 3, "target": "@", "spots": [{"weight": 9}]}]})");
+    Object* o = Instantiate(engine, *Load("one"));
+    bool found = false;
+    auto* p = o->GetComponent<Pointer>();
+    EXPECT_EQ(DumpField(*p, "count", found), 3);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(DumpField(*p, "target", found), "One");
+    EXPECT_EQ(DumpField(*p, "spots.0.weight", found), 9);
+    DumpField(*p, "nothing", found);
+    EXPECT_FALSE(found);
+}
+
+TEST(ContentErrors, EachProblemGivesOneLine) {
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* expected;  // a substring of the single error line
+    };
+    std::vector<Case> cases = {
+        {"unknown component", R"({"components": [{"type": "Nope"}]})", "t.json: /components/0/type: unknown component 'Nope'"},
+        {"unknown field", R"({"components": [{"type": "Pointer", "count": 1, "cuont": 2}]})", "t.json: /components/0/cuont: unknown field"},
+        {"wrong type", R"({"components": [{"type": "Pointer", "count": "two"}]})", "/components/0/count: expected an integer, got a string"},
+        {"dangling reference", R"({"components": [{"type": "Pointer", "count": 1, "target": "@Missing"}]})", "/components/0/target: dangling reference '@Missing'"},
+        {"missing asset", R"({"components": [{"type": "Pointer", "count": 1, "tint": "blue"}]})", "/components/0/tint: missing tint 'blue'"},
+        {"missing required", R"({"components": [{"type": "Pointer"}]})", "/components/0/count: required field is missing"},
+        {"wrong component on reference", R"({"components": [{"type": "Pointer", "count": 1, "peer": "@Kid"}], "children": [{"name": "Kid"}]})", "'@Kid' has no Pointer component"},
+        {"bad vector", R"({"position": [1, 2]})", "/position: expected an array of 3 numbers"},
+        {"unknown node key", R"({"colour": 1})", "/colour: unknown field"},
+        {"nested element type", R"({"components": [{"type": "Pointer", "count": 1, "spots": [{"weight": 1.5}]}]})", "/components/0/spots/0/weight: expected an integer"},
+        {"missing template", R"({"children": [{"template": "ghost"}]})", "/children/0/template: missing template 'ghost'"},
+        {"not json", "{ nope", "not valid JSON"},
+    };
+    for (auto& c : cases) {
+        test::TempDir dir;
+        dir.Write("content/templates/t.json", c.text);
+        auto errors = ValidateContent(dir.Path() / "content", [](Engine& e) {
+            e.GetService<ComponentRegistry>()->Register<Pointer>();
+            e.GetService<Assets>()->SetLoader<Tint>("tint", [](const std::string& n) -> Result<AssetRef<Tint>> {
+                if (n == "red") return AssetRef<Tint>(std::make_shared<Tint>());
+                return Error{"unknown tint"};
+            });
+        });
+        ASSERT_EQ(errors.size(), 1u) << c.what << ": " << (errors.empty() ? "" : errors[0]);
+        EXPECT_NE(errors[0].find(c.expected), std::string::npos) << c.what << ": " << errors[0];
+    }
+}
+
+TEST_F(ContentFixture, SceneLoadHeldUntilAllowed) {
+    dir.Write("content/scenes/Next.json", R"({"objects": [{"name": "A", "components": [{"type": "Pointer", "count": 1, "target": "@B"}]}, {"name": "B"}]})");
+    auto op = engine.LoadSceneAsync("Next");
+    op->allowSceneActivation = false;
+    for (int i = 0; i < 30; ++i) engine.Frame(1 / 60.f);
+    EXPECT_FALSE(op->isDone);
+    EXPECT_EQ(engine.ActiveScene().Find("A"), nullptr);
+    op->allowSceneActivation = true;
+    engine.Frame(1 / 60.f);
+    EXPECT_TRUE(op->isDone);
+    Object* a = engine.ActiveScene().Find("A");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->GetComponent<Pointer>()->target.Get(), engine.ActiveScene().Find("B"));
+}
+
+TEST_F(ContentFixture, PersistentObjectsSurviveSceneChange) {
+    dir.Write("content/scenes/Empty.json", R"({"objects": []})");
+    Object* keep = engine.CreateObject("Keep");
+    Object* drop = engine.CreateObject("Drop");
+    Ref<Object> k(keep), d(drop);
+    engine.DontDestroyOnLoad(keep);
+    ASSERT_TRUE(engine.LoadSceneNow("Empty").ok());
+    EXPECT_TRUE(k);
+    EXPECT_FALSE(d);
+}
+
+}  // namespace
+}  // namespace hs
