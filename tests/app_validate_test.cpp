@@ -10,12 +10,12 @@
 namespace hs {
 namespace {
 
-struct Run {
+struct ProcessRun {
     int code;
     std::string out;
 };
 
-Run RunHopscape(const std::string& args) {
+ProcessRun RunHopscape(const std::string& args) {
     std::string cmd = std::string(HOPSCAPE_BINARY) + " " + args + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     std::string out;
@@ -28,7 +28,7 @@ Run RunHopscape(const std::string& args) {
 TEST(AppValidate, BrokenFileNamesFilePathAndExpectation) {
     test::TempDir dir;
     dir.Write("content/templates/level/bad.json", R"({"name": "Bad", "scale": "big"})");
-    Run r = RunHopscape("--validate " + (dir.Path() / "content").string());
+    ProcessRun r = RunHopscape("--validate " + (dir.Path() / "content").string());
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.out.find("content/templates/level/bad.json: /scale: expected a number or an array of 3 numbers"),
               std::string::npos)
@@ -36,7 +36,7 @@ TEST(AppValidate, BrokenFileNamesFilePathAndExpectation) {
 }
 
 TEST(AppValidate, ShippedContentPasses) {
-    Run r = RunHopscape("--validate");
+    ProcessRun r = RunHopscape("--validate");
     EXPECT_EQ(r.code, 0) << r.out;
 }
 
