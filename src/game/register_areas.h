@@ -1,0 +1,26 @@
+#pragma once
+// One registration function per game area; each is defined in its area's folder.
+#include <string>
+#include <vector>
+
+namespace hs {
+class ComponentRegistry;
+class Engine;
+}  // namespace hs
+
+namespace hs::game {
+
+void RegisterFlowComponents(ComponentRegistry& registry);
+void RegisterPlayerComponents(ComponentRegistry& registry);
+void RegisterLevelComponents(ComponentRegistry& registry);
+void RegisterHudComponents(ComponentRegistry& registry);
+void RegisterResultScreenComponents(ComponentRegistry& registry);
+void RegisterMetaComponents(ComponentRegistry& registry);
+void RegisterAudioComponents(ComponentRegistry& registry);
+void RegisterPoolComponents(ComponentRegistry& registry);
+void RegisterAdsComponents(ComponentRegistry& registry);
+
+/// The content invariants the game relies on (maps, stages, boxes, templates).
+void CheckFlowContent(Engine& engine, std::vector<std::string>& errors);
+
+}  // namespace hs::game

@@ -1,0 +1,8 @@
+#include "engine/content/component_registry.h"
+#include "game/register_areas.h"
+
+namespace hs::game {
+
+void RegisterHudComponents(ComponentRegistry& registry) { (void)registry; }
+
+}  // namespace hs::game

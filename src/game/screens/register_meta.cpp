@@ -1,0 +1,8 @@
+#include "engine/content/component_registry.h"
+#include "game/register_areas.h"
+
+namespace hs::game {
+
+void RegisterMetaComponents(ComponentRegistry& registry) { (void)registry; }
+
+}  // namespace hs::game
