@@ -8,8 +8,9 @@
 //         climbed, anything else (walls, edges, steep slopes) is slid along horizontally;
 //   down  drop back by the rise, then by any downward part; walkable ground stops the drop,
 //         steep ground is slid down.
-// A step whose drop lands on ground too steep to stand on is undone and the piece is redone
-// without it, so the step offset never climbs steep slopes.
+// A step whose drop lands on ground too steep to stand on, or on an edge higher than the step
+// offset, is undone and the piece is redone without it, so the step offset never climbs steep
+// slopes or high ledges.
 //
 // Every sweep reaches one skin width further than the move and stops a skin width short of
 // what it hits, so the capsule floats a skin above surfaces, starts each sweep clear of them
@@ -57,6 +58,7 @@ struct SlideOutcome {
     bool hit = false;
     bool walkable = false;
     bool steep = false;
+    float contactHeight = 0.0f;  // world height of the last ground contact of a drop
 };
 
 bool Finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -164,7 +166,7 @@ private:
         MoveResult flags;
         bool standing = c.standing;
         glm::vec3 end = PieceWithStep(pos, horizontal, d.y, step, flags);
-        if (step > 0 && stepLandedSteep) {
+        if (step > 0 && stepRejected) {
             flags = {};
             c.standing = standing;
             end = PieceWithStep(pos, horizontal, d.y, 0, flags);
@@ -177,7 +179,8 @@ private:
 
     glm::vec3 PieceWithStep(glm::vec3 pos, glm::vec3 horizontal, float vertical, float step,
                             MoveResult& flags) {
-        stepLandedSteep = false;
+        stepRejected = false;
+        glm::vec3 start = pos;
         float rise = 0;
         if (vertical > 0 || step > 0) {
             float before = pos.y;
@@ -192,7 +195,11 @@ private:
         if (rise > 0) {
             SlideOutcome drop;
             pos = Slide(pos, {0, -rise, 0}, Pass::Down, false, flags, drop);
-            stepLandedSteep = drop.steep;
+            // The rise let the side pass reach over an edge; if the drop then rests on
+            // something higher than a step, or too steep, the step was not one.
+            float ground = start.y + c.desc.center.y - c.desc.height * 0.5f - skin;
+            stepRejected = drop.steep || (drop.hit && drop.contactHeight - ground >
+                                                          c.desc.stepOffset + 1e-3f);
             if (vertical >= 0) c.standing = drop.walkable;
         }
         if (vertical < 0) {
@@ -214,7 +221,9 @@ private:
             float len = glm::length(remaining);
             if (len < kMinMove) break;
             glm::vec3 dir = remaining / len;
-            std::optional<SweepHit> hit = Sweep(pos, dir, len + skin);
+            // Vertically, the skin above walkable slopes measures up to skin / cos(limit).
+            float reach = pass == Pass::Down ? skin / std::max(cosLimit, 0.25f) : skin;
+            std::optional<SweepHit> hit = Sweep(pos, dir, len + reach + 1e-3f);
             if (!hit) {
                 pos += remaining;
                 break;
@@ -232,6 +241,7 @@ private:
                 break;
             }
             if (pass == Pass::Down) {
+                outcome.contactHeight = hit->point.y;
                 if (walkableGround) {
                     outcome.walkable = true;
                     flags.below |= reportBelow;
@@ -315,7 +325,7 @@ private:
     CharacterRecord& c;
     float skin;
     float cosLimit;
-    bool stepLandedSteep = false;
+    bool stepRejected = false;
 };
 
 float Positive(float value, float fallback) {
