@@ -1,0 +1,486 @@
+// Capsule character controllers: collide-and-slide over convex sweeps, steps, slope limit and
+// penetration recovery.
+//
+// One Move is split into pieces no longer than the capsule radius; each piece runs three
+// passes, as a person walks:
+//   up    rise by the step offset (only when standing and walking) plus any upward part;
+//   side  the horizontal part, sliding along walls; a real slope under the limit may be
+//         climbed, anything else (walls, edges, steep slopes) is slid along horizontally;
+//   down  drop back by the rise, then by any downward part; walkable ground stops the drop,
+//         steep ground is slid down.
+// A step whose drop lands on ground too steep to stand on, or on an edge higher than the step
+// offset, is undone and the piece is redone without it, so the step offset never climbs steep
+// slopes or high ledges.
+//
+// Every sweep reaches one skin width further than the move and stops a skin width short of
+// what it hits, so the capsule floats a skin above surfaces, starts each sweep clear of them
+// and still notices ground it rests on. A fatter probe (radius + half the skin) finds
+// penetration left by teleports or moving obstacles and pushes the capsule out first.
+//
+// Flags: below = walkable ground touched by the caller's own horizontal or downward motion
+// (the drop that undoes a step rise does not count, so a purely horizontal move on flat ground
+// does not report ground); sides = walls and steep slopes; above = ceilings.
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "engine/physics/physics_world_internal.h"
+
+namespace hs {
+
+namespace {
+
+constexpr int kMaxSlides = 4;
+constexpr int kMaxRecoverIterations = 4;
+constexpr int kMaxPieces = 64;
+constexpr float kMinMove = 1e-5f;
+// Smallest cosine used to turn the skin into a back-off along a grazing move.
+constexpr float kMinBackoffCosine = 0.05f;
+// Surface probe: how far beyond the contact, and from how high, to look at the real face.
+constexpr float kProbeOutward = 0.05f;
+constexpr float kProbeHeight = 0.2f;
+// Contact and surface normals this close describe the same plane (a slope, not an edge).
+constexpr float kSamePlane = 0.98f;
+
+enum class Pass { Up, Side, Down };
+
+struct SweepHit {
+    float distance = 0.0f;  // along the sweep direction
+    glm::vec3 normal{0.0f};
+    glm::vec3 point{0.0f};
+    const btCollisionObject* object = nullptr;
+};
+
+struct SlideOutcome {
+    bool hit = false;
+    bool walkable = false;
+    bool steep = false;
+    float contactHeight = 0.0f;  // world height of the last ground contact of a drop
+};
+
+bool Finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// What blocks a character: solid colliders on colliding layers, never itself.
+bool Blocks(const PhysicsWorld::Impl& impl, const CharacterRecord& self,
+            const btCollisionObject* other) {
+    if (other == self.object.get() || !other->hasContactResponse()) return false;
+    if (static_cast<ObjectKind>(other->getUserIndex2()) == ObjectKind::Probe) return false;
+    return impl.Collides(self.desc.layer, static_cast<uint32_t>(other->getUserIndex3()));
+}
+
+class SweepCallback : public btCollisionWorld::ConvexResultCallback {
+public:
+    SweepCallback(const PhysicsWorld::Impl& impl, const CharacterRecord& self, glm::vec3 dir)
+        : impl(impl), self(self), dir(dir) {}
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return Blocks(impl, self, static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    }
+
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result,
+                             bool normalInWorldSpace) override {
+        btVector3 n = normalInWorldSpace
+                          ? result.m_hitNormalLocal
+                          : result.m_hitCollisionObject->getWorldTransform().getBasis() *
+                                result.m_hitNormalLocal;
+        glm::vec3 normal = ToGlm(n);
+        float len = glm::length(normal);
+        if (len < 1e-6f) return 1;
+        normal /= len;
+        // Surfaces we move along or away from do not block; this is what lets a capsule
+        // resting against a wall slide along it.
+        if (glm::dot(normal, dir) > -1e-3f) return 1;
+        if (result.m_hitFraction < m_closestHitFraction) {
+            m_closestHitFraction = result.m_hitFraction;
+            hit.normal = normal;
+            hit.point = ToGlm(result.m_hitPointLocal);
+            hit.object = result.m_hitCollisionObject;
+        }
+        return result.m_hitFraction;
+    }
+
+    SweepHit hit;
+
+private:
+    const PhysicsWorld::Impl& impl;
+    const CharacterRecord& self;
+    glm::vec3 dir;
+};
+
+class PenetrationCallback : public btCollisionWorld::ContactResultCallback {
+public:
+    PenetrationCallback(const PhysicsWorld::Impl& impl, const CharacterRecord& self)
+        : impl(impl), self(self) {}
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return Blocks(impl, self, static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    }
+
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int,
+                             int, const btCollisionObjectWrapper*, int, int) override {
+        float depth = -point.getDistance();
+        if (depth <= deepest) return 0;
+        // The normal points from object 1 towards object 0.
+        bool probeFirst = wrap0->getCollisionObject() == self.probe.get();
+        deepest = depth;
+        push = ToGlm(probeFirst ? point.m_normalWorldOnB : -point.m_normalWorldOnB);
+        return 0;
+    }
+
+    float deepest = 1e-4f;  // ignore touching contacts
+    glm::vec3 push{0.0f};
+
+private:
+    const PhysicsWorld::Impl& impl;
+    const CharacterRecord& self;
+};
+
+class CharacterMover {
+public:
+    CharacterMover(PhysicsWorld::Impl& impl, CharacterRecord& c)
+        : impl(impl), c(c), skin(c.desc.skinWidth),
+          cosLimit(std::cos(glm::radians(c.desc.slopeLimitDegrees))) {}
+
+    MoveResult Move(glm::vec3 displacement) {
+        MoveResult result;
+        glm::vec3 start = c.position;
+        glm::vec3 pos = Recover(c.position);
+        float length = glm::length(displacement);
+        float maxPiece = std::max(c.desc.radius, 0.05f);
+        int pieces = std::clamp(static_cast<int>(std::ceil(length / maxPiece)), 1, kMaxPieces);
+        for (int i = 0; i < pieces; ++i) pos = MovePiece(pos, displacement / float(pieces), result);
+        c.position = pos;
+        c.grounded = result.below;
+        result.moved = pos - start;
+        return result;
+    }
+
+private:
+    glm::vec3 MovePiece(glm::vec3 pos, glm::vec3 d, MoveResult& result) {
+        glm::vec3 horizontal(d.x, 0, d.z);
+        bool walking = glm::length(horizontal) > kMinMove;
+        float step = c.standing && walking && d.y <= 0 ? std::max(c.desc.stepOffset - skin, 0.0f) : 0;
+        MoveResult flags;
+        bool standing = c.standing;
+        glm::vec3 end = PieceWithStep(pos, horizontal, d.y, step, flags);
+        if (step > 0 && stepRejected) {
+            flags = {};
+            c.standing = standing;
+            end = PieceWithStep(pos, horizontal, d.y, 0, flags);
+        }
+        result.below |= flags.below;
+        result.sides |= flags.sides;
+        result.above |= flags.above;
+        return end;
+    }
+
+    glm::vec3 PieceWithStep(glm::vec3 pos, glm::vec3 horizontal, float vertical, float step,
+                            MoveResult& flags) {
+        stepRejected = false;
+        glm::vec3 start = pos;
+        float rise = 0;
+        if (vertical > 0 || step > 0) {
+            float before = pos.y;
+            SlideOutcome up;
+            pos = Slide(pos, {0, std::max(vertical, 0.0f) + step, 0}, Pass::Up, true, flags, up);
+            rise = std::min(pos.y - before, step);
+        }
+        if (glm::length(horizontal) > kMinMove) {
+            SlideOutcome side;
+            pos = Slide(pos, horizontal, Pass::Side, true, flags, side);
+        }
+        if (rise > 0) {
+            SlideOutcome drop;
+            pos = Slide(pos, {0, -rise, 0}, Pass::Down, false, flags, drop);
+            // The rise let the side pass reach over an edge; if the drop then rests on
+            // something higher than a step, or too steep, the step was not one.
+            float ground = start.y + c.desc.center.y - c.desc.height * 0.5f - skin;
+            stepRejected = drop.steep || (drop.hit && drop.contactHeight - ground >
+                                                          c.desc.stepOffset + 1e-3f);
+            if (vertical >= 0) c.standing = drop.walkable;
+        }
+        if (vertical < 0) {
+            SlideOutcome fall;
+            pos = Slide(pos, {0, vertical, 0}, Pass::Down, true, flags, fall);
+            c.standing = fall.walkable;
+        } else if (vertical > 0) {
+            c.standing = false;
+        }
+        return pos;
+    }
+
+    // Collide-and-slide of one pass; reportBelow is false for the drop that undoes a step.
+    glm::vec3 Slide(glm::vec3 pos, glm::vec3 delta, Pass pass, bool reportBelow,
+                    MoveResult& flags, SlideOutcome& outcome) {
+        glm::vec3 remaining = delta;
+        glm::vec3 previousNormal(0.0f);
+        for (int i = 0; i < kMaxSlides; ++i) {
+            float len = glm::length(remaining);
+            if (len < kMinMove) break;
+            glm::vec3 dir = remaining / len;
+            // Vertically, the skin above walkable slopes measures up to skin / cos(limit).
+            float reach = pass == Pass::Down ? skin / std::max(cosLimit, 0.25f) : skin;
+            std::optional<SweepHit> hit = Sweep(pos, dir, len + reach + 1e-3f);
+            if (!hit) {
+                pos += remaining;
+                break;
+            }
+            float cosine = std::max(-glm::dot(dir, hit->normal), kMinBackoffCosine);
+            float travel = std::clamp(hit->distance - skin / cosine, 0.0f, len);
+            pos += dir * travel;
+            outcome.hit = true;
+
+            glm::vec3 surface = SurfaceNormal(pos, *hit);
+            bool walkableGround = surface.y >= cosLimit && hit->normal.y > 0;
+            glm::vec3 slideNormal = hit->normal;
+            if (pass == Pass::Up) {
+                flags.above = true;
+                break;
+            }
+            if (pass == Pass::Down) {
+                outcome.contactHeight = hit->point.y;
+                if (walkableGround) {
+                    outcome.walkable = true;
+                    flags.below |= reportBelow;
+                    break;
+                }
+                outcome.steep = true;
+                flags.sides = true;
+            } else {
+                bool slope = walkableGround && hit->normal.y >= cosLimit &&
+                             glm::dot(surface, hit->normal) >= kSamePlane;
+                if (slope) {
+                    flags.below = true;
+                } else {
+                    if (hit->normal.y < -0.1f) flags.above = true;
+                    else flags.sides = true;
+                    // Walls, edges and steep slopes never lift the character.
+                    slideNormal.y = 0;
+                    if (glm::length(slideNormal) < 1e-3f) break;
+                    slideNormal = glm::normalize(slideNormal);
+                }
+            }
+            glm::vec3 leftover = dir * (len - travel);
+            remaining = leftover - slideNormal * glm::dot(leftover, slideNormal);
+            // In a crease between two planes, follow their common line instead of
+            // bouncing back into the first one.
+            if (i > 0 && glm::dot(remaining, previousNormal) < 0) {
+                glm::vec3 crease = glm::cross(previousNormal, slideNormal);
+                if (glm::length(crease) < 1e-4f) break;
+                crease = glm::normalize(crease);
+                remaining = crease * glm::dot(remaining, crease);
+            }
+            previousNormal = slideNormal;
+        }
+        return pos;
+    }
+
+    std::optional<SweepHit> Sweep(glm::vec3 pos, glm::vec3 dir, float distance) {
+        glm::vec3 center = pos + c.desc.center;
+        btTransform from(btQuaternion::getIdentity(), ToBt(center));
+        btTransform to(btQuaternion::getIdentity(), ToBt(center + dir * distance));
+        SweepCallback callback(impl, c, dir);
+        impl.world.convexSweepTest(c.shape.get(), from, to, callback);
+        if (!callback.hasHit()) return std::nullopt;
+        callback.hit.distance = callback.m_closestHitFraction * distance;
+        return callback.hit;
+    }
+
+    // The face behind a contact: at an edge the contact normal leans toward the capsule, so a
+    // short ray just past the contact, away from the capsule axis, reads the real surface.
+    glm::vec3 SurfaceNormal(glm::vec3 pos, const SweepHit& hit) const {
+        if (hit.normal.y > 0.9999f || hit.normal.y <= 0.0f) return hit.normal;
+        glm::vec3 axis = pos + c.desc.center;
+        glm::vec3 outward(hit.point.x - axis.x, 0, hit.point.z - axis.z);
+        if (glm::length(outward) < 1e-4f) return hit.normal;
+        outward = glm::normalize(outward);
+        glm::vec3 origin = hit.point + outward * kProbeOutward + glm::vec3(0, kProbeHeight, 0);
+        glm::vec3 target = origin - glm::vec3(0, 2 * kProbeHeight, 0);
+        btTransform from(btQuaternion::getIdentity(), ToBt(origin));
+        btTransform to(btQuaternion::getIdentity(), ToBt(target));
+        btCollisionWorld::ClosestRayResultCallback callback(ToBt(origin), ToBt(target));
+        btCollisionWorld::rayTestSingle(from, to, const_cast<btCollisionObject*>(hit.object),
+                                        hit.object->getCollisionShape(),
+                                        hit.object->getWorldTransform(), callback);
+        if (!callback.hasHit()) return hit.normal;
+        glm::vec3 surface = glm::normalize(ToGlm(callback.m_hitNormalWorld));
+        return surface.y < 0 ? -surface : surface;
+    }
+
+    glm::vec3 Recover(glm::vec3 pos) {
+        for (int i = 0; i < kMaxRecoverIterations; ++i) {
+            c.probe->setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(pos + c.desc.center)));
+            PenetrationCallback callback(impl, c);
+            impl.world.contactTest(c.probe.get(), callback);
+            if (glm::length(callback.push) < 0.5f) break;
+            pos += callback.push * (callback.deepest + 1e-4f);
+        }
+        return pos;
+    }
+
+    PhysicsWorld::Impl& impl;
+    CharacterRecord& c;
+    float skin;
+    float cosLimit;
+    bool stepRejected = false;
+};
+
+float Positive(float value, float fallback) {
+    return std::isfinite(value) && value > 0 ? value : fallback;
+}
+
+}  // namespace
+
+MoveResult PhysicsWorld::Impl::Move(CharacterRecord& character, glm::vec3 displacement) {
+    if (!Finite(displacement)) {
+        Warn("Move: displacement is not finite; ignored");
+        return {};
+    }
+    MoveResult result = CharacterMover(*this, character).Move(displacement);
+    PlaceCharacterObject(character);
+    return result;
+}
+
+void PhysicsWorld::Impl::AddToWorld(CharacterRecord& record) {
+    if (record.inWorld || !record.enabled) return;
+    world.addCollisionObject(record.object.get(), btBroadphaseProxy::KinematicFilter,
+                             btBroadphaseProxy::AllFilter);
+    record.inWorld = true;
+}
+
+void PhysicsWorld::Impl::RemoveFromWorld(CharacterRecord& record) {
+    if (!record.inWorld) return;
+    world.removeCollisionObject(record.object.get());
+    record.inWorld = false;
+}
+
+void PhysicsWorld::Impl::PlaceCharacterObject(CharacterRecord& record) {
+    btTransform transform(btQuaternion::getIdentity(), ToBt(record.position + record.desc.center));
+    record.object->setWorldTransform(transform);
+    record.object->setInterpolationWorldTransform(transform);
+    if (record.inWorld) world.updateSingleAabb(record.object.get());
+}
+
+CharacterId PhysicsWorld::CreateCharacter(const CharacterDesc& desc) {
+    uint32_t slot;
+    if (!impl->freeCharacters.empty()) {
+        slot = impl->freeCharacters.back();
+        impl->freeCharacters.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(impl->characters.size());
+        impl->characters.emplace_back();
+    }
+    CharacterRecord& record = impl->characters[slot];
+    uint32_t generation = record.generation + 1;
+    record = CharacterRecord{};
+    record.generation = generation;
+    record.alive = true;
+    record.desc = desc;
+    CharacterDesc& d = record.desc;
+    d.radius = Positive(d.radius, 0.5f);
+    d.height = std::max(Positive(d.height, 2.0f), 2 * d.radius);
+    d.skinWidth = std::max(Positive(d.skinWidth, 0.08f), 0.001f);
+    d.stepOffset = std::isfinite(d.stepOffset) ? std::max(d.stepOffset, 0.0f) : 0.3f;
+    d.slopeLimitDegrees = std::isfinite(d.slopeLimitDegrees)
+                              ? std::clamp(d.slopeLimitDegrees, 0.0f, 90.0f) : 45.0f;
+    if (!Finite(d.center)) d.center = glm::vec3(0.0f);
+    d.layer = impl->CheckedLayer(d.layer);
+    record.position = Finite(desc.position) ? desc.position : glm::vec3(0.0f);
+
+    float core = d.height - 2 * d.radius;
+    record.shape = std::make_unique<btCapsuleShape>(d.radius, core);
+    record.probeShape = std::make_unique<btCapsuleShape>(d.radius + d.skinWidth * 0.5f, core);
+    record.object = std::make_unique<btCollisionObject>();
+    record.object->setCollisionShape(record.shape.get());
+    record.object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT);
+    record.object->setActivationState(DISABLE_DEACTIVATION);
+    record.object->setUserIndex(static_cast<int>(slot));
+    record.object->setUserIndex2(static_cast<int>(ObjectKind::Character));
+    record.object->setUserIndex3(static_cast<int>(d.layer));
+    record.probe = std::make_unique<btCollisionObject>();
+    record.probe->setCollisionShape(record.probeShape.get());
+    record.probe->setUserIndex(static_cast<int>(slot));
+    record.probe->setUserIndex2(static_cast<int>(ObjectKind::Probe));
+    record.probe->setUserIndex3(static_cast<int>(d.layer));
+    impl->PlaceCharacterObject(record);
+    impl->AddToWorld(record);
+    return {slot + 1, generation};
+}
+
+void PhysicsWorld::DestroyCharacter(CharacterId id) {
+    CharacterRecord* record = impl->Find(id);
+    if (!record) return;
+    impl->RemoveFromWorld(*record);
+    uint32_t generation = record->generation;
+    *record = CharacterRecord{};
+    record->generation = generation;
+    impl->freeCharacters.push_back(id.index - 1);
+}
+
+bool PhysicsWorld::IsValid(CharacterId id) const { return impl->Find(id) != nullptr; }
+
+MoveResult PhysicsWorld::Move(CharacterId id, glm::vec3 displacement) {
+    CharacterRecord* record = impl->Find(id);
+    if (!record) return {};
+    if (!record->enabled) {
+        impl->Warn("Move: the character is disabled; ignored");
+        return {};
+    }
+    return impl->Move(*record, displacement);
+}
+
+bool PhysicsWorld::IsGrounded(CharacterId id) const {
+    const CharacterRecord* record = impl->Find(id);
+    return record && record->grounded;
+}
+
+void PhysicsWorld::SetPosition(CharacterId id, glm::vec3 position) {
+    CharacterRecord* record = impl->Find(id);
+    if (!record) return;
+    if (!Finite(position)) return impl->Warn("SetPosition: position is not finite; ignored");
+    record->position = position;
+    record->grounded = false;
+    record->standing = false;
+    impl->PlaceCharacterObject(*record);
+}
+
+glm::vec3 PhysicsWorld::GetPosition(CharacterId id) const {
+    const CharacterRecord* record = impl->Find(id);
+    return record ? record->position : glm::vec3(0.0f);
+}
+
+void PhysicsWorld::SetEnabled(CharacterId id, bool enabled) {
+    CharacterRecord* record = impl->Find(id);
+    if (!record || record->enabled == enabled) return;
+    record->enabled = enabled;
+    if (enabled) impl->AddToWorld(*record);
+    else impl->RemoveFromWorld(*record);
+}
+
+bool PhysicsWorld::IsEnabled(CharacterId id) const {
+    const CharacterRecord* record = impl->Find(id);
+    return record && record->enabled;
+}
+
+void PhysicsWorld::SetLayer(CharacterId id, uint32_t layer) {
+    CharacterRecord* record = impl->Find(id);
+    if (!record) return;
+    record->desc.layer = impl->CheckedLayer(layer);
+    record->object->setUserIndex3(static_cast<int>(record->desc.layer));
+    record->probe->setUserIndex3(static_cast<int>(record->desc.layer));
+    impl->RemoveFromWorld(*record);
+    impl->AddToWorld(*record);
+}
+
+CharacterDesc PhysicsWorld::GetDesc(CharacterId id) const {
+    const CharacterRecord* record = impl->Find(id);
+    if (!record) return {};
+    CharacterDesc desc = record->desc;
+    desc.position = record->position;
+    return desc;
+}
+
+}  // namespace hs

@@ -1,0 +1,612 @@
+// Bodies, layers, the fixed step and its trigger and collision events.
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/physics/physics_world_internal.h"
+
+namespace hs {
+
+namespace {
+
+constexpr float kMinExtent = 0.001f;
+// Contacts this close still count as touching, so a resting body does not flicker.
+constexpr btScalar kTouchSlop = 0.01f;
+constexpr float kHullMargin = 0.01f;
+
+bool Finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+glm::quat SafeRotation(glm::quat q) {
+    float len = glm::length(q);
+    if (!std::isfinite(len) || len < 1e-6f) return {1, 0, 0, 0};
+    return q / len;
+}
+
+float Extent(float v) { return std::max(std::abs(v), kMinExtent); }
+
+btTransform MakeTransform(glm::vec3 position, glm::quat rotation) {
+    return btTransform(ToBt(SafeRotation(rotation)), ToBt(position));
+}
+
+std::unique_ptr<btConvexHullShape> MakeHull(const std::vector<glm::vec3>& points) {
+    auto hull = std::make_unique<btConvexHullShape>();
+    for (glm::vec3 p : points) hull->addPoint(ToBt(p), false);
+    hull->recalcLocalAabb();
+    hull->setMargin(kHullMargin);
+    return hull;
+}
+
+// Builds the Bullet shape; a dynamic body cannot use a concave mesh, so it gets the hull.
+void BuildShape(BodyRecord& record, const Shape& shape, bool dynamic) {
+    if (auto* box = std::get_if<BoxShape>(&shape)) {
+        glm::vec3 h = box->halfExtents;
+        record.shape = std::make_unique<btBoxShape>(btVector3(Extent(h.x), Extent(h.y), Extent(h.z)));
+    } else if (auto* sphere = std::get_if<SphereShape>(&shape)) {
+        record.shape = std::make_unique<btSphereShape>(Extent(sphere->radius));
+    } else if (auto* capsule = std::get_if<CapsuleShape>(&shape)) {
+        float r = Extent(capsule->radius);
+        record.shape = std::make_unique<btCapsuleShape>(r, std::max(capsule->height - 2 * r, 0.0f));
+    } else if (auto* cylinder = std::get_if<CylinderShape>(&shape)) {
+        float r = Extent(cylinder->radius);
+        float h = Extent(cylinder->height) * 0.5f;
+        record.shape = std::make_unique<btCylinderShape>(btVector3(r, h, r));
+    } else if (auto* hull = std::get_if<ConvexHullShape>(&shape)) {
+        record.shape = MakeHull(hull->points);
+    } else if (auto* mesh = std::get_if<TriangleMeshShape>(&shape)) {
+        if (dynamic) {
+            record.shape = MakeHull(mesh->vertices);
+            return;
+        }
+        for (glm::vec3 v : mesh->vertices) record.meshVertices.insert(record.meshVertices.end(), {v.x, v.y, v.z});
+        record.meshIndices.assign(mesh->indices.begin(), mesh->indices.end());
+        record.meshInterface = std::make_unique<btTriangleIndexVertexArray>(
+            static_cast<int>(record.meshIndices.size() / 3), record.meshIndices.data(),
+            3 * static_cast<int>(sizeof(int)), static_cast<int>(mesh->vertices.size()),
+            record.meshVertices.data(), 3 * static_cast<int>(sizeof(btScalar)));
+        record.shape = std::make_unique<btBvhTriangleMeshShape>(record.meshInterface.get(), true);
+    }
+}
+
+}  // namespace
+
+std::string ValidateShape(const Shape& shape) {
+    auto finite = [](glm::vec3 v) { return Finite(v); };
+    if (auto* hull = std::get_if<ConvexHullShape>(&shape)) {
+        if (hull->points.empty()) return "convex hull: expected at least one point";
+        if (!std::all_of(hull->points.begin(), hull->points.end(), finite))
+            return "convex hull: a point is not a finite number";
+    } else if (auto* mesh = std::get_if<TriangleMeshShape>(&shape)) {
+        if (mesh->indices.empty() || mesh->indices.size() % 3 != 0)
+            return fmt::format("triangle mesh: expected a positive multiple of 3 indices, got {}",
+                               mesh->indices.size());
+        for (size_t i = 0; i < mesh->indices.size(); ++i) {
+            if (mesh->indices[i] >= mesh->vertices.size())
+                return fmt::format("triangle mesh: index {} is {}, expected below the {} vertices",
+                                   i, mesh->indices[i], mesh->vertices.size());
+        }
+        if (!std::all_of(mesh->vertices.begin(), mesh->vertices.end(), finite))
+            return "triangle mesh: a vertex is not a finite number";
+    } else if (auto* box = std::get_if<BoxShape>(&shape); box && !finite(box->halfExtents)) {
+        return "box: half extents are not finite numbers";
+    }
+    return {};
+}
+
+// --- Pair filter ---------------------------------------------------------------------------
+
+bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0,
+                                         btBroadphaseProxy* proxy1) const {
+    auto* a = static_cast<const btCollisionObject*>(proxy0->m_clientObject);
+    auto* b = static_cast<const btCollisionObject*>(proxy1->m_clientObject);
+    if (!a->hasContactResponse() || !b->hasContactResponse()) return false;
+    if (a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject()) return false;
+    auto layerA = static_cast<uint32_t>(a->getUserIndex3());
+    auto layerB = static_cast<uint32_t>(b->getUserIndex3());
+    return (layerMasks[layerA] >> layerB) & 1u;
+}
+
+// --- Impl ----------------------------------------------------------------------------------
+
+PhysicsWorld::Impl::Impl() {
+    layerMasks.fill(kAllLayers);
+    world.getPairCache()->setOverlapFilterCallback(&pairFilter);
+    // Static colliders keep their bounds until SetTransform touches them; with thousands of
+    // them a full refresh every step would dominate.
+    world.setForceUpdateAllAabbs(false);
+    world.setGravity(btVector3(0, -9.81f, 0));
+}
+
+PhysicsWorld::Impl::~Impl() {
+    for (auto& record : bodies) {
+        if (record.inWorld) world.removeRigidBody(record.body.get());
+    }
+    for (auto& record : characters) {
+        if (record.inWorld) world.removeCollisionObject(record.object.get());
+    }
+}
+
+BodyRecord* PhysicsWorld::Impl::Find(BodyId id) {
+    if (id.index == 0 || id.index > bodies.size()) return nullptr;
+    BodyRecord& record = bodies[id.index - 1];
+    return record.alive && record.generation == id.generation ? &record : nullptr;
+}
+
+const BodyRecord* PhysicsWorld::Impl::Find(BodyId id) const {
+    return const_cast<Impl*>(this)->Find(id);
+}
+
+CharacterRecord* PhysicsWorld::Impl::Find(CharacterId id) {
+    if (id.index == 0 || id.index > characters.size()) return nullptr;
+    CharacterRecord& record = characters[id.index - 1];
+    return record.alive && record.generation == id.generation ? &record : nullptr;
+}
+
+const CharacterRecord* PhysicsWorld::Impl::Find(CharacterId id) const {
+    return const_cast<Impl*>(this)->Find(id);
+}
+
+ColliderRef PhysicsWorld::Impl::RefOf(const btCollisionObject* object) const {
+    auto slot = static_cast<uint32_t>(object->getUserIndex());
+    ColliderRef ref;
+    ref.layer = static_cast<uint32_t>(object->getUserIndex3());
+    if (static_cast<ObjectKind>(object->getUserIndex2()) == ObjectKind::Character) {
+        ref.character = {slot + 1, characters[slot].generation};
+        ref.userData = characters[slot].desc.userData;
+    } else {
+        ref.body = {slot + 1, bodies[slot].generation};
+        ref.userData = bodies[slot].userData;
+    }
+    return ref;
+}
+
+ColliderKey PhysicsWorld::Impl::KeyOf(const ColliderRef& ref) {
+    if (ref.IsCharacter())
+        return (1ull << 63) | (uint64_t{ref.character.index} << 32) | ref.character.generation;
+    return (uint64_t{ref.body.index} << 32) | ref.body.generation;
+}
+
+bool PhysicsWorld::Impl::IsStaticBody(const btCollisionObject* object) const {
+    if (static_cast<ObjectKind>(object->getUserIndex2()) != ObjectKind::Body) return false;
+    return bodies[static_cast<size_t>(object->getUserIndex())].motion == MotionType::Static;
+}
+
+void PhysicsWorld::Impl::Warn(const std::string& message) {
+    if (warned.insert(message).second) fmt::print(stderr, "physics: {}\n", message);
+}
+
+uint32_t PhysicsWorld::Impl::CheckedLayer(uint32_t layer) {
+    if (layer < kLayerCount) return layer;
+    Warn(fmt::format("layer {} is out of range 0..{}; using layer 0", layer, kLayerCount - 1));
+    return 0;
+}
+
+void PhysicsWorld::Impl::AddToWorld(BodyRecord& record) {
+    if (record.inWorld || !record.enabled) return;
+    world.addRigidBody(record.body.get());
+    record.inWorld = true;
+}
+
+void PhysicsWorld::Impl::RemoveFromWorld(BodyRecord& record) {
+    if (!record.inWorld) return;
+    world.removeRigidBody(record.body.get());
+    record.inWorld = false;
+}
+
+void PhysicsWorld::Impl::Refresh(BodyRecord& record) {
+    RemoveFromWorld(record);
+    AddToWorld(record);
+}
+
+// --- PhysicsWorld: world -------------------------------------------------------------------
+
+PhysicsWorld::PhysicsWorld() : impl(std::make_unique<Impl>()) {}
+PhysicsWorld::~PhysicsWorld() = default;
+
+void PhysicsWorld::SetGravity(glm::vec3 gravity) {
+    if (!Finite(gravity)) return impl->Warn("SetGravity: gravity is not finite; ignored");
+    impl->world.setGravity(ToBt(gravity));
+    for (auto& record : impl->bodies) {
+        if (record.alive && record.motion == MotionType::Dynamic) {
+            record.body->setGravity(ToBt(gravity));
+            record.body->activate();
+        }
+    }
+}
+
+glm::vec3 PhysicsWorld::Gravity() const { return ToGlm(impl->world.getGravity()); }
+
+void PhysicsWorld::Step(float dt) {
+    impl->triggerEvents.clear();
+    impl->collisionEvents.clear();
+    if (!(dt > 0.0f) || !std::isfinite(dt)) return impl->Warn("Step: dt must be positive; ignored");
+    const auto& moving = impl->world.getNonStaticRigidBodies();
+    for (int i = 0; i < moving.size(); ++i) {
+        const btRigidBody* body = moving[i];
+        impl->bodies[static_cast<size_t>(body->getUserIndex())].preStepVelocity =
+            body->getLinearVelocity();
+    }
+    // One internal step of exactly dt: the caller already runs a fixed step.
+    impl->world.stepSimulation(dt, 0);
+    impl->CollectCollisionEvents();
+    impl->CollectTriggerEvents();
+}
+
+std::span<const TriggerEvent> PhysicsWorld::TriggerEvents() const { return impl->triggerEvents; }
+std::span<const CollisionEvent> PhysicsWorld::CollisionEvents() const {
+    return impl->collisionEvents;
+}
+
+// --- Layers --------------------------------------------------------------------------------
+
+void PhysicsWorld::SetLayersCollide(uint32_t a, uint32_t b, bool collide) {
+    if (a >= kLayerCount || b >= kLayerCount)
+        return impl->Warn(fmt::format("SetLayersCollide: layers {} and {} must be below {}", a, b,
+                                      kLayerCount));
+    if (LayersCollide(a, b) == collide) return;
+    uint32_t bitA = 1u << a, bitB = 1u << b;
+    impl->layerMasks[a] = collide ? impl->layerMasks[a] | bitB : impl->layerMasks[a] & ~bitB;
+    impl->layerMasks[b] = collide ? impl->layerMasks[b] | bitA : impl->layerMasks[b] & ~bitA;
+    // Existing broadphase pairs were accepted under the old rule.
+    for (auto& record : impl->bodies) {
+        if (record.alive && (record.layer == a || record.layer == b)) impl->Refresh(record);
+    }
+}
+
+bool PhysicsWorld::LayersCollide(uint32_t a, uint32_t b) const {
+    return a < kLayerCount && b < kLayerCount && impl->Collides(a, b);
+}
+
+// --- Bodies --------------------------------------------------------------------------------
+
+BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
+    if (std::string problem = ValidateShape(desc.shape); !problem.empty()) {
+        impl->Warn("CreateBody: " + problem + "; no body created");
+        return {};
+    }
+    uint32_t slot;
+    if (!impl->freeBodies.empty()) {
+        slot = impl->freeBodies.back();
+        impl->freeBodies.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(impl->bodies.size());
+        impl->bodies.emplace_back();
+    }
+    BodyRecord& record = impl->bodies[slot];
+    uint32_t generation = record.generation + 1;
+    record = BodyRecord{};
+    record.generation = generation;
+    record.alive = true;
+    record.motion = desc.motion;
+    record.isTrigger = desc.isTrigger;
+    record.enabled = desc.enabled;
+    record.layer = impl->CheckedLayer(desc.layer);
+    record.userData = desc.userData;
+
+    bool dynamic = desc.motion == MotionType::Dynamic;
+    if (dynamic && std::holds_alternative<TriangleMeshShape>(desc.shape))
+        impl->Warn("CreateBody: a dynamic body cannot use a triangle mesh; using its convex hull");
+    BuildShape(record, desc.shape, dynamic);
+    if (dynamic) {
+        record.mass = desc.mass;
+        if (!(record.mass > 0.0f) || !std::isfinite(record.mass)) {
+            impl->Warn("CreateBody: a dynamic body needs a positive mass; using 1");
+            record.mass = 1.0f;
+        }
+        record.shape->calculateLocalInertia(record.mass, record.inertia);
+    }
+    glm::vec3 position = Finite(desc.position) ? desc.position : glm::vec3(0.0f);
+    btTransform transform = MakeTransform(position, desc.rotation);
+    record.motionState = std::make_unique<btDefaultMotionState>(transform);
+    btRigidBody::btRigidBodyConstructionInfo info(record.mass, record.motionState.get(),
+                                                  record.shape.get(), record.inertia);
+    info.m_friction = std::max(desc.friction, 0.0f);
+    info.m_restitution = std::clamp(desc.restitution, 0.0f, 1.0f);
+    info.m_linearDamping = std::clamp(desc.linearDamping, 0.0f, 1.0f);
+    info.m_angularDamping = std::clamp(desc.angularDamping, 0.0f, 1.0f);
+    record.body = std::make_unique<btRigidBody>(info);
+    btRigidBody& body = *record.body;
+    body.setUserIndex(static_cast<int>(slot));
+    body.setUserIndex2(static_cast<int>(ObjectKind::Body));
+    body.setUserIndex3(static_cast<int>(record.layer));
+    if (desc.motion == MotionType::Moving) {
+        body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        body.setActivationState(DISABLE_DEACTIVATION);
+    }
+    if (dynamic) {
+        // Small loose pieces must not fall through thin floors.
+        btVector3 center;
+        btScalar radius;
+        record.shape->getBoundingSphere(center, radius);
+        body.setCcdMotionThreshold(radius * 0.5f);
+        body.setCcdSweptSphereRadius(radius * 0.4f);
+    }
+    if (desc.isTrigger)
+        body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    impl->AddToWorld(record);
+    return {slot + 1, generation};
+}
+
+void PhysicsWorld::DestroyBody(BodyId id) {
+    BodyRecord* record = impl->Find(id);
+    if (!record) return;
+    impl->RemoveFromWorld(*record);
+    uint32_t generation = record->generation;
+    *record = BodyRecord{};
+    record->generation = generation;
+    impl->freeBodies.push_back(id.index - 1);
+}
+
+bool PhysicsWorld::IsValid(BodyId id) const { return impl->Find(id) != nullptr; }
+
+size_t PhysicsWorld::BodyCount() const { return impl->bodies.size() - impl->freeBodies.size(); }
+
+void PhysicsWorld::SetTransform(BodyId id, glm::vec3 position, glm::quat rotation) {
+    BodyRecord* record = impl->Find(id);
+    if (!record) return;
+    if (!Finite(position)) return impl->Warn("SetTransform: position is not finite; ignored");
+    btTransform transform = MakeTransform(position, rotation);
+    btRigidBody& body = *record->body;
+    record->motionState->setWorldTransform(transform);
+    body.setWorldTransform(transform);
+    if (!body.isKinematicObject()) {
+        // A teleport: no velocity is derived from the jump.
+        body.setInterpolationWorldTransform(transform);
+        body.activate();
+    }
+    if (record->inWorld) impl->world.updateSingleAabb(&body);
+}
+
+BodyTransform PhysicsWorld::GetTransform(BodyId id) const {
+    const BodyRecord* record = impl->Find(id);
+    if (!record) return {};
+    const btTransform& t = record->body->getWorldTransform();
+    return {ToGlm(t.getOrigin()), ToGlm(t.getRotation())};
+}
+
+void PhysicsWorld::SetTrigger(BodyId id, bool isTrigger) {
+    BodyRecord* record = impl->Find(id);
+    if (!record || record->isTrigger == isTrigger) return;
+    record->isTrigger = isTrigger;
+    int flags = record->body->getCollisionFlags();
+    flags = isTrigger ? flags | btCollisionObject::CF_NO_CONTACT_RESPONSE
+                      : flags & ~btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    record->body->setCollisionFlags(flags);
+    impl->Refresh(*record);
+}
+
+bool PhysicsWorld::IsTrigger(BodyId id) const {
+    const BodyRecord* record = impl->Find(id);
+    return record && record->isTrigger;
+}
+
+void PhysicsWorld::SetEnabled(BodyId id, bool enabled) {
+    BodyRecord* record = impl->Find(id);
+    if (!record || record->enabled == enabled) return;
+    record->enabled = enabled;
+    if (enabled) {
+        impl->AddToWorld(*record);
+        record->body->activate(true);
+    } else {
+        impl->RemoveFromWorld(*record);
+    }
+}
+
+bool PhysicsWorld::IsEnabled(BodyId id) const {
+    const BodyRecord* record = impl->Find(id);
+    return record && record->enabled;
+}
+
+void PhysicsWorld::SetLayer(BodyId id, uint32_t layer) {
+    BodyRecord* record = impl->Find(id);
+    if (!record) return;
+    record->layer = impl->CheckedLayer(layer);
+    record->body->setUserIndex3(static_cast<int>(record->layer));
+    impl->Refresh(*record);
+}
+
+uint32_t PhysicsWorld::GetLayer(BodyId id) const {
+    const BodyRecord* record = impl->Find(id);
+    return record ? record->layer : 0;
+}
+
+uint64_t PhysicsWorld::GetUserData(BodyId id) const {
+    const BodyRecord* record = impl->Find(id);
+    return record ? record->userData : 0;
+}
+
+MotionType PhysicsWorld::GetMotionType(BodyId id) const {
+    const BodyRecord* record = impl->Find(id);
+    return record ? record->motion : MotionType::Static;
+}
+
+void PhysicsWorld::SetKinematic(BodyId id, bool kinematic) {
+    BodyRecord* record = impl->Find(id);
+    if (!record || record->frozen == kinematic) return;
+    if (record->motion != MotionType::Dynamic)
+        return impl->Warn("SetKinematic: only dynamic bodies can be frozen and released");
+    record->frozen = kinematic;
+    btRigidBody& body = *record->body;
+    impl->RemoveFromWorld(*record);
+    body.setLinearVelocity(btVector3(0, 0, 0));
+    body.setAngularVelocity(btVector3(0, 0, 0));
+    if (kinematic) {
+        body.setMassProps(0, btVector3(0, 0, 0));
+        body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        body.setActivationState(DISABLE_DEACTIVATION);
+    } else {
+        body.setCollisionFlags(body.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+        body.setMassProps(record->mass, record->inertia);
+        body.updateInertiaTensor();
+        body.forceActivationState(ACTIVE_TAG);
+        body.setDeactivationTime(0);
+        body.setInterpolationWorldTransform(body.getWorldTransform());
+    }
+    body.clearForces();
+    impl->AddToWorld(*record);
+    if (!kinematic) body.setGravity(impl->world.getGravity());
+}
+
+bool PhysicsWorld::IsKinematic(BodyId id) const {
+    const BodyRecord* record = impl->Find(id);
+    return record && (record->motion == MotionType::Moving || record->frozen);
+}
+
+glm::vec3 PhysicsWorld::GetLinearVelocity(BodyId id) const {
+    const BodyRecord* record = impl->Find(id);
+    return record ? ToGlm(record->body->getLinearVelocity()) : glm::vec3(0.0f);
+}
+
+void PhysicsWorld::SetLinearVelocity(BodyId id, glm::vec3 velocity) {
+    BodyRecord* record = impl->Find(id);
+    if (!record || record->motion != MotionType::Dynamic || record->frozen || !Finite(velocity))
+        return;
+    record->body->setLinearVelocity(ToBt(velocity));
+    record->body->activate();
+}
+
+glm::vec3 PhysicsWorld::GetAngularVelocity(BodyId id) const {
+    const BodyRecord* record = impl->Find(id);
+    return record ? ToGlm(record->body->getAngularVelocity()) : glm::vec3(0.0f);
+}
+
+void PhysicsWorld::SetAngularVelocity(BodyId id, glm::vec3 velocity) {
+    BodyRecord* record = impl->Find(id);
+    if (!record || record->motion != MotionType::Dynamic || record->frozen || !Finite(velocity))
+        return;
+    record->body->setAngularVelocity(ToBt(velocity));
+    record->body->activate();
+}
+
+void PhysicsWorld::AddImpulse(BodyId id, glm::vec3 impulse) {
+    BodyRecord* record = impl->Find(id);
+    if (!record || record->motion != MotionType::Dynamic || record->frozen || !Finite(impulse))
+        return;
+    record->body->applyCentralImpulse(ToBt(impulse));
+    record->body->activate();
+}
+
+bool PhysicsWorld::IsSleeping(BodyId id) const {
+    const BodyRecord* record = impl->Find(id);
+    return record && record->motion == MotionType::Dynamic && !record->frozen &&
+           record->body->getActivationState() == ISLAND_SLEEPING;
+}
+
+// --- Events --------------------------------------------------------------------------------
+
+// A pair is touching while its manifold holds a point within the slop; the first step it
+// touches reports an event. Pairs without a simulated dynamic body never get a manifold.
+void PhysicsWorld::Impl::CollectCollisionEvents() {
+    std::set<PairKey> now;
+    int count = dispatcher.getNumManifolds();
+    for (int i = 0; i < count; ++i) {
+        btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(i);
+        const btManifoldPoint* deepest = nullptr;
+        for (int p = 0; p < manifold->getNumContacts(); ++p) {
+            const btManifoldPoint& point = manifold->getContactPoint(p);
+            if (point.getDistance() <= kTouchSlop &&
+                (!deepest || point.getDistance() < deepest->getDistance()))
+                deepest = &point;
+        }
+        if (!deepest) continue;
+        const btCollisionObject* a = manifold->getBody0();
+        const btCollisionObject* b = manifold->getBody1();
+        ColliderRef refA = RefOf(a), refB = RefOf(b);
+        bool swap = a->isStaticOrKinematicObject() ||
+                    (!b->isStaticOrKinematicObject() && KeyOf(refB) < KeyOf(refA));
+        PairKey key = std::minmax(KeyOf(refA), KeyOf(refB));
+        now.insert(key);
+        if (touching.count(key)) continue;
+        auto velocity = [this](const btCollisionObject* object) {
+            if (static_cast<ObjectKind>(object->getUserIndex2()) != ObjectKind::Body) return btVector3(0, 0, 0);
+            const BodyRecord& record = bodies[static_cast<size_t>(object->getUserIndex())];
+            return object->isStaticOrKinematicObject() ? record.body->getLinearVelocity()
+                                                       : record.preStepVelocity;
+        };
+        // The manifold normal points from body1 to body0.
+        btVector3 normal = swap ? -deepest->m_normalWorldOnB : deepest->m_normalWorldOnB;
+        btVector3 relative = velocity(a) - velocity(b);
+        if (swap) relative = -relative;
+        CollisionEvent event;
+        event.a = swap ? refB : refA;
+        event.b = swap ? refA : refB;
+        event.point = ToGlm((deepest->getPositionWorldOnA() + deepest->getPositionWorldOnB()) * 0.5f);
+        event.normal = ToGlm(normal);
+        event.relativeVelocity = ToGlm(relative);
+        event.impactSpeed = std::max(0.0f, -relative.dot(normal));
+        collisionEvents.push_back(event);
+    }
+    touching = std::move(now);
+}
+
+namespace {
+
+// Gathers what overlaps one trigger: characters and non-static bodies, or anything when the
+// trigger itself moves; a pair of triggers is kept once, under the lower id.
+class TriggerContactCallback : public btCollisionWorld::ContactResultCallback {
+public:
+    TriggerContactCallback(const PhysicsWorld::Impl& impl, const btCollisionObject* trigger)
+        : impl(impl), trigger(trigger), triggerStatic(impl.IsStaticBody(trigger)) {}
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (other == trigger) return false;
+        if (static_cast<ObjectKind>(other->getUserIndex2()) == ObjectKind::Probe) return false;
+        if (triggerStatic && impl.IsStaticBody(other)) return false;
+        if (!impl.Collides(static_cast<uint32_t>(trigger->getUserIndex3()),
+                           static_cast<uint32_t>(other->getUserIndex3())))
+            return false;
+        if (!other->hasContactResponse()) {
+            // Both are triggers: report the pair from the lower slot only.
+            if (static_cast<ObjectKind>(other->getUserIndex2()) != ObjectKind::Body) return false;
+            return other->getUserIndex() > trigger->getUserIndex();
+        }
+        return true;
+    }
+
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int,
+                             int, const btCollisionObjectWrapper* wrap1, int, int) override {
+        if (point.getDistance() >= 0) return 0;
+        const btCollisionObject* other = wrap0->getCollisionObject() == trigger
+                                             ? wrap1->getCollisionObject()
+                                             : wrap0->getCollisionObject();
+        found.insert(other);
+        return 0;
+    }
+
+    std::set<const btCollisionObject*> found;
+
+private:
+    const PhysicsWorld::Impl& impl;
+    const btCollisionObject* trigger;
+    bool triggerStatic;
+};
+
+}  // namespace
+
+void PhysicsWorld::Impl::CollectTriggerEvents() {
+    std::map<PairKey, Overlap> now;
+    for (BodyRecord& record : bodies) {
+        if (!record.inWorld || !record.isTrigger) continue;
+        TriggerContactCallback callback(*this, record.body.get());
+        world.contactTest(record.body.get(), callback);
+        if (callback.found.empty()) continue;
+        ColliderRef trigger = RefOf(record.body.get());
+        for (const btCollisionObject* object : callback.found) {
+            ColliderRef other = RefOf(object);
+            now[{KeyOf(trigger), KeyOf(other)}] = {trigger, other};
+        }
+    }
+    for (const auto& [key, overlap] : overlaps) {
+        if (!now.count(key))
+            triggerEvents.push_back({TriggerEventKind::Exit, overlap.trigger, overlap.other});
+    }
+    for (const auto& [key, overlap] : now) {
+        auto kind = overlaps.count(key) ? TriggerEventKind::Stay : TriggerEventKind::Enter;
+        triggerEvents.push_back({kind, overlap.trigger, overlap.other});
+    }
+    overlaps = std::move(now);
+}
+
+}  // namespace hs

@@ -1,0 +1,168 @@
+#pragma once
+// The low-level physics world: bodies (static, moving, dynamic, triggers) on 32 layers, capsule
+// character controllers with collide-and-slide, ray casts, closest points and buffered trigger
+// and collision events. It knows nothing about scene objects; callers map bodies back to their
+// own data through userData.
+//
+// Step order, called by the frame loop every fixed step (0.02 s):
+//   1. the caller sets kinematic targets (SetTransform on Moving bodies) and moves characters;
+//   2. Step(dt) integrates dynamic bodies and then rebuilds the event buffers;
+//   3. the caller reads TriggerEvents() and CollisionEvents() until the next Step.
+//
+// Trigger protocol, per (trigger, other) pair, one row per step:
+//   overlapping now | overlapping last step | event
+//   yes             | no                    | Enter
+//   yes             | yes                   | Stay
+//   no              | yes                   | Exit
+// A side that is destroyed, disabled, made non-trigger or moved to a layer that no longer
+// collides counts as "not overlapping", so its Exit arrives in the next Step, naming the old id
+// and userData (the id then tests invalid). Every Stay and Exit therefore follows an Enter, and
+// every Enter is closed by an Exit unless the world itself is destroyed.
+//
+// Triggers report characters and non-static bodies (moving or dynamic); a pair where both sides
+// are static bodies never reports. Triggers never block anything.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "engine/physics/physics_types.h"
+
+namespace hs {
+
+/// Owns every body and character controller; single-threaded.
+class PhysicsWorld {
+public:
+    /// Creates an empty world with gravity (0, -9.81, 0) and every layer pair colliding.
+    PhysicsWorld();
+    /// Destroys the world and everything in it; no events are reported.
+    ~PhysicsWorld();
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    // --- World ---------------------------------------------------------------------------
+
+    /// Sets the gravity applied to dynamic bodies (characters integrate their own).
+    void SetGravity(glm::vec3 gravity);
+    /// The gravity applied to dynamic bodies.
+    glm::vec3 Gravity() const;
+    /// Advances the simulation by dt seconds (one fixed step) and rebuilds the event buffers.
+    void Step(float dt);
+    /// Trigger events of the last Step, Exits first, then Enters and Stays, in a stable order.
+    std::span<const TriggerEvent> TriggerEvents() const;
+    /// First contacts of dynamic bodies during the last Step.
+    std::span<const CollisionEvent> CollisionEvents() const;
+
+    // --- Layers ----------------------------------------------------------------------------
+
+    /// Sets whether layers a and b collide (symmetric); affects blocking, contacts and triggers.
+    void SetLayersCollide(uint32_t a, uint32_t b, bool collide);
+    /// Whether layers a and b collide; false for layers out of range.
+    bool LayersCollide(uint32_t a, uint32_t b) const;
+
+    // --- Bodies ----------------------------------------------------------------------------
+
+    /// Creates a body; returns an invalid id (and logs why) when the shape cannot be built.
+    BodyId CreateBody(const BodyDesc& desc);
+    /// Removes a body; overlapping triggers report Exit in the next Step. Stale ids are ignored.
+    void DestroyBody(BodyId id);
+    /// Whether id names a live body.
+    bool IsValid(BodyId id) const;
+    /// Number of live bodies.
+    size_t BodyCount() const;
+
+    /// Teleports a static or dynamic body; for a moving body this is the kinematic target.
+    void SetTransform(BodyId id, glm::vec3 position, glm::quat rotation);
+    /// Current placement; the identity for a stale id.
+    BodyTransform GetTransform(BodyId id) const;
+    /// Makes the body a trigger (stops blocking at once) or a solid collider again.
+    void SetTrigger(BodyId id, bool isTrigger);
+    /// Whether the body is a trigger.
+    bool IsTrigger(BodyId id) const;
+    /// Disabled bodies are out of the world: no blocking, contacts, hits or trigger reports.
+    void SetEnabled(BodyId id, bool enabled);
+    /// Whether the body takes part in the world.
+    bool IsEnabled(BodyId id) const;
+    /// Moves the body to another layer.
+    void SetLayer(BodyId id, uint32_t layer);
+    /// The body's layer; 0 for a stale id.
+    uint32_t GetLayer(BodyId id) const;
+    /// The userData given at creation; 0 for a stale id.
+    uint64_t GetUserData(BodyId id) const;
+    /// The body's motion type as created.
+    MotionType GetMotionType(BodyId id) const;
+    /// Freezes a dynamic body into a kinematic one (true) or releases it (false, velocity zero).
+    void SetKinematic(BodyId id, bool kinematic);
+    /// True for moving bodies and for dynamic bodies currently frozen.
+    bool IsKinematic(BodyId id) const;
+    /// Linear velocity; for moving bodies the one derived from their last target.
+    glm::vec3 GetLinearVelocity(BodyId id) const;
+    /// Sets the linear velocity of a dynamic body (ignored for other kinds).
+    void SetLinearVelocity(BodyId id, glm::vec3 velocity);
+    /// Angular velocity in radians per second.
+    glm::vec3 GetAngularVelocity(BodyId id) const;
+    /// Sets the angular velocity of a dynamic body (ignored for other kinds).
+    void SetAngularVelocity(BodyId id, glm::vec3 velocity);
+    /// Applies an impulse at the centre of a dynamic, non-frozen body and wakes it.
+    void AddImpulse(BodyId id, glm::vec3 impulse);
+    /// Whether a dynamic body is at rest and no longer simulated until something touches it.
+    bool IsSleeping(BodyId id) const;
+
+    // --- Character controllers -------------------------------------------------------------
+
+    /// Creates a capsule character controller at desc.position.
+    CharacterId CreateCharacter(const CharacterDesc& desc);
+    /// Removes a character; overlapping triggers report Exit in the next Step.
+    void DestroyCharacter(CharacterId id);
+    /// Whether id names a live character.
+    bool IsValid(CharacterId id) const;
+    /// Moves by a displacement with collide-and-slide, steps and slope limit; long moves are
+    /// split into short sweeps, so the character never passes through walls.
+    MoveResult Move(CharacterId id, glm::vec3 displacement);
+    /// Whether the last Move stood on or landed on walkable ground.
+    bool IsGrounded(CharacterId id) const;
+    /// Teleports the character without collision (the next Move resolves any overlap).
+    void SetPosition(CharacterId id, glm::vec3 position);
+    /// The character position (capsule centre minus the centre offset).
+    glm::vec3 GetPosition(CharacterId id) const;
+    /// A disabled character is out of the world and ignores Move.
+    void SetEnabled(CharacterId id, bool enabled);
+    /// Whether the character takes part in the world.
+    bool IsEnabled(CharacterId id) const;
+    /// Moves the character to another layer.
+    void SetLayer(CharacterId id, uint32_t layer);
+    /// The creation parameters with the current position.
+    CharacterDesc GetDesc(CharacterId id) const;
+
+    // --- Queries ---------------------------------------------------------------------------
+
+    /// Nearest hit along a ray against enabled colliders on the mask's layers; the direction
+    /// need not be normalised. Colliders that contain the origin are not hit.
+    std::optional<RayHit> Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
+                                  uint32_t layerMask = kAllLayers,
+                                  QueryTriggers triggers = QueryTriggers::Ignore) const;
+    /// Every hit along a ray, nearest first.
+    std::vector<RayHit> RaycastAll(glm::vec3 origin, glm::vec3 direction, float maxDistance,
+                                   uint32_t layerMask = kAllLayers,
+                                   QueryTriggers triggers = QueryTriggers::Ignore) const;
+    /// Closest point on the body's collider to a point: the point itself when inside a convex
+    /// collider, the nearest surface point of a triangle mesh; the point for a stale id.
+    glm::vec3 ClosestPoint(BodyId id, glm::vec3 point) const;
+    /// Closest point on a character's capsule (the point itself when inside).
+    glm::vec3 ClosestPoint(CharacterId id, glm::vec3 point) const;
+
+    // --- Debugging -------------------------------------------------------------------------
+
+    /// Emits wireframe lines of every enabled collider: static grey, moving blue, dynamic
+    /// green, sleeping dark green, triggers yellow, characters cyan.
+    void DebugDraw(const std::function<void(glm::vec3 from, glm::vec3 to, glm::vec3 color)>& line)
+        const;
+
+    struct Impl;  ///< library-side state, defined in physics_world_internal.h
+
+private:
+    std::unique_ptr<Impl> impl;
+};
+
+}  // namespace hs

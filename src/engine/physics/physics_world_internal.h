@@ -1,0 +1,146 @@
+#pragma once
+// Library-side state of PhysicsWorld, shared by its three source files (bodies and events,
+// character controllers, queries). Only engine/physics includes this header.
+
+#include <btBulletDynamicsCommon.h>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "engine/physics/physics_world.h"
+
+namespace hs {
+
+inline btVector3 ToBt(glm::vec3 v) { return {v.x, v.y, v.z}; }
+inline glm::vec3 ToGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBt(glm::quat q) { return {q.x, q.y, q.z, q.w}; }
+inline glm::quat ToGlm(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
+
+/// What a btCollisionObject stands for; stored in its userIndex2 (userIndex holds the slot,
+/// userIndex3 the layer).
+enum class ObjectKind : int { Body = 1, Character = 2, Probe = 3 };
+
+/// Orders colliders in event pairs: characters after bodies, then by slot and generation.
+using ColliderKey = uint64_t;
+/// An unordered pair of colliders, smaller key first except for (trigger, other) pairs.
+using PairKey = std::pair<ColliderKey, ColliderKey>;
+
+/// A body slot. The Bullet objects live as long as the body; the mesh arrays back the shape.
+struct BodyRecord {
+    uint32_t generation = 0;
+    bool alive = false;
+    bool inWorld = false;
+    bool enabled = true;
+    bool isTrigger = false;
+    bool frozen = false;  // a dynamic body made kinematic
+    MotionType motion = MotionType::Static;
+    uint32_t layer = 0;
+    uint64_t userData = 0;
+    float mass = 0.0f;
+    btVector3 inertia{0, 0, 0};
+    btVector3 preStepVelocity{0, 0, 0};
+    std::vector<btScalar> meshVertices;
+    std::vector<int> meshIndices;
+    std::unique_ptr<btTriangleIndexVertexArray> meshInterface;
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btDefaultMotionState> motionState;
+    std::unique_ptr<btRigidBody> body;
+};
+
+/// A character slot: an upright capsule placed in the world so rays and triggers see it, and
+/// a slightly fatter probe used only to find and resolve penetration.
+struct CharacterRecord {
+    uint32_t generation = 0;
+    bool alive = false;
+    bool inWorld = false;
+    bool enabled = true;
+    bool grounded = false;  // the last Move reported ground below
+    bool standing = false;  // on walkable ground as far as the last moves know; enables steps
+    CharacterDesc desc;
+    glm::vec3 position{0.0f};
+    std::unique_ptr<btCapsuleShape> shape;
+    std::unique_ptr<btCapsuleShape> probeShape;
+    std::unique_ptr<btCollisionObject> object;
+    std::unique_ptr<btCollisionObject> probe;
+};
+
+/// Both sides of a trigger overlap as they were when it was last seen.
+struct Overlap {
+    ColliderRef trigger;
+    ColliderRef other;
+};
+
+/// Broadphase pair filter: only pairs that need contact manifolds (a simulated dynamic body
+/// with a solid collider on a colliding layer). Triggers are found by their own queries.
+class PairFilter : public btOverlapFilterCallback {
+public:
+    explicit PairFilter(const std::array<uint32_t, kLayerCount>& masks) : layerMasks(masks) {}
+    bool needBroadphaseCollision(btBroadphaseProxy* proxy0,
+                                 btBroadphaseProxy* proxy1) const override;
+
+private:
+    const std::array<uint32_t, kLayerCount>& layerMasks;
+};
+
+struct PhysicsWorld::Impl {
+    Impl();
+    ~Impl();
+
+    // Bullet objects, in construction order.
+    std::array<uint32_t, kLayerCount> layerMasks;
+    PairFilter pairFilter{layerMasks};
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+
+    std::vector<BodyRecord> bodies;
+    std::vector<uint32_t> freeBodies;
+    std::vector<CharacterRecord> characters;
+    std::vector<uint32_t> freeCharacters;
+
+    std::map<PairKey, Overlap> overlaps;  // trigger pairs seen in the last step
+    std::set<PairKey> touching;           // dynamic contact pairs seen in the last step
+    std::vector<TriggerEvent> triggerEvents;
+    std::vector<CollisionEvent> collisionEvents;
+    std::unordered_set<std::string> warned;
+
+    // Lookups; null for stale ids.
+    BodyRecord* Find(BodyId id);
+    const BodyRecord* Find(BodyId id) const;
+    CharacterRecord* Find(CharacterId id);
+    const CharacterRecord* Find(CharacterId id) const;
+    ColliderRef RefOf(const btCollisionObject* object) const;
+    static ColliderKey KeyOf(const ColliderRef& ref);
+    bool IsStaticBody(const btCollisionObject* object) const;
+
+    bool Collides(uint32_t a, uint32_t b) const { return (layerMasks[a] >> b) & 1u; }
+    /// Logs a misuse once per distinct message.
+    void Warn(const std::string& message);
+    /// Clamps a layer into range, warning when it was out of range.
+    uint32_t CheckedLayer(uint32_t layer);
+
+    // World membership; re-adding refreshes broadphase pairs after a flag change.
+    void AddToWorld(BodyRecord& record);
+    void RemoveFromWorld(BodyRecord& record);
+    void Refresh(BodyRecord& record);
+    void AddToWorld(CharacterRecord& record);
+    void RemoveFromWorld(CharacterRecord& record);
+    void PlaceCharacterObject(CharacterRecord& record);
+
+    // Step stages.
+    void CollectCollisionEvents();
+    void CollectTriggerEvents();
+
+    // Character controller.
+    MoveResult Move(CharacterRecord& character, glm::vec3 displacement);
+};
+
+}  // namespace hs

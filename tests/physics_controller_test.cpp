@@ -1,0 +1,261 @@
+// Capsule character controller: what a player would see when running, jumping and bumping.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/physics/physics_world.h"
+
+namespace hs {
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+constexpr float kGravity = -9.81f;
+
+class ControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Floor top at y = 0.
+        world.CreateBody({.shape = BoxShape{{50, 0.5f, 50}}, .position = {0, -0.5f, 0}});
+        character = world.CreateCharacter({.position = {0, 0.2f, 0}});
+    }
+
+    BodyId Box(glm::vec3 center, glm::vec3 half, uint32_t layer = 0) {
+        return world.CreateBody({.shape = BoxShape{half}, .position = center, .layer = layer});
+    }
+
+    // One frame as the game runs it: planar move, then gravity integration and vertical move.
+    void Frame(glm::vec3 planarVelocity) {
+        if (world.IsGrounded(character) && velocityY < 0) velocityY = 0;
+        world.Move(character, planarVelocity * kDt);
+        velocityY += kGravity * 2 * kDt;
+        last = world.Move(character, {0, velocityY * kDt, 0});
+    }
+
+    void Run(glm::vec3 planarVelocity, float seconds) {
+        for (int i = 0; i < static_cast<int>(std::round(seconds / kDt)); ++i) Frame(planarVelocity);
+    }
+
+    glm::vec3 Position() const { return world.GetPosition(character); }
+
+    PhysicsWorld world;
+    CharacterId character;
+    float velocityY = 0;
+    MoveResult last;
+};
+
+TEST_F(ControllerTest, FallsOntoFloorAndRestsASkinAboveIt) {
+    EXPECT_FALSE(world.IsGrounded(character));
+    Run({0, 0, 0}, 1.0f);
+    EXPECT_TRUE(world.IsGrounded(character));
+    EXPECT_TRUE(last.below);
+    EXPECT_NEAR(Position().y, 0.08f, 0.01f);
+}
+
+TEST_F(ControllerTest, JumpArcLeavesGroundAndLandsAgain) {
+    Run({0, 0, 0}, 0.5f);
+    ASSERT_TRUE(world.IsGrounded(character));
+    float jumpHeight = 1.5f;
+    velocityY = std::sqrt(jumpHeight * -3.0f * kGravity);
+    float peak = 0;
+    int airborneFrames = 0;
+    for (int i = 0; i < 120; ++i) {
+        Frame({0, 0, 0});
+        peak = std::max(peak, Position().y);
+        if (!world.IsGrounded(character)) ++airborneFrames;
+        else if (airborneFrames > 0) break;
+    }
+    EXPECT_GT(airborneFrames, 20);
+    EXPECT_TRUE(world.IsGrounded(character));
+    EXPECT_NEAR(peak, 0.08f + 0.75f * jumpHeight, 0.1f);
+    EXPECT_NEAR(Position().y, 0.08f, 0.01f);
+}
+
+TEST_F(ControllerTest, HeadHitsCeilingDuringJump) {
+    Box({0, 2.6f, 0}, {2, 0.1f, 2});  // underside at 2.5, the head starts at 2.08
+    Run({0, 0, 0}, 0.5f);
+    MoveResult up = world.Move(character, {0, 1.0f, 0});
+    EXPECT_TRUE(up.above);
+    EXPECT_LT(Position().y + 2.0f, 2.5f);
+}
+
+TEST_F(ControllerTest, PlanarMoveOnFlatGroundDoesNotReportGround) {
+    // The ladder logic relies on this: only a move that runs into the floor reports it.
+    Run({0, 0, 0}, 0.5f);
+    ASSERT_TRUE(world.IsGrounded(character));
+    MoveResult planar = world.Move(character, {0.1f, 0, 0});
+    EXPECT_FALSE(planar.below);
+    EXPECT_NEAR(Position().x, 0.1f, 1e-4f);
+    EXPECT_NEAR(Position().y, 0.08f, 0.01f);
+}
+
+TEST_F(ControllerTest, StopsAgainstWallAndSlidesAlongIt) {
+    Box({2.05f, 1, 0}, {0.05f, 1, 20});  // wall face at x = 2
+    Run({0, 0, 0}, 0.3f);
+    Run({5, 0, 0}, 1.0f);
+    EXPECT_NEAR(Position().x, 2.0f - 0.5f - 0.08f, 0.02f);
+    EXPECT_NEAR(Position().z, 0.0f, 1e-3f);
+
+    MoveResult bump = world.Move(character, {0.1f, 0, 0});
+    EXPECT_TRUE(bump.sides);
+
+    // Running diagonally into the wall keeps the full speed along it.
+    float zBefore = Position().z;
+    Run({5, 0, 5}, 1.0f);
+    EXPECT_LT(Position().x, 2.0f - 0.5f);
+    EXPECT_NEAR(Position().z - zBefore, 5.0f, 0.1f);
+    EXPECT_TRUE(world.IsGrounded(character));
+}
+
+TEST_F(ControllerTest, SlidesAlongCornerWithoutEnteringEitherWall) {
+    Box({2.05f, 1, 0}, {0.05f, 1, 5});   // face at x = 2
+    Box({0, 1, 2.05f}, {5, 1, 0.05f});   // face at z = 2
+    Run({0, 0, 0}, 0.3f);
+    Run({4, 0, 4}, 2.0f);
+    EXPECT_NEAR(Position().x, 1.42f, 0.03f);
+    EXPECT_NEAR(Position().z, 1.42f, 0.03f);
+}
+
+struct StepCase {
+    float height;
+    bool climbs;
+};
+
+class StepTest : public ControllerTest, public ::testing::WithParamInterface<StepCase> {};
+
+TEST_P(StepTest, ClimbsStepsUpToTheStepOffset) {
+    StepCase step = GetParam();
+    // Step face at x = 1, default step offset 0.3.
+    Box({21, step.height * 0.5f, 0}, {20, step.height * 0.5f, 5});
+    Run({0, 0, 0}, 0.3f);
+    for (float speed : {1.5f, 6.0f}) {
+        SCOPED_TRACE(speed);
+        world.SetPosition(character, {0, 0.2f, 0});
+        velocityY = 0;
+        Run({0, 0, 0}, 0.3f);
+        Run({speed, 0, 0}, 2.0f);
+        if (step.climbs) {
+            EXPECT_GT(Position().x, 2.0f);
+            EXPECT_NEAR(Position().y, step.height + 0.08f, 0.02f);
+        } else {
+            EXPECT_LT(Position().x, 1.0f);
+            EXPECT_NEAR(Position().y, 0.08f, 0.02f);
+        }
+        EXPECT_TRUE(world.IsGrounded(character));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, StepTest,
+                         ::testing::Values(StepCase{0.05f, true}, StepCase{0.15f, true},
+                                           StepCase{0.28f, true}, StepCase{0.32f, false},
+                                           StepCase{0.6f, false}));
+
+struct SlopeCase {
+    float degrees;
+    bool climbs;
+};
+
+class SlopeTest : public ControllerTest, public ::testing::WithParamInterface<SlopeCase> {};
+
+TEST_P(SlopeTest, WalksUpSlopesUnderTheLimitOnly) {
+    SlopeCase slope = GetParam();
+    float angle = glm::radians(slope.degrees);
+    glm::vec3 along(std::cos(angle), std::sin(angle), 0);
+    glm::vec3 normal(-std::sin(angle), std::cos(angle), 0);
+    // The slope's top face starts on the floor at x = 2 and rises along +x.
+    glm::vec3 center = glm::vec3(2, 0, 0) + along * 10.0f - normal * 0.5f;
+    world.CreateBody({.shape = BoxShape{{10, 0.5f, 5}},
+                      .position = center,
+                      .rotation = glm::angleAxis(angle, glm::vec3(0, 0, 1))});
+    Run({0, 0, 0}, 0.3f);
+    Run({4, 0, 0}, 2.0f);
+    if (slope.climbs) {
+        float expectedHeight = (Position().x - 2.0f) * std::tan(angle);
+        EXPECT_GT(Position().x, 5.0f);
+        EXPECT_GT(Position().y, expectedHeight - 0.2f);
+        EXPECT_TRUE(world.IsGrounded(character));
+    } else {
+        EXPECT_LT(Position().y, 0.35f);
+        EXPECT_LT(Position().x, 2.2f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Angles, SlopeTest,
+                         ::testing::Values(SlopeCase{10, true}, SlopeCase{30, true},
+                                           SlopeCase{40, true}, SlopeCase{55, false},
+                                           SlopeCase{70, false}));
+
+TEST_F(ControllerTest, SlidesDownSlopeTooSteepToStandOn) {
+    float angle = glm::radians(60.0f);
+    glm::vec3 along(std::cos(angle), std::sin(angle), 0);
+    glm::vec3 normal(-std::sin(angle), std::cos(angle), 0);
+    world.CreateBody({.shape = BoxShape{{10, 0.5f, 5}},
+                      .position = glm::vec3(2, 0, 0) + along * 10.0f - normal * 0.5f,
+                      .rotation = glm::angleAxis(angle, glm::vec3(0, 0, 1))});
+    world.SetPosition(character, {4.5f, 6.0f, 0});
+    Run({0, 0, 0}, 3.0f);
+    EXPECT_LT(Position().y, 0.3f);
+    EXPECT_LT(Position().x, 2.0f);
+    EXPECT_TRUE(world.IsGrounded(character));
+}
+
+TEST_F(ControllerTest, NeverTunnelsThroughThinWall) {
+    Box({3.05f, 1, 0}, {0.05f, 1, 5});  // 0.1 thick, face at x = 3
+    for (float start : {0.0f, 0.04f, 0.09f, 0.13f}) {
+        SCOPED_TRACE(start);
+        world.SetPosition(character, {start, 0.1f, 0});
+        velocityY = 0;
+        Run({10, 0, 0}, 1.5f);
+        EXPECT_LT(Position().x, 3.0f - 0.5f);
+    }
+    // One huge displacement, as after a long hitch.
+    world.SetPosition(character, {0, 0.1f, 0});
+    world.Move(character, {100, 0, 0});
+    EXPECT_LT(Position().x, 3.0f - 0.5f);
+    // Falling fast onto a thin platform.
+    Box({20, 5, 0}, {2, 0.05f, 2});
+    world.SetPosition(character, {20, 30, 0});
+    world.Move(character, {0, -40, 0});
+    EXPECT_NEAR(Position().y, 5.05f + 0.08f, 0.02f);
+}
+
+TEST_F(ControllerTest, PushesOutOfPenetration) {
+    Run({0, 0, 0}, 0.3f);
+    Box({2.05f, 1, 0}, {0.05f, 1, 5});  // face at x = 2
+    world.SetPosition(character, {1.7f, 0.1f, 0});  // 0.2 into the wall
+    world.Move(character, {0, -0.01f, 0});
+    EXPECT_GE(2.0f - Position().x, 0.5f);
+    EXPECT_LT(2.0f - Position().x, 0.6f);
+
+    world.SetPosition(character, {-2, -0.3f, 0});  // sunk into the floor
+    world.Move(character, {0, -0.01f, 0});
+    EXPECT_GE(Position().y, -0.001f);
+}
+
+TEST_F(ControllerTest, PassesThroughTriggersAndIgnoredLayers) {
+    world.CreateBody({.shape = BoxShape{{0.5f, 1, 5}}, .position = {2, 1, 0}, .isTrigger = true});
+    Box({4, 1, 0}, {0.05f, 1, 5}, 3);
+    world.SetLayersCollide(0, 3, false);
+    Run({0, 0, 0}, 0.3f);
+    Run({5, 0, 0}, 1.5f);
+    EXPECT_GT(Position().x, 6.0f);
+}
+
+TEST_F(ControllerTest, IsHitByRaysAsACapsuleWithItsUserData) {
+    CharacterId other = world.CreateCharacter({.userData = 77, .position = {5, 0, 0}});
+    auto hit = world.Raycast({0, 1, 0}, {1, 0, 0}, 20);
+    ASSERT_TRUE(hit);
+    EXPECT_TRUE(hit->collider.character == other);
+    EXPECT_EQ(hit->collider.userData, 77u);
+    EXPECT_NEAR(hit->distance, 4.5f, 0.01f);
+    EXPECT_NEAR(world.ClosestPoint(other, {5, 1, 3}).z, 0.5f, 1e-4f);
+
+    world.SetEnabled(other, false);
+    EXPECT_FALSE(world.Raycast({0, 1, 0}, {1, 0, 0}, 20));
+    world.DestroyCharacter(other);
+    EXPECT_FALSE(world.IsValid(other));
+    EXPECT_EQ(world.Move(other, {1, 0, 0}).moved, glm::vec3(0.0f));
+}
+
+}  // namespace
+}  // namespace hs
