@@ -1,0 +1,179 @@
+#include "engine/physics/physics_system.h"
+
+#include <algorithm>
+
+#include "engine/core/log.h"
+#include "engine/physics/character_controller.h"
+#include "engine/physics/colliders.h"
+
+namespace hs {
+
+PhysicsSystem::PhysicsSystem(Engine& engine) : engine_(engine) { world_.SetGravity({0, -9.81f, 0}); }
+
+PhysicsSystem::~PhysicsSystem() { engine_.RemoveSystem(this); }
+
+PhysicsSystem& InstallPhysics(Engine& engine) {
+    auto& system = engine.SetService(std::make_unique<PhysicsSystem>(engine));
+    engine.AddSystem(&system, 0);
+    return system;
+}
+
+// --- slots ----------------------------------------------------------------------------------
+
+uint64_t PhysicsSystem::AddSlot(Component* owner) {
+    Slot slot{Ref<Component>(owner), owner->GetObject().tag, owner->GetObject().layer};
+    if (!freeSlots_.empty()) {
+        uint64_t index = freeSlots_.back();
+        freeSlots_.pop_back();
+        slots_[index] = std::move(slot);
+        return index + 1;
+    }
+    slots_.push_back(std::move(slot));
+    return slots_.size();
+}
+
+void PhysicsSystem::RemoveSlot(uint64_t userData) {
+    // The slot is freed after the next step, so a leave event can still name the old owner.
+    if (userData == 0 || userData > slots_.size()) return;
+    slots_[userData - 1].owner.Reset();
+    released_.push_back(userData - 1);
+}
+
+Component* PhysicsSystem::SlotOwner(uint64_t userData) const {
+    if (userData == 0 || userData > slots_.size()) return nullptr;
+    return slots_[userData - 1].owner.Get();
+}
+
+void PhysicsSystem::Track(Collider* c) {
+    if (c->trackIndex_ != SIZE_MAX) return;
+    c->trackIndex_ = tracked_.size();
+    tracked_.push_back(c);
+}
+
+void PhysicsSystem::TrackCharacter(CharacterController* c, bool track) {
+    auto it = std::find(characters_.begin(), characters_.end(), c);
+    if (track && it == characters_.end()) characters_.push_back(c);
+    if (!track && it != characters_.end()) characters_.erase(it);
+}
+
+void PhysicsSystem::Untrack(Collider* c) {
+    if (c->trackIndex_ == SIZE_MAX) return;
+    size_t i = c->trackIndex_;
+    tracked_[i] = tracked_.back();
+    tracked_[i]->trackIndex_ = i;
+    tracked_.pop_back();
+    c->trackIndex_ = SIZE_MAX;
+}
+
+// --- the step -------------------------------------------------------------------------------
+
+void PhysicsSystem::FixedStep(float dt) {
+    SyncColliders();
+    for (CharacterController* cc : characters_)
+        if (cc->IsActiveAndEnabled()) cc->SyncFromObject();
+    world_.Step(dt);
+    WriteBackDynamics();
+    DeliverTriggers();
+    DeliverCollisions();
+    // Slots released during this step stay readable for its events; now they can be reused.
+    for (uint64_t index : released_) {
+        slots_[index] = Slot{};
+        freeSlots_.push_back(index);
+    }
+    released_.clear();
+}
+
+void PhysicsSystem::SyncColliders() {
+    for (Collider* c : tracked_) {
+        if (!c->GetObject().ActiveInHierarchy()) continue;
+        bool kinematic = !c->IsDynamic() || world_.IsKinematic(c->Body());
+        if (kinematic && c->SyncedVersion() != c->GetObject().TransformVersion()) c->SyncFromObject();
+        // Tags and layers may change at run time (a door made passable loses its tag).
+        Slot& slot = slots_[c->userData_ - 1];
+        slot.tag = c->GetObject().tag;
+        if (slot.layer != c->GetObject().layer) {
+            slot.layer = c->GetObject().layer;
+            world_.SetLayer(c->Body(), uint32_t(slot.layer));
+        }
+    }
+}
+
+void PhysicsSystem::WriteBackDynamics() {
+    for (Collider* c : tracked_) {
+        if (!c->IsDynamic() || world_.IsKinematic(c->Body()) || !c->GetObject().ActiveInHierarchy()) continue;
+        BodyTransform t = world_.GetTransform(c->Body());
+        Object& o = c->GetObject();
+        o.SetRotation(t.rotation);
+        o.SetPosition(t.position - t.rotation * (c->center * o.LossyScale()));
+        c->MarkSynced();
+    }
+}
+
+Contact PhysicsSystem::ContactFor(uint64_t userData, const ColliderRef& ref) {
+    Contact contact;
+    if (userData == 0 || userData > slots_.size()) return contact;
+    Slot& slot = slots_[userData - 1];
+    if (Component* owner = slot.owner.Get()) {
+        contact.collider = Ref<Component>(owner);
+        contact.other = Ref<Object>(&owner->GetObject());
+        slot.tag = owner->GetObject().tag;
+    }
+    contact.tag = slot.tag;
+    contact.layer = int(ref.layer);
+    return contact;
+}
+
+void PhysicsSystem::Send(uint64_t receiver, const Contact& contact, TriggerEventKind kind) {
+    Component* owner = SlotOwner(receiver);
+    if (!owner) return;
+    Object& o = owner->GetObject();
+    if (!o.ActiveInHierarchy() && kind != TriggerEventKind::Exit) return;
+    for (size_t i = 0; i < o.ComponentCount(); ++i) {
+        Component* c = o.ComponentAt(i);
+        if (!c->IsAlive() || !c->awakeCalled()) continue;
+        switch (kind) {
+            case TriggerEventKind::Enter: c->OnTriggerEnter(contact); break;
+            case TriggerEventKind::Stay: c->OnTriggerStay(contact); break;
+            case TriggerEventKind::Exit: c->OnTriggerExit(contact); break;
+        }
+        if (!o.IsAlive()) return;
+    }
+}
+
+void PhysicsSystem::DeliverTriggers() {
+    // Copy: callbacks may create or destroy bodies.
+    std::vector<TriggerEvent> events(world_.TriggerEvents().begin(), world_.TriggerEvents().end());
+    for (const TriggerEvent& e : events) {
+        Contact aboutOther = ContactFor(e.other.userData, e.other);
+        Contact aboutTrigger = ContactFor(e.trigger.userData, e.trigger);
+        Send(e.trigger.userData, aboutOther, e.kind);
+        Send(e.other.userData, aboutTrigger, e.kind);
+    }
+}
+
+void PhysicsSystem::DeliverCollisions() {
+    std::vector<CollisionEvent> events(world_.CollisionEvents().begin(), world_.CollisionEvents().end());
+    for (const CollisionEvent& e : events) {
+        Contact aboutB = ContactFor(e.b.userData, e.b);
+        Contact aboutA = ContactFor(e.a.userData, e.a);
+        aboutA.point = aboutB.point = e.point;
+        aboutA.impactSpeed = aboutB.impactSpeed = e.impactSpeed;
+        for (auto [receiver, contact] : {std::pair{e.a.userData, aboutB}, std::pair{e.b.userData, aboutA}}) {
+            Component* owner = SlotOwner(receiver);
+            if (!owner || !owner->GetObject().ActiveInHierarchy()) continue;
+            Object& o = owner->GetObject();
+            for (size_t i = 0; i < o.ComponentCount(); ++i) o.ComponentAt(i)->OnCollisionEnter(contact);
+        }
+    }
+}
+
+std::optional<RaycastHit> PhysicsSystem::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
+                                                 uint32_t layerMask, QueryTriggers triggers) const {
+    auto hit = world_.Raycast(origin, direction, maxDistance, layerMask, triggers);
+    if (!hit) return std::nullopt;
+    RaycastHit out{hit->point, hit->normal, hit->distance, SlotOwner(hit->collider.userData), nullptr};
+    if (out.collider) out.object = &out.collider->GetObject();
+    return out;
+}
+
+}  // namespace hs

@@ -1,0 +1,78 @@
+#pragma once
+// The scene side of physics: colliders, rigid bodies and character controllers are components;
+// PhysicsSystem keeps their bodies in step with their objects, runs the fixed step and delivers
+// trigger and collision callbacks to every component on both objects.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/physics/physics_world.h"
+
+namespace hs {
+
+class Collider;
+
+/// A ray hit in scene terms.
+struct RaycastHit {
+    glm::vec3 point{0.0f};
+    glm::vec3 normal{0.0f};
+    float distance = 0.0f;
+    Component* collider = nullptr;  ///< the Collider or CharacterController hit
+    Object* object = nullptr;       ///< its object
+};
+
+/// Runs the physics world for one engine (a service and a system).
+class PhysicsSystem final : public EngineSystem {
+public:
+    explicit PhysicsSystem(Engine& engine);
+    ~PhysicsSystem() override;
+
+    PhysicsWorld& World() { return world_; }
+    void FixedStep(float dt) override;
+
+    /// Nearest hit on the mask's layers; triggers count only when asked.
+    std::optional<RaycastHit> Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
+                                      uint32_t layerMask = kAllLayers,
+                                      QueryTriggers triggers = QueryTriggers::Ignore) const;
+    /// Shows collider wireframes through a line callback.
+    void DebugDraw(const std::function<void(glm::vec3, glm::vec3, glm::vec3)>& line) const {
+        world_.DebugDraw(line);
+    }
+
+    /// Slot bookkeeping for colliders and controllers (userData is slot + 1).
+    uint64_t AddSlot(Component* owner);
+    void RemoveSlot(uint64_t userData);
+    Component* SlotOwner(uint64_t userData) const;
+    /// Remembers a collider that must follow its object's transform.
+    void Track(Collider* collider);
+    void Untrack(Collider* collider);
+    /// Remembers a character controller to place before each step.
+    void TrackCharacter(class CharacterController* controller, bool track);
+
+private:
+    struct Slot {
+        Ref<Component> owner;
+        std::string tag;  // last known tag and layer, for events that name a destroyed object
+        int layer = 0;
+    };
+    void SyncColliders();
+    void WriteBackDynamics();
+    void DeliverTriggers();
+    void DeliverCollisions();
+    Contact ContactFor(uint64_t userData, const ColliderRef& ref);
+    void Send(uint64_t receiver, const Contact& contact, TriggerEventKind kind);
+
+    Engine& engine_;
+    PhysicsWorld world_;
+    std::vector<Slot> slots_;
+    std::vector<uint64_t> freeSlots_;
+    std::vector<Collider*> tracked_;
+    std::vector<class CharacterController*> characters_;
+    std::vector<uint64_t> released_;  // slots freed after the next step's events
+};
+
+/// Adds the physics system to an engine (service and fixed-step system).
+PhysicsSystem& InstallPhysics(Engine& engine);
+
+}  // namespace hs
