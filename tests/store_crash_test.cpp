@@ -26,6 +26,8 @@ constexpr unsigned kSeed = 20240501;
 constexpr int kRounds = 240;
 constexpr int kMinRunMs = 1;
 constexpr int kMaxRunMs = 30;
+// Some rounds checkpoint this often, so kills also land inside checkpoints.
+constexpr int kFrequentCheckpointFrames = 50;
 
 fs::path ToolPath(const char* name) { return fs::read_symlink("/proc/self/exe").parent_path() / name; }
 
@@ -35,7 +37,7 @@ struct Writer {
     int out = -1;
 };
 
-Writer Spawn(const fs::path& tool, const fs::path& store, long first) {
+Writer Spawn(const fs::path& tool, const fs::path& store, long first, bool frequentCheckpoints) {
     int fds[2];
     if (pipe(fds) != 0) return {};
     posix_spawn_file_actions_t actions;
@@ -44,7 +46,9 @@ Writer Spawn(const fs::path& tool, const fs::path& store, long first) {
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addclose(&actions, fds[1]);
     std::string toolArg = tool.string(), storeArg = store.string(), firstArg = std::to_string(first);
-    char* argv[] = {toolArg.data(), storeArg.data(), firstArg.data(), nullptr};
+    std::string framesArg = std::to_string(kFrequentCheckpointFrames);
+    char* argv[] = {toolArg.data(), storeArg.data(), firstArg.data(),
+                    frequentCheckpoints ? framesArg.data() : nullptr, nullptr};
     Writer writer;
     if (posix_spawn(&writer.pid, toolArg.c_str(), &actions, nullptr, argv, environ) != 0) {
         writer.pid = -1;
@@ -111,7 +115,7 @@ TEST(StoreCrash, EverySetThatReturnedSurvivesAKill) {
     long roundsWithWrites = 0;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round << ", seed " << kSeed);
-        Writer writer = Spawn(tool, path, next);
+        Writer writer = Spawn(tool, path, next, (round / 2) % 2 == 1);
         ASSERT_GT(writer.pid, 0);
         // Odd rounds wait until writing has begun, so kills land among the sets as well as
         // during start-up.

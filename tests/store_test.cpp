@@ -406,6 +406,20 @@ TEST_F(SqliteStoreTest, UnusablePlacesAreErrorsThatTouchNothing) {
     EXPECT_TRUE(AsideFiles(dir.path()).empty());
 }
 
+TEST_F(SqliteStoreTest, ASecondOpenOfAStoreInUseFailsAndLeavesItAlone) {
+    auto first = OpenOrFail(StorePath());
+    ASSERT_NE(first, nullptr);
+    first->SetInt("CoinPlayer", 12);
+    LogCapture log;
+    auto second = SqliteStore::Open(StorePath());
+    ASSERT_FALSE(second.ok());
+    EXPECT_NE(second.error().find("locked"), std::string::npos) << second.error();
+    EXPECT_TRUE(AsideFiles(dir.path()).empty());
+    first->SetInt("CoinPlayer", 13);
+    EXPECT_EQ(first->GetInt("CoinPlayer", 0), 13);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0u);
+}
+
 TEST_F(SqliteStoreTest, AnEmptyFileIsAFreshStore) {
     WriteBytes(StorePath(), "");
     LogCapture log;

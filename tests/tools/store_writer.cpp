@@ -1,4 +1,5 @@
-// Child process for the store's crash-safety test: opens the store at argv[1] and writes
+// Child process for the store's crash-safety test: opens the store at argv[1] (checkpointing
+// every argv[3] WAL frames when given) and writes
 // iteration i = first, first+1, ... as  k<i> = i (int), f<i> = i / 4 (float), s<i> (string) and
 // last = i, printing "<i>\n" only after all of them returned. The test kills it at a random
 // moment and checks that everything it printed is in the file.
@@ -23,15 +24,17 @@ bool PrintLine(long i) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: store_writer <store file> <first index>\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: store_writer <store file> <first index> [checkpoint frames]\n");
         return 2;
     }
     // Die with the test rather than write forever if it goes away.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() == 1) return 3;
 
-    auto opened = hs::SqliteStore::Open(argv[1]);
+    hs::SqliteStoreOptions options;
+    if (argc == 4) options.checkpointFrames = int(std::strtol(argv[3], nullptr, 10));
+    auto opened = hs::SqliteStore::Open(argv[1], options);
     if (!opened.ok()) {
         std::fprintf(stderr, "store_writer: %s\n", opened.error().c_str());
         return 1;

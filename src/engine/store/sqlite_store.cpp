@@ -15,6 +15,8 @@ namespace {
 
 constexpr int kSchemaVersion = 1;
 constexpr int kBusyTimeoutMs = 250;
+// The WAL file is cut back to this after a checkpoint, so one long session does not leave a big file.
+constexpr int kWalSizeLimitBytes = 1 << 20;
 
 // Written into the file: never renumber.
 constexpr int kTypeInt = 1;
@@ -97,7 +99,7 @@ std::optional<OpenFailure> SchemaProblem(sqlite3* db) {
 // Opens path and makes sure it is a healthy store in WAL mode, creating the schema in an empty
 // file. Nothing is written before the file has been found healthy, so a damaged file keeps its
 // original bytes.
-std::variant<DbPtr, OpenFailure> Connect(const fs::path& path) {
+std::variant<DbPtr, OpenFailure> Connect(const fs::path& path, const SqliteStoreOptions& options) {
     sqlite3* raw = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX |
                 SQLITE_OPEN_EXRESCODE;
@@ -108,6 +110,10 @@ std::variant<DbPtr, OpenFailure> Connect(const fs::path& path) {
     sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    // Held until close: one game instance owns its save, and reads and sets skip the per-call
+    // file locking (a get costs a fifth as much).
+    rc = sqlite3_exec(raw, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return FailureFrom(raw, rc, "locking_mode");
 
     Rows check = Query(raw, "PRAGMA quick_check");
     if (check.rc != SQLITE_OK) return FailureFrom(raw, check.rc, "quick_check");
@@ -131,6 +137,9 @@ std::variant<DbPtr, OpenFailure> Connect(const fs::path& path) {
     }
     rc = sqlite3_exec(raw, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return FailureFrom(raw, rc, "synchronous");
+    sqlite3_wal_autocheckpoint(raw, options.checkpointFrames);
+    std::string sizeLimit = fmt::format("PRAGMA journal_size_limit = {}", kWalSizeLimitBytes);
+    sqlite3_exec(raw, sizeLimit.c_str(), nullptr, nullptr, nullptr);
     if (fresh) {
         rc = sqlite3_exec(raw, kCreateSchema, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
@@ -140,6 +149,9 @@ std::variant<DbPtr, OpenFailure> Connect(const fs::path& path) {
         }
     }
     sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    // Start the session with an empty WAL (a killed run leaves one), while loading anyway.
+    rc = sqlite3_wal_checkpoint_v2(raw, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    if (rc != SQLITE_OK) return FailureFrom(raw, rc, "checkpoint");
     return db;
 }
 
@@ -204,8 +216,9 @@ struct ResetOnExit {
 
 }  // namespace
 
-Result<std::unique_ptr<SqliteStore>> SqliteStore::Open(const fs::path& path) {
-    auto connection = Connect(path);
+Result<std::unique_ptr<SqliteStore>> SqliteStore::Open(const fs::path& path,
+                                                       const SqliteStoreOptions& options) {
+    auto connection = Connect(path, options);
     if (auto* failure = std::get_if<OpenFailure>(&connection)) {
         if (!failure->damaged) {
             return Error{fmt::format("store {}: cannot open ({})", path.string(), failure->reason)};
@@ -217,7 +230,7 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::Open(const fs::path& path) {
         }
         LogWarn("store {}: damaged ({}); moved it aside to {} and started a fresh store",
                 path.string(), failure->reason, aside.value().string());
-        connection = Connect(path);
+        connection = Connect(path, options);
         if (auto* again = std::get_if<OpenFailure>(&connection)) {
             return Error{fmt::format("store {}: cannot create a fresh store ({})", path.string(),
                                      again->reason)};

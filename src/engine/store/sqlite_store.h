@@ -2,9 +2,12 @@
 // The store on disk: one SQLite file in WAL mode with synchronous=NORMAL. Every set is its own
 // transaction appended to the WAL with a plain write, so once a set returns the OS has it and it
 // survives a kill of the game without an fsync on the main thread; a power loss may drop the
-// newest sets but never corrupts the file. A file that is not a store (garbage, damaged, another
-// schema) is moved aside as "<name>.corrupt-<time>" with its -wal/-shm/-journal and a fresh store
-// starts; nothing is ever overwritten or deleted.
+// newest sets but never corrupts the file. The disk is waited for only at checkpoints: when the
+// store opens and closes, and mid-session only after SqliteStoreOptions::checkpointFrames sets.
+// The file is locked for as long as the store is open, so a second game instance cannot interleave
+// its writes. A file that is not a store (garbage, damaged, another schema) is moved aside as
+// "<name>.corrupt-<time>" with its -wal/-shm/-journal and a fresh store starts; nothing is ever
+// overwritten or deleted.
 #include <filesystem>
 #include <memory>
 
@@ -16,13 +19,21 @@ struct sqlite3_stmt;
 
 namespace hs {
 
+/// How a store file is run; the defaults are the game's.
+struct SqliteStoreOptions {
+    /// WAL frames (about one per set) after which a set also checkpoints, which waits for the
+    /// disk (~10 ms). Far above what a play session writes; tests lower it to crash mid-checkpoint.
+    int checkpointFrames = 10000;
+};
+
 /// KeyValueStore backed by one SQLite file: table kv(key TEXT PRIMARY KEY, type, value).
 class SqliteStore final : public KeyValueStore {
 public:
     /// Opens or creates the store at path. A damaged file is moved aside (logged) and replaced by
     /// a fresh store; an error is returned only when no usable store can be had (missing dir,
-    /// no permission, file locked, the move failed), with the file left untouched.
-    static Result<std::unique_ptr<SqliteStore>> Open(const std::filesystem::path& path);
+    /// no permission, in use by another store, the move failed), with the file left untouched.
+    static Result<std::unique_ptr<SqliteStore>> Open(const std::filesystem::path& path,
+                                                     const SqliteStoreOptions& options = {});
 
     ~SqliteStore() override;
     SqliteStore(const SqliteStore&) = delete;
