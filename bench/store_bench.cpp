@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -82,7 +84,29 @@ void BM_SqliteSetString(benchmark::State& state) {
     TempStore store;
     if (!store.get()) return state.SkipWithError("cannot open the store");
     std::size_t i = 0;
-    for (auto _ : state) store.get()->SetString("LastTime", "05/01/2024 13:37:" + std::to_string(i++ % 60));
+    for (auto _ : state) {
+        store.get()->SetString("LastTime", "05/01/2024 13:37:" + std::to_string(i++ % 60));
+    }
+}
+// Spread of single-set times over a long burst: the median is the usual cost, the maximum is the
+// mid-session checkpoint (WAL and database wait for the disk) that the burst runs into.
+void BM_SqliteSetIntLatency(benchmark::State& state) {
+    TempStore store;
+    if (!store.get()) return state.SkipWithError("cannot open the store");
+    const auto keys = Keys(64);
+    std::vector<double> micros;
+    for (auto _ : state) {
+        for (int i = 0; i < 20000; ++i) {
+            auto start = std::chrono::steady_clock::now();
+            store.get()->SetInt(keys[std::size_t(i) % keys.size()], i);
+            auto elapsed = std::chrono::steady_clock::now() - start;
+            micros.push_back(std::chrono::duration<double, std::micro>(elapsed).count());
+        }
+    }
+    std::sort(micros.begin(), micros.end());
+    state.counters["p50_us"] = micros[micros.size() / 2];
+    state.counters["p99_us"] = micros[micros.size() * 99 / 100];
+    state.counters["max_us"] = micros.back();
 }
 void BM_MemorySetInt(benchmark::State& state) {
     hs::MemoryStore store;
@@ -97,6 +121,7 @@ BENCHMARK(BM_SqliteSetInt);
 BENCHMARK(BM_SqliteGetInt);
 BENCHMARK(BM_SqliteGetIntAbsent);
 BENCHMARK(BM_SqliteSetString);
+BENCHMARK(BM_SqliteSetIntLatency)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemorySetInt);
 BENCHMARK(BM_MemoryGetInt);
 

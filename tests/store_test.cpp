@@ -2,9 +2,11 @@
 // (persistence, damaged files moved aside, errors that must leave the file alone).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <random>
 

@@ -38,7 +38,7 @@ public:
 protected:
     /// The value under key with its type, or nothing when absent (or unreadable).
     virtual std::optional<StoredValue> Load(std::string_view key) const = 0;
-    /// Stores value under key; once this returns the write must survive a process kill.
+    /// Stores value under key; a store on disk has it safe from a process kill when this returns.
     virtual void Save(std::string_view key, const StoredValue& value) = 0;
 };
 

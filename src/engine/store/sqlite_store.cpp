@@ -27,7 +27,7 @@ constexpr const char* kCreateSchema =
     "BEGIN IMMEDIATE;"
     "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)"
     " WITHOUT ROWID;"
-    "PRAGMA user_version = 1;"
+    "PRAGMA user_version = {};"  // kSchemaVersion
     "COMMIT;";
 constexpr const char* kSelect = "SELECT type, value FROM kv WHERE key = ?1";
 constexpr const char* kUpsert =
@@ -141,7 +141,8 @@ std::variant<DbPtr, OpenFailure> Connect(const fs::path& path, const SqliteStore
     std::string sizeLimit = fmt::format("PRAGMA journal_size_limit = {}", kWalSizeLimitBytes);
     sqlite3_exec(raw, sizeLimit.c_str(), nullptr, nullptr, nullptr);
     if (fresh) {
-        rc = sqlite3_exec(raw, kCreateSchema, nullptr, nullptr, nullptr);
+        std::string create = fmt::format(kCreateSchema, kSchemaVersion);
+        rc = sqlite3_exec(raw, create.c_str(), nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
             OpenFailure failure = FailureFrom(raw, rc, "creating the schema");
             sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -152,6 +153,11 @@ std::variant<DbPtr, OpenFailure> Connect(const fs::path& path, const SqliteStore
     // Start the session with an empty WAL (a killed run leaves one), while loading anyway.
     rc = sqlite3_wal_checkpoint_v2(raw, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     if (rc != SQLITE_OK) return FailureFrom(raw, rc, "checkpoint");
+    // The first commit into an empty WAL syncs its header; do it now rather than in the game's
+    // first set. Rewriting the schema version is a harmless one-page commit.
+    std::string version = fmt::format("PRAGMA user_version = {}", kSchemaVersion);
+    rc = sqlite3_exec(raw, version.c_str(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return FailureFrom(raw, rc, "starting the WAL");
     return db;
 }
 
