@@ -29,7 +29,9 @@ constexpr int kMaxRunMs = 30;
 // Some rounds checkpoint this often, so kills also land inside checkpoints.
 constexpr int kFrequentCheckpointFrames = 50;
 
-fs::path ToolPath(const char* name) { return fs::read_symlink("/proc/self/exe").parent_path() / name; }
+fs::path ToolPath(const char* name) {
+    return fs::read_symlink("/proc/self/exe").parent_path() / name;
+}
 
 // A writer process with its stdout on a pipe.
 struct Writer {
@@ -45,7 +47,8 @@ Writer Spawn(const fs::path& tool, const fs::path& store, long first, bool frequ
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addclose(&actions, fds[1]);
-    std::string toolArg = tool.string(), storeArg = store.string(), firstArg = std::to_string(first);
+    std::string toolArg = tool.string(), storeArg = store.string(),
+                firstArg = std::to_string(first);
     std::string framesArg = std::to_string(kFrequentCheckpointFrames);
     char* argv[] = {toolArg.data(), storeArg.data(), firstArg.data(),
                     frequentCheckpoints ? framesArg.data() : nullptr, nullptr};
@@ -83,7 +86,9 @@ std::vector<long> PrintedIndices(const std::string& text) {
     return indices;
 }
 
-std::string StringValue(long i) { return "value " + std::to_string(i) + " \xE2\x9C\x93"; }
+std::string StringValue(long i) {
+    return "value " + std::to_string(i) + " \xE2\x9C\x93";
+}
 
 // Every iteration in [from, to) must be stored in full.
 void ExpectIterations(const KeyValueStore& store, long from, long to) {
@@ -110,8 +115,8 @@ TEST(StoreCrash, EverySetThatReturnedSurvivesAKill) {
     std::mt19937 rng(kSeed);
     std::uniform_int_distribution<int> runMs(kMinRunMs, kMaxRunMs);
 
-    long next = 0;          // first iteration of the next round; all before it were printed
-    long verified = 0;      // iterations before this one were checked after a reopen
+    long next = 0;      // first iteration of the next round; all before it were printed
+    long verified = 0;  // iterations before this one were checked after a reopen
     long roundsWithWrites = 0;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round << ", seed " << kSeed);
@@ -148,9 +153,9 @@ TEST(StoreCrash, EverySetThatReturnedSurvivesAKill) {
         // "last" is the newest printed iteration, or the one after it if the kill came between
         // its set and the print.
         const long last = store.GetInt("last", -1);
-        EXPECT_TRUE(last == next - 1 || last == next) << "last " << last << ", printed up to "
-                                                      << next - 1 << " (before: " << lastBefore
-                                                      << ")";
+        EXPECT_TRUE(last == next - 1 || last == next)
+            << "last " << last << ", printed up to " << next - 1 << " (before: " << lastBefore
+            << ")";
         if (round % 20 == 19) {
             Status integrity = store.CheckIntegrity();
             ASSERT_TRUE(integrity.ok()) << integrity.error();

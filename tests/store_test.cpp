@@ -99,7 +99,11 @@ TYPED_TEST(StoreContract, AbsentKeysReadTheDefaultTheCallerNames) {
 
 TYPED_TEST(StoreContract, ValuesComeBackExactly) {
     KeyValueStore& store = *this->store;
-    const std::int32_t ints[] = {0, 1, -1, 42, std::numeric_limits<std::int32_t>::max(),
+    const std::int32_t ints[] = {0,
+                                 1,
+                                 -1,
+                                 42,
+                                 std::numeric_limits<std::int32_t>::max(),
                                  std::numeric_limits<std::int32_t>::min()};
     const float floats[] = {0.0f,
                             -0.0f,
@@ -294,19 +298,22 @@ TEST_F(SqliteStoreTest, DamagedFilesAreMovedAsideAndAFreshStoreStarts) {
          fixed(std::string("SQLite format 3\0", 16) + RandomBytes(4080, 2))},
         {"truncated to a half", truncatedTo(0.5)},
         {"truncated to a tenth", truncatedTo(0.1)},
-        {"truncated inside the header", [](const fs::path& path) {
+        {"truncated inside the header",
+         [](const fs::path& path) {
              std::string bytes = MakeStoreBytes(path).substr(0, 60);
              WriteBytes(path, bytes);
              return bytes;
          }},
-        {"pages overwritten", [](const fs::path& path) {
+        {"pages overwritten",
+         [](const fs::path& path) {
              std::string bytes = MakeStoreBytes(path);
              std::string noise = RandomBytes(bytes.size() / 3, 3);
              bytes.replace(bytes.size() / 3, noise.size(), noise);
              WriteBytes(path, bytes);
              return bytes;
          }},
-        {"a table with other columns", [](const fs::path& path) {
+        {"a table with other columns",
+         [](const fs::path& path) {
              std::string bytes = MakeStoreBytes(path);
              // Same length, so the file stays a valid database whose table is not ours.
              std::size_t at = bytes.find("type INTEGER");
@@ -315,10 +322,9 @@ TEST_F(SqliteStoreTest, DamagedFilesAreMovedAsideAndAFreshStoreStarts) {
              WriteBytes(path, bytes);
              return bytes;
          }},
-        {"another schema version", [](const fs::path& path) {
-             {
-                 auto store = OpenOrFail(path);
-             }
+        {"another schema version",
+         [](const fs::path& path) {
+             { auto store = OpenOrFail(path); }
              std::string bytes = ReadBytes(path);
              // user_version lives at offset 60 (big-endian); 7 is not ours.
              bytes[63] = 7;

@@ -8,7 +8,8 @@
 namespace hs::test {
 
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "hopscape-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "hopscape-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed for " + pattern);
     path_ = pattern;
 }

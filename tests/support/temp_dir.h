@@ -15,7 +15,9 @@ public:
     /// The directory.
     const std::filesystem::path& path() const { return path_; }
     /// path() / name.
-    std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
+    std::filesystem::path operator/(const std::filesystem::path& name) const {
+        return path_ / name;
+    }
 
 private:
     std::filesystem::path path_;

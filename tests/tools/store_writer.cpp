@@ -25,7 +25,8 @@ bool PrintLine(long i) {
 
 int main(int argc, char** argv) {
     if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: store_writer <store file> <first index> [checkpoint frames]\n");
+        std::fprintf(stderr,
+                     "usage: store_writer <store file> <first index> [checkpoint frames]\n");
         return 2;
     }
     // Die with the test rather than write forever if it goes away.

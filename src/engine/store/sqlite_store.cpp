@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kSchemaVersion = 1;
 constexpr int kBusyTimeoutMs = 250;
-// The WAL file is cut back to this after a checkpoint, so one long session does not leave a big file.
+// The WAL is cut back to this after a checkpoint, so a long session leaves no big file behind.
 constexpr int kWalSizeLimitBytes = 1 << 20;
 
 // Written into the file: never renumber.
@@ -85,8 +85,8 @@ std::optional<OpenFailure> SchemaProblem(sqlite3* db) {
     if (version.rc != SQLITE_OK) return FailureFrom(db, version.rc, "reading the schema version");
     if (version.values != std::vector<std::string>{std::to_string(kSchemaVersion)}) {
         std::string found = version.values.empty() ? "none" : version.values.front();
-        return OpenFailure{true, fmt::format("schema version {}, expected {}", found,
-                                             kSchemaVersion)};
+        return OpenFailure{true,
+                           fmt::format("schema version {}, expected {}", found, kSchemaVersion)};
     }
     Rows columns = Query(db, "SELECT name FROM pragma_table_info('kv') ORDER BY cid");
     if (columns.rc != SQLITE_OK) return FailureFrom(db, columns.rc, "reading the schema");
@@ -101,8 +101,8 @@ std::optional<OpenFailure> SchemaProblem(sqlite3* db) {
 // original bytes.
 std::variant<DbPtr, OpenFailure> Connect(const fs::path& path, const SqliteStoreOptions& options) {
     sqlite3* raw = nullptr;
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX |
-                SQLITE_OPEN_EXRESCODE;
+    int flags =
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
     int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
     DbPtr db(raw);
     if (rc != SQLITE_OK) return FailureFrom(raw, rc, "open");
@@ -268,8 +268,8 @@ bool SqliteStore::Prepare() {
 Status SqliteStore::CheckIntegrity() const {
     Rows check = Query(db_, "PRAGMA integrity_check");
     if (check.rc != SQLITE_OK) {
-        return Error{fmt::format("store {}: integrity_check: {}", path_.string(),
-                                 sqlite3_errmsg(db_))};
+        return Error{
+            fmt::format("store {}: integrity_check: {}", path_.string(), sqlite3_errmsg(db_))};
     }
     if (check.values != std::vector<std::string>{"ok"}) {
         std::string first = check.values.empty() ? "no answer" : check.values.front();
@@ -310,9 +310,10 @@ std::optional<StoredValue> SqliteStore::Load(std::string_view key) const {
     }
     if (!warnedBadValue_) {
         warnedBadValue_ = true;
-        LogWarn("store {}: key '{}' holds an unreadable value (type {}), reading the default;"
-                " further ones are not logged",
-                path_.string(), key, type);
+        LogWarn(
+            "store {}: key '{}' holds an unreadable value (type {}), reading the default;"
+            " further ones are not logged",
+            path_.string(), key, type);
     }
     return std::nullopt;
 }
@@ -341,9 +342,10 @@ void SqliteStore::Save(std::string_view key, const StoredValue& value) {
 void SqliteStore::ReportFailure(std::string_view what, std::string_view key) const {
     if (failing_) return;
     failing_ = true;
-    LogError("store {}: {} of key '{}' failed: {}; further failures are not logged until a call"
-             " succeeds",
-             path_.string(), what, key, sqlite3_errmsg(db_));
+    LogError(
+        "store {}: {} of key '{}' failed: {}; further failures are not logged until a call"
+        " succeeds",
+        path_.string(), what, key, sqlite3_errmsg(db_));
 }
 
 void SqliteStore::ReportSuccess() const {
