@@ -20,10 +20,10 @@ const char* ToString(AudioEventKind kind) {
 }
 
 float SoftLimit(float sample) {
-    constexpr float kRoom = 1.0f - AudioMixer::kLimiterKnee;
+    constexpr float kRoom = AudioMixer::kLimiterCeiling - AudioMixer::kLimiterKnee;
     const float magnitude = std::fabs(sample);
     if (magnitude <= AudioMixer::kLimiterKnee) return sample;
-    // tanh keeps slope 1 at the knee, so the bend is inaudible as a corner, and stays below 1.
+    // tanh keeps slope 1 at the knee, so the bend has no corner, and it stays under the ceiling
     const float bent = AudioMixer::kLimiterKnee +
                        kRoom * std::tanh((magnitude - AudioMixer::kLimiterKnee) / kRoom);
     return std::copysign(bent, sample);

@@ -80,6 +80,8 @@ class AudioMixer {
 public:
     /// Output level above which the soft limiter starts bending the signal towards 1.
     static constexpr float kLimiterKnee = 0.8f;
+    /// Level the soft limiter approaches but never passes, just under full scale.
+    static constexpr float kLimiterCeiling = 0.99f;
 
     /// Makes a stopped voice.
     VoiceId CreateVoice(const VoiceDesc& desc = {});
@@ -161,7 +163,7 @@ private:
     bool warnedStale_ = false;
 };
 
-/// The limiter curve: identity up to kLimiterKnee, then a smooth bend that never reaches 1.
+/// The limiter curve: identity up to kLimiterKnee, then a smooth bend towards kLimiterCeiling.
 float SoftLimit(float sample);
 
 }  // namespace hs

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/audio_clip.h"
@@ -52,8 +53,7 @@ float ReadNumber(const json& value, const std::string& path, float min, float ma
     if (!value.is_number()) Throw(path, "expected a number, got " + Describe(value));
     const double number = value.get<double>();
     if (!std::isfinite(number) || number < min || number > max) {
-        Throw(path, "expected a number from " + json(min).dump() + " to " + json(max).dump() +
-                        ", got " + Describe(value));
+        Throw(path, fmt::format("expected a number from {} to {}, got {}", min, max, Describe(value)));
     }
     return static_cast<float>(number);
 }
@@ -250,14 +250,13 @@ NoteRecipe ParseNote(std::string_view token, float defaultBeats, const std::stri
         return note;
     }
     if (rest == "x") return note;
-    while (!rest.empty()) {
-        const size_t plus = rest.find('+');
+    for (size_t plus = 0; plus != std::string_view::npos;) {
+        plus = rest.find('+');
         const auto pitch = ParsePitch(rest.substr(0, plus));
         if (!pitch) fail("expected a note name like C4, F#3 or Bb5, a frequency in Hz, r or x");
         note.pitches.push_back(*pitch);
-        rest = plus == std::string_view::npos ? std::string_view() : rest.substr(plus + 1);
+        if (plus != std::string_view::npos) rest = rest.substr(plus + 1);
     }
-    if (note.pitches.empty()) fail("expected a pitch before the length");
     return note;
 }
 
@@ -329,7 +328,7 @@ void ReadList(const json& recipe, const char* key, std::vector<T>& out, ReadFn r
         out.push_back(read(list[i], Join(path, std::to_string(i))));
         if (SoundEnd(out.back()) > kMaxClipSeconds) {
             Throw(Join(path, std::to_string(i)),
-                  "ends after " + json(kMaxClipSeconds).dump() + " s, the longest clip allowed");
+                  fmt::format("ends after {} s, the longest clip allowed", kMaxClipSeconds));
         }
     }
 }

@@ -19,7 +19,9 @@ struct Placement {
     float gain = 1.0f;
     uint32_t seed = 1;
 
-    double End() const { return start + gate + voice->envelope.release; }
+    double End() const { return start + Gate() + voice->envelope.release; }
+    // the attack always completes, so a zero-length gate still makes a pluck
+    double Gate() const { return std::max(gate, double(voice->envelope.attack)); }
 };
 
 // ---- building blocks ----------------------------------------------------------------------------
@@ -146,7 +148,8 @@ void Render(const Placement& p, std::vector<float>& out, bool wrap) {
     Oscillator osc{.wave = v.wave, .duty = v.duty, .noise = {p.seed}};
     Filter low, high;
     const auto first = static_cast<int64_t>(std::llround(p.start * kRate));
-    const auto frames = static_cast<int64_t>(std::ceil((p.gate + v.envelope.release) * kRate));
+    const double gate = p.Gate();
+    const auto frames = static_cast<int64_t>(std::ceil((gate + v.envelope.release) * kRate));
     const auto size = static_cast<int64_t>(out.size());
     for (int64_t i = 0; i < frames; ++i) {
         int64_t index = first + i;
@@ -155,14 +158,14 @@ void Render(const Placement& p, std::vector<float>& out, bool wrap) {
             index %= size;
         }
         const double t = static_cast<double>(i) / kRate;
-        double hz = SweepAt(p.freq, t, p.gate);
+        double hz = SweepAt(p.freq, t, gate);
         if (v.vibrato.depth > 0.0f) {
             hz *= std::exp2(v.vibrato.depth * std::sin(kTwoPi * v.vibrato.rate * t) / 12.0);
         }
         double sample = osc.Next(hz);
-        if (v.lowpass) sample = low.Run(sample, SweepAt(*v.lowpass, t, p.gate), false);
-        if (v.highpass) sample = high.Run(sample, SweepAt(*v.highpass, t, p.gate), true);
-        double gain = EnvelopeAt(v.envelope, t, p.gate) * p.gain * v.volume;
+        if (v.lowpass) sample = low.Run(sample, SweepAt(*v.lowpass, t, gate), false);
+        if (v.highpass) sample = high.Run(sample, SweepAt(*v.highpass, t, gate), true);
+        double gain = EnvelopeAt(v.envelope, t, gate) * p.gain * v.volume;
         if (v.tremolo.depth > 0.0f) {
             gain *= 1.0 - v.tremolo.depth * 0.5 * (1.0 - std::cos(kTwoPi * v.tremolo.rate * t));
         }
@@ -224,7 +227,7 @@ double ClipSeconds(const ClipRecipe& recipe, const std::vector<Placement>& place
     if (recipe.length) return *recipe.length;
     double end = 0.0;
     // a loop ends where its notes end; the tails wrap round to the start
-    for (const Placement& p : placements) end = std::max(end, recipe.loop ? p.start + p.gate : p.End());
+    for (const Placement& p : placements) end = std::max(end, recipe.loop ? p.start + p.Gate() : p.End());
     for (const SequenceRecipe& seq : recipe.sequences) {
         end = std::max(end, seq.start + seq.totalBeats * seq.repeat * 60.0 / seq.tempo);
     }
