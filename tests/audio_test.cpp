@@ -265,10 +265,13 @@ TEST(SdlAudioDevice, CallbackPullsFromTheMixerOnTheDummyDriver) {
     EXPECT_GT(device.Access()->StreamTime(), 0.09);
 }
 
-TEST(SdlAudioDevice, RejectsABadChannelCount) {
-    auto opened = SdlAudioDevice::Open({.channels = 6});
-    ASSERT_FALSE(opened.Ok());
-    EXPECT_THAT(opened.ErrorMessage(), HasSubstr("channels must be 1 or 2"));
+TEST(SdlAudioDevice, RejectsBadSettingsBeforeTouchingTheHardware) {
+    auto channels = SdlAudioDevice::Open({.channels = 6});
+    ASSERT_FALSE(channels.Ok());
+    EXPECT_THAT(channels.ErrorMessage(), HasSubstr("channels must be 1 or 2, got 6"));
+    auto buffer = SdlAudioDevice::Open({.bufferFrames = 0});
+    ASSERT_FALSE(buffer.Ok());
+    EXPECT_THAT(buffer.ErrorMessage(), HasSubstr("buffer frames must be 64 to 16384, got 0"));
 }
 
 // ---- synthesizer --------------------------------------------------------------------------------
@@ -424,6 +427,7 @@ TEST(Synthesizer, BadRecipesNameTheFileThePathAndTheExpectation) {
         {R"({"layer": []})", "test.json: /layer: unknown key"},
         {R"({"peak": 2, "layers": [{}]})", "test.json: /peak: expected a number from 0.01 to 1, got 2"},
         {R"({"loop": "yes", "layers": [{}]})", "test.json: /loop: expected true or false"},
+        {R"({"seed": 1.5, "layers": [{}]})", "test.json: /seed: expected a whole number"},
         {R"({"layers": [{"wave": "sinus"}]})",
          "test.json: /layers/0/wave: expected one of sine, square, triangle, saw, noise, got \"sinus\""},
         {R"({"layers": [{}, {"atack": 0.1}]})", "test.json: /layers/1/atack: unknown key"},

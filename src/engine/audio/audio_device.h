@@ -36,7 +36,11 @@ private:
 /// An output that pulls its samples from an owned mixer.
 class AudioDevice {
 public:
+    AudioDevice() = default;
     virtual ~AudioDevice() = default;
+    // the mixer's callbacks point back at the device, so a copy would talk to the original
+    AudioDevice(const AudioDevice&) = delete;
+    AudioDevice& operator=(const AudioDevice&) = delete;
 
     /// Locked access to the mixer; every change from the game thread goes through it.
     MixerAccess Access() { return MixerAccess(*this); }

@@ -76,7 +76,7 @@ const AudioMixer::Voice* AudioMixer::Find(VoiceId id) const {
     if (!warnedStale_) {
         // misuse, not a crash: the caller kept a handle past its voice's life
         std::fprintf(stderr, "audio: call on a destroyed or unknown voice ignored (logged once)\n");
-        const_cast<AudioMixer*>(this)->warnedStale_ = true;
+        warnedStale_ = true;
     }
     return nullptr;
 }

@@ -160,7 +160,7 @@ private:
     std::function<void(const AudioEvent&)> listener_;
     float masterVolume_ = 1.0f;
     int64_t mixedFrames_ = 0;
-    bool warnedStale_ = false;
+    mutable bool warnedStale_ = false;
 };
 
 /// The limiter curve: identity up to kLimiterKnee, then a smooth bend towards kLimiterCeiling.

@@ -10,6 +10,10 @@ Result<std::unique_ptr<SdlAudioDevice>> SdlAudioDevice::Open(const SdlAudioDevic
     if (desc.channels != 1 && desc.channels != 2) {
         return Fail("audio: channels must be 1 or 2, got " + std::to_string(desc.channels));
     }
+    if (desc.bufferFrames < 64 || desc.bufferFrames > 16384) {
+        return Fail("audio: buffer frames must be 64 to 16384, got " +
+                    std::to_string(desc.bufferFrames));
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         return Fail(std::string("audio: cannot start SDL audio: ") + SDL_GetError());
     }

@@ -29,8 +29,6 @@ public:
     static Result<std::unique_ptr<SdlAudioDevice>> Open(const SdlAudioDeviceDesc& desc = {});
     /// Closes the device and releases SDL audio.
     ~SdlAudioDevice() override;
-    SdlAudioDevice(const SdlAudioDevice&) = delete;
-    SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
 
     /// Output channels.
     int Channels() const override { return channels_; }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -337,9 +339,13 @@ ClipRecipe ReadClip(const json& recipe) {
     CheckObject(recipe, "");
     CheckKeys(recipe, "", {{"seed", "volume", "peak", "length", "loop", "layers", "sequences"}});
     ClipRecipe clip;
-    float seed = 1.0f;
-    Optional(recipe, "", "seed", seed, 0.0f, 1e9f);
-    clip.seed = static_cast<uint32_t>(seed);
+    if (recipe.contains("seed")) {
+        const json& seed = recipe["seed"];
+        if (!seed.is_number_unsigned() || seed.get<uint64_t>() > UINT32_MAX) {
+            Throw("/seed", "expected a whole number from 0 to 4294967295, got " + Describe(seed));
+        }
+        clip.seed = seed.get<uint32_t>();
+    }
     Optional(recipe, "", "volume", clip.volume, 0.0f, 4.0f);
     if (recipe.contains("peak")) clip.peak = ReadNumber(recipe["peak"], "/peak", 0.01f, 1.0f);
     if (recipe.contains("length")) {
