@@ -39,15 +39,16 @@ bool WriteWav(const hs::AudioClip& clip, const std::string& path) {
     std::ofstream out(path, std::ios::binary);
     const auto bytes = static_cast<uint32_t>(clip.samples.size() * sizeof(float));
     out.write("RIFF", 4);
-    Put<uint32_t>(out, 36 + bytes);
+    Put<uint32_t>(out, 38 + bytes);
     out.write("WAVEfmt ", 8);
-    Put<uint32_t>(out, 16);
+    Put<uint32_t>(out, 18);  // float data wants the extended format chunk, here with no extension
     Put<uint16_t>(out, 3);  // IEEE float
     Put<uint16_t>(out, 1);
     Put<uint32_t>(out, hs::kAudioSampleRate);
     Put<uint32_t>(out, hs::kAudioSampleRate * sizeof(float));
     Put<uint16_t>(out, sizeof(float));
     Put<uint16_t>(out, 32);
+    Put<uint16_t>(out, 0);
     out.write("data", 4);
     Put<uint32_t>(out, bytes);
     out.write(reinterpret_cast<const char*>(clip.samples.data()), bytes);
@@ -137,8 +138,12 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
+    if (!library.Contains(options.clip)) {
+        std::fprintf(stderr, "no clip \"%s\" in %s (--list shows the names)\n", options.clip.c_str(),
+                     options.folder.c_str());
+        return 1;
+    }
     const hs::ClipRef clip = library.Find(options.clip);
-    if (!clip) return 1;
     if (!options.wav.empty()) return WriteWav(*clip, options.wav) ? 0 : 1;
     return Play(clip, options.loopSeconds);
 }

@@ -149,7 +149,11 @@ void Render(const Placement& p, std::vector<float>& out, bool wrap) {
     Filter low, high;
     const auto first = static_cast<int64_t>(std::llround(p.start * kRate));
     const double gate = p.Gate();
-    const auto frames = static_cast<int64_t>(std::ceil((gate + v.envelope.release) * kRate));
+    const Envelope& e = v.envelope;
+    // a percussive envelope (sustain 0) is silent once its decay is over, so stop rendering there
+    const double audible = e.sustain == 0.0f && gate >= e.attack + e.decay ? e.attack + e.decay
+                                                                           : gate + e.release;
+    const auto frames = static_cast<int64_t>(std::ceil(audible * kRate));
     const auto size = static_cast<int64_t>(out.size());
     for (int64_t i = 0; i < frames; ++i) {
         int64_t index = first + i;
