@@ -34,7 +34,8 @@ ClipRef MakeClip(std::string name, size_t frames, float scale = 0.001f) {
 // The clip's samples from `from` for `count` frames, wrapping, times `gain`.
 std::vector<float> Expected(const ClipRef& clip, size_t from, size_t count, float gain = 1.0f) {
     std::vector<float> out;
-    for (size_t i = 0; i < count; ++i) out.push_back(clip->samples[(from + i) % clip->samples.size()] * gain);
+    for (size_t i = 0; i < count; ++i)
+        out.push_back(clip->samples[(from + i) % clip->samples.size()] * gain);
     return out;
 }
 
@@ -45,11 +46,14 @@ void ExpectSamples(const std::vector<float>& actual, const std::vector<float>& e
     }
 }
 
-std::vector<float> Zeros(size_t count) { return std::vector<float>(count, 0.0f); }
+std::vector<float> Zeros(size_t count) {
+    return std::vector<float>(count, 0.0f);
+}
 
 class AudioMixerTest : public ::testing::Test {
 protected:
     NullAudioDevice device{{.channels = 1}};
+    // the null device's lock does nothing, so holding the mixer past the access is fine here
     AudioMixer& mixer = *device.Access();
     ClipRef clip = MakeClip("ramp", 100);
     VoiceId voice = mixer.CreateVoice({.name = "audioGame", .clip = clip});
@@ -285,7 +289,8 @@ AudioClip Synth(const std::string& recipe) {
 // Largest absolute sample within `window` seconds centred on `t`: the envelope of a steady tone.
 float LevelAt(const AudioClip& clip, double t, double window = 0.002) {
     const auto from = static_cast<size_t>(std::max(0.0, (t - window / 2) * kAudioSampleRate));
-    const auto to = std::min(clip.samples.size(), static_cast<size_t>((t + window / 2) * kAudioSampleRate));
+    const auto to =
+        std::min(clip.samples.size(), static_cast<size_t>((t + window / 2) * kAudioSampleRate));
     float peak = 0.0f;
     for (size_t i = from; i < to; ++i) peak = std::max(peak, std::fabs(clip.samples[i]));
     return peak;
@@ -327,10 +332,12 @@ TEST(Synthesizer, ClipLengthFollowsTheSounds) {
         {R"({"length": 0.25, "layers": [{"length": 1}]})", 0.25},
         // four beats at 120 bpm, played twice, plus the last note's release
         {R"({"sequences": [{"tempo": 120, "repeat": 2, "notes": "C4 D4 E4:2",
-             "envelope": {"release": 0.5}}]})", 4.5},
+             "envelope": {"release": 0.5}}]})",
+         4.5},
         // a loop ends with its notes; the release wraps round
         {R"({"loop": true, "sequences": [{"tempo": 120, "notes": "C4 r:3",
-             "envelope": {"release": 0.5}}]})", 2.0},
+             "envelope": {"release": 0.5}}]})",
+         2.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.recipe);
@@ -345,8 +352,8 @@ TEST(Synthesizer, EnvelopeHasItsShapeAtKnownTimes) {
         double t;
         float level;
     };
-    for (const Point& p : {Point{0.05, 0.5f}, Point{0.1, 1.0f}, Point{0.15, 0.75f}, Point{0.3, 0.5f},
-                           Point{0.45, 0.25f}, Point{0.499, 0.0f}}) {
+    for (const Point& p : {Point{0.05, 0.5f}, Point{0.1, 1.0f}, Point{0.15, 0.75f},
+                           Point{0.3, 0.5f}, Point{0.45, 0.25f}, Point{0.499, 0.0f}}) {
         EXPECT_NEAR(LevelAt(linear, p.t), p.level, 0.02f) << "at " << p.t << " s";
     }
     const AudioClip exponential = Synth(R"({"layers": [{"freq": 2000, "length": 0.4,
@@ -372,24 +379,31 @@ TEST(Synthesizer, ToneHasTheAskedFrequency) {
         SCOPED_TRACE(c.recipe);
         EXPECT_NEAR(MeasureHz(Synth(c.recipe), 0.1, 0.9), c.hz, 2.0);
     }
-    const AudioClip sweep = Synth(R"({"layers": [{"freq": {"start": 200, "end": 800, "curve": "linear",
+    const AudioClip sweep =
+        Synth(R"({"layers": [{"freq": {"start": 200, "end": 800, "curve": "linear",
         "time": 0.5}, "length": 1}]})");
     EXPECT_NEAR(MeasureHz(sweep, 0.0, 0.5), 500.0, 5.0) << "linear sweep averages its ends";
     EXPECT_NEAR(MeasureHz(sweep, 0.6, 1.0), 800.0, 5.0) << "then holds the end";
 }
 
 TEST(Synthesizer, LowPassTakesAwayHighFrequencies) {
-    const float open = MeasureSamples(Synth(R"({"layers": [{"freq": 6000, "length": 0.5}]})").samples).rms;
-    const float filtered = MeasureSamples(
-        Synth(R"({"layers": [{"freq": 6000, "length": 0.5, "lowpass": 500}]})").samples).rms;
-    const float passed = MeasureSamples(
-        Synth(R"({"layers": [{"freq": 200, "length": 0.5, "lowpass": 500}]})").samples).rms;
+    const float open =
+        MeasureSamples(Synth(R"({"layers": [{"freq": 6000, "length": 0.5}]})").samples).rms;
+    const float filtered =
+        MeasureSamples(
+            Synth(R"({"layers": [{"freq": 6000, "length": 0.5, "lowpass": 500}]})").samples)
+            .rms;
+    const float passed =
+        MeasureSamples(
+            Synth(R"({"layers": [{"freq": 200, "length": 0.5, "lowpass": 500}]})").samples)
+            .rms;
     EXPECT_LT(filtered, open * 0.02f);  // -12 dB per octave, over three and a half octaves
     EXPECT_GT(passed, open * 0.8f);
 }
 
 TEST(Synthesizer, PeakNormalisesAndLoopTailsWrapToTheStart) {
-    const AudioClip normalised = Synth(R"({"peak": 0.5, "layers": [{"wave": "saw", "length": 0.2}]})");
+    const AudioClip normalised =
+        Synth(R"({"peak": 0.5, "layers": [{"wave": "saw", "length": 0.2}]})");
     EXPECT_FLOAT_EQ(MeasureSamples(normalised.samples).peak, 0.5f);
 
     // one note on the last beat with a long release: the loop's first beat hears its tail
@@ -425,13 +439,16 @@ TEST(Synthesizer, BadRecipesNameTheFileThePathAndTheExpectation) {
         {"{}", "test.json: /: expected at least one entry in \"layers\" or \"sequences\""},
         {R"({"layers": {}})", "test.json: /layers: expected a list"},
         {R"({"layer": []})", "test.json: /layer: unknown key"},
-        {R"({"peak": 2, "layers": [{}]})", "test.json: /peak: expected a number from 0.01 to 1, got 2"},
+        {R"({"peak": 2, "layers": [{}]})",
+         "test.json: /peak: expected a number from 0.01 to 1, got 2"},
         {R"({"loop": "yes", "layers": [{}]})", "test.json: /loop: expected true or false"},
         {R"({"seed": 1.5, "layers": [{}]})", "test.json: /seed: expected a whole number"},
         {R"({"layers": [{"wave": "sinus"}]})",
-         "test.json: /layers/0/wave: expected one of sine, square, triangle, saw, noise, got \"sinus\""},
+         "test.json: /layers/0/wave: expected one of sine, square, triangle, saw, noise, got "
+         "\"sinus\""},
         {R"({"layers": [{}, {"atack": 0.1}]})", "test.json: /layers/1/atack: unknown key"},
-        {R"({"layers": [{"freq": -5}]})", "test.json: /layers/0/freq: expected a number from 1 to 20000"},
+        {R"({"layers": [{"freq": -5}]})",
+         "test.json: /layers/0/freq: expected a number from 1 to 20000"},
         {R"({"layers": [{"freq": "H4"}]})", "test.json: /layers/0/freq: expected a note name"},
         {R"({"layers": [{"freq": {"end": 5}}]})", "test.json: /layers/0/freq/start: missing"},
         {R"({"layers": [{"freq": {"start": 100, "curve": "log"}}]})",
@@ -441,18 +458,23 @@ TEST(Synthesizer, BadRecipesNameTheFileThePathAndTheExpectation) {
         {R"({"layers": [{"envelope": {"sustain": 2}}]})",
          "test.json: /layers/0/envelope/sustain: expected a number from 0 to 1"},
         {R"({"layers": [{"envelope": 1}]})", "test.json: /layers/0/envelope: expected an object"},
-        {R"({"layers": [{"lowpass": 5}]})", "test.json: /layers/0/lowpass: expected a number from 10"},
-        {R"({"layers": [{"length": 500}]})", "test.json: /layers/0/length: expected a number from 0 to 120"},
+        {R"({"layers": [{"lowpass": 5}]})",
+         "test.json: /layers/0/lowpass: expected a number from 10"},
+        {R"({"layers": [{"length": 500}]})",
+         "test.json: /layers/0/length: expected a number from 0 to 120"},
         {R"({"sequences": [{}]})", "test.json: /sequences/0/notes: missing"},
-        {R"({"sequences": [{"notes": ""}]})", "test.json: /sequences/0/notes: expected at least one note"},
+        {R"({"sequences": [{"notes": ""}]})",
+         "test.json: /sequences/0/notes: expected at least one note"},
         {R"({"sequences": [{"notes": "C4 Q9"}]})",
          "test.json: /sequences/0/notes (token 1): note \"Q9\": expected a note name"},
         {R"({"sequences": [{"notes": ["C4", "D4 | E4:0"]}]})",
          "test.json: /sequences/0/notes/1 (token 1): note \"E4:0\": expected a length in beats"},
-        {R"({"sequences": [{"notes": ["C4", 5]}]})", "test.json: /sequences/0/notes/1: expected a string of notes"},
+        {R"({"sequences": [{"notes": ["C4", 5]}]})",
+         "test.json: /sequences/0/notes/1: expected a string of notes"},
         {R"({"sequences": [{"notes": "C4@9"}]})", "expected a velocity 0..4 after @"},
         {R"({"sequences": [{"notes": "C4+:1"}]})", "note \"C4+:1\": expected a note name"},
-        {R"({"sequences": [{"notes": "C4", "repeat": 1.5}]})", "test.json: /sequences/0/repeat: expected a whole number"},
+        {R"({"sequences": [{"notes": "C4", "repeat": 1.5}]})",
+         "test.json: /sequences/0/repeat: expected a whole number"},
         {R"({"sequences": [{"tempo": 1, "notes": "x:200"}]})",
          "test.json: /sequences/0: ends after 120 s, the longest clip allowed"},
     };
@@ -468,12 +490,15 @@ TEST(Synthesizer, BadRecipesNameTheFileThePathAndTheExpectation) {
 
 class SoundFolder : public ::testing::Test {
 protected:
-    std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                   ("hs_sounds_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                    "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("hs_sounds_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     void SetUp() override { std::filesystem::create_directories(folder); }
     void TearDown() override { std::filesystem::remove_all(folder); }
-    void Write(const std::string& file, const std::string& text) { std::ofstream(folder / file) << text; }
+    void Write(const std::string& file, const std::string& text) {
+        std::ofstream(folder / file) << text;
+    }
 };
 
 TEST_F(SoundFolder, LoadsEveryRecipeByFileNameAndIgnoresOtherFiles) {
@@ -496,7 +521,8 @@ TEST_F(SoundFolder, ReportsEveryBadRecipeOnItsOwnLine) {
     Result<SoundLibrary> library = SoundLibrary::LoadFolder(folder);
     ASSERT_FALSE(library.Ok());
     const std::string& error = library.ErrorMessage();
-    EXPECT_THAT(error, HasSubstr((folder / "bad1.json").string() + ": /layers/0/wave: expected one of"));
+    EXPECT_THAT(error,
+                HasSubstr((folder / "bad1.json").string() + ": /layers/0/wave: expected one of"));
     EXPECT_THAT(error, HasSubstr((folder / "bad2.json").string() + ": not valid JSON"));
     EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1);
 }
@@ -524,14 +550,19 @@ SoundLibrary* ShippedSounds::library = nullptr;
 
 TEST_F(ShippedSounds, EveryClipTheGameNamesExists) {
     ASSERT_TRUE(library);
-    const char* names[] = {
-        "audioClipBayGau", "audioClipSlopeWater", "audioClipRun", "audioClipSwim",
-        "audioClipClimb", "audioClipJump", "audioClipDie", "audioClipAfraid",
-        "audioClipClick", "audioClipCheckPoint", "audioClipCoin", "audioClipWin",
-        "audioClipPopupWin", "audioClipPopupLose", "audioClipDropWater", "audioClipPassWordClick",
-        "audioClipPasswordFail", "audioClipCollectCoinF", "audioClipCollectCoinS",
-        "audioClipCollectMission", "audioClipClickPlay", "audioSpin", "audioClipSlideDoor",
-        "audioClipWoodDoor", "audioClipPartImpact", "music"};
+    const char* names[] = {"audioClipBayGau",       "audioClipSlopeWater",
+                           "audioClipRun",          "audioClipSwim",
+                           "audioClipClimb",        "audioClipJump",
+                           "audioClipDie",          "audioClipAfraid",
+                           "audioClipClick",        "audioClipCheckPoint",
+                           "audioClipCoin",         "audioClipWin",
+                           "audioClipPopupWin",     "audioClipPopupLose",
+                           "audioClipDropWater",    "audioClipPassWordClick",
+                           "audioClipPasswordFail", "audioClipCollectCoinF",
+                           "audioClipCollectCoinS", "audioClipCollectMission",
+                           "audioClipClickPlay",    "audioSpin",
+                           "audioClipSlideDoor",    "audioClipWoodDoor",
+                           "audioClipPartImpact",   "music"};
     for (const char* name : names) EXPECT_TRUE(library->Contains(name)) << name;
 }
 

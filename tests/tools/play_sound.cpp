@@ -42,7 +42,7 @@ bool WriteWav(const hs::AudioClip& clip, const std::string& path) {
     Put<uint32_t>(out, 38 + bytes);
     out.write("WAVEfmt ", 8);
     Put<uint32_t>(out, 18);  // float data wants the extended format chunk, here with no extension
-    Put<uint16_t>(out, 3);  // IEEE float
+    Put<uint16_t>(out, 3);   // IEEE float
     Put<uint16_t>(out, 1);
     Put<uint32_t>(out, hs::kAudioSampleRate);
     Put<uint32_t>(out, hs::kAudioSampleRate * sizeof(float));
@@ -105,9 +105,10 @@ bool ParseArgs(int argc, char** argv, Options& options) {
 int main(int argc, char** argv) {
     Options options;
     if (!ParseArgs(argc, argv, options)) {
-        std::fprintf(stderr,
-                     "usage: play_sound [--folder DIR] [--loop SECONDS] [--wav FILE] CLIP|RECIPE.json\n"
-                     "       play_sound [--folder DIR] --list | --wav-dir DIR\n");
+        std::fprintf(
+            stderr,
+            "usage: play_sound [--folder DIR] [--loop SECONDS] [--wav FILE] CLIP|RECIPE.json\n"
+            "       play_sound [--folder DIR] --list | --wav-dir DIR\n");
         return 2;
     }
     hs::SoundLibrary library;
@@ -132,15 +133,16 @@ int main(int argc, char** argv) {
             std::printf("%-26s %6.2f s  peak %.3f  rms %.3f  dc %+.5f\n", name.c_str(),
                         clip->Length(), stats.peak, stats.rms, stats.mean);
             if (!options.wavDir.empty() && !WriteWav(*clip, options.wavDir + "/" + name + ".wav")) {
-                std::fprintf(stderr, "cannot write %s/%s.wav\n", options.wavDir.c_str(), name.c_str());
+                std::fprintf(stderr, "cannot write %s/%s.wav\n", options.wavDir.c_str(),
+                             name.c_str());
                 return 1;
             }
         }
         return 0;
     }
     if (!library.Contains(options.clip)) {
-        std::fprintf(stderr, "no clip \"%s\" in %s (--list shows the names)\n", options.clip.c_str(),
-                     options.folder.c_str());
+        std::fprintf(stderr, "no clip \"%s\" in %s (--list shows the names)\n",
+                     options.clip.c_str(), options.folder.c_str());
         return 1;
     }
     const hs::ClipRef clip = library.Find(options.clip);

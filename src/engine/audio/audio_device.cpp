@@ -10,7 +10,9 @@ MixerAccess::MixerAccess(AudioDevice& device) : device_(device), mixer_(&device.
     device_.Lock();
 }
 
-MixerAccess::~MixerAccess() { device_.Unlock(); }
+MixerAccess::~MixerAccess() {
+    device_.Unlock();
+}
 
 NullAudioDevice::NullAudioDevice(const NullAudioDeviceDesc& desc) : channels_(desc.channels) {
     assert((channels_ == 1 || channels_ == 2) && "the null device renders mono or stereo");

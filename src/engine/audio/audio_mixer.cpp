@@ -9,12 +9,18 @@ namespace hs {
 
 const char* ToString(AudioEventKind kind) {
     switch (kind) {
-        case AudioEventKind::Play: return "Play";
-        case AudioEventKind::Pause: return "Pause";
-        case AudioEventKind::Unpause: return "Unpause";
-        case AudioEventKind::Stop: return "Stop";
-        case AudioEventKind::Mute: return "Mute";
-        case AudioEventKind::Unmute: return "Unmute";
+        case AudioEventKind::Play:
+            return "Play";
+        case AudioEventKind::Pause:
+            return "Pause";
+        case AudioEventKind::Unpause:
+            return "Unpause";
+        case AudioEventKind::Stop:
+            return "Stop";
+        case AudioEventKind::Mute:
+            return "Mute";
+        case AudioEventKind::Unmute:
+            return "Unmute";
     }
     return "?";
 }
@@ -63,8 +69,8 @@ bool AudioMixer::IsValid(VoiceId id) const {
 }
 
 int AudioMixer::VoiceCount() const {
-    return static_cast<int>(std::count_if(voices_.begin(), voices_.end(),
-                                          [](const Voice& v) { return v.alive; }));
+    return static_cast<int>(
+        std::count_if(voices_.begin(), voices_.end(), [](const Voice& v) { return v.alive; }));
 }
 
 AudioMixer::Voice* AudioMixer::Find(VoiceId id) {
@@ -205,7 +211,9 @@ double AudioMixer::Time(VoiceId id) const {
     return voice ? static_cast<double>(voice->position) / kAudioSampleRate : 0.0;
 }
 
-void AudioMixer::SetMasterVolume(float volume) { masterVolume_ = std::clamp(volume, 0.0f, 1.0f); }
+void AudioMixer::SetMasterVolume(float volume) {
+    masterVolume_ = std::clamp(volume, 0.0f, 1.0f);
+}
 
 // ---- mixing -------------------------------------------------------------------------------------
 

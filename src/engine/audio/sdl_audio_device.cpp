@@ -54,14 +54,19 @@ std::string SdlAudioDevice::DriverName() const {
     return driver ? driver : "";
 }
 
-void SdlAudioDevice::Lock() { SDL_LockAudioDevice(deviceId_); }
+void SdlAudioDevice::Lock() {
+    SDL_LockAudioDevice(deviceId_);
+}
 
-void SdlAudioDevice::Unlock() { SDL_UnlockAudioDevice(deviceId_); }
+void SdlAudioDevice::Unlock() {
+    SDL_UnlockAudioDevice(deviceId_);
+}
 
 void SdlAudioDevice::Callback(void* self, uint8_t* stream, int bytes) {
     auto* device = static_cast<SdlAudioDevice*>(self);
     // SDL holds the device lock here, so the mixer is ours for the duration of the call
-    std::span<float> out(reinterpret_cast<float*>(stream), static_cast<size_t>(bytes) / sizeof(float));
+    std::span<float> out(reinterpret_cast<float*>(stream),
+                         static_cast<size_t>(bytes) / sizeof(float));
     device->mixer_.Mix(out, device->channels_);
 }
 

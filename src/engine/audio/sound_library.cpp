@@ -61,7 +61,9 @@ ClipRef SoundLibrary::Find(std::string_view name) const {
     return nullptr;
 }
 
-bool SoundLibrary::Contains(std::string_view name) const { return clips_.contains(name); }
+bool SoundLibrary::Contains(std::string_view name) const {
+    return clips_.contains(name);
+}
 
 std::vector<std::string> SoundLibrary::Names() const {
     std::vector<std::string> names;

@@ -1,12 +1,12 @@
 #include "engine/audio/sound_recipe.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
-
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/audio_clip.h"
@@ -55,7 +55,8 @@ float ReadNumber(const json& value, const std::string& path, float min, float ma
     if (!value.is_number()) Throw(path, "expected a number, got " + Describe(value));
     const double number = value.get<double>();
     if (!std::isfinite(number) || number < min || number > max) {
-        Throw(path, fmt::format("expected a number from {} to {}, got {}", min, max, Describe(value)));
+        Throw(path,
+              fmt::format("expected a number from {} to {}, got {}", min, max, Describe(value)));
     }
     return static_cast<float>(number);
 }
@@ -94,8 +95,8 @@ Sweep ReadSweep(const json& value, const std::string& path, float min, float max
     if (!value.contains("start")) Throw(Join(path, "start"), "missing; a sweep needs a start");
     Sweep sweep;
     sweep.start = ReadHz(value["start"], Join(path, "start"), min, max);
-    sweep.end = value.contains("end") ? ReadHz(value["end"], Join(path, "end"), min, max)
-                                      : sweep.start;
+    sweep.end =
+        value.contains("end") ? ReadHz(value["end"], Join(path, "end"), min, max) : sweep.start;
     if (value.contains("curve")) {
         const json& curve = value["curve"];
         if (curve == "exp") {
@@ -121,12 +122,11 @@ const std::initializer_list<std::string_view> kVoiceKeys = {
     "wave", "freq", "duty", "volume", "envelope", "vibrato", "tremolo", "lowpass", "highpass"};
 
 Waveform ReadWave(const json& value, const std::string& path) {
-    static const std::pair<const char*, Waveform> kNames[] = {
-        {"sine", Waveform::Sine},
-        {"square", Waveform::Square},
-        {"triangle", Waveform::Triangle},
-        {"saw", Waveform::Saw},
-        {"noise", Waveform::Noise}};
+    static const std::pair<const char*, Waveform> kNames[] = {{"sine", Waveform::Sine},
+                                                              {"square", Waveform::Square},
+                                                              {"triangle", Waveform::Triangle},
+                                                              {"saw", Waveform::Saw},
+                                                              {"noise", Waveform::Noise}};
     for (const auto& [name, wave] : kNames) {
         if (value == name) return wave;
     }
@@ -237,7 +237,8 @@ NoteRecipe ParseNote(std::string_view token, float defaultBeats, const std::stri
     std::string_view rest = token;
     if (const size_t at = rest.find('@'); at != std::string_view::npos) {
         const auto velocity = ParseFloat(rest.substr(at + 1));
-        if (!velocity || *velocity < 0.0f || *velocity > 4.0f) fail("expected a velocity 0..4 after @");
+        if (!velocity || *velocity < 0.0f || *velocity > 4.0f)
+            fail("expected a velocity 0..4 after @");
         note.velocity = *velocity;
         rest = rest.substr(0, at);
     }
@@ -284,7 +285,8 @@ void ReadNotes(const json& value, const std::string& path, float step, SequenceR
     } else if (value.is_array()) {
         for (size_t i = 0; i < value.size(); ++i) {
             const std::string where = Join(path, std::to_string(i));
-            if (!value[i].is_string()) Throw(where, "expected a string of notes, got " + Describe(value[i]));
+            if (!value[i].is_string())
+                Throw(where, "expected a string of notes, got " + Describe(value[i]));
             ReadNotesText(value[i].get<std::string>(), where, step, sequence);
         }
     } else {
@@ -314,7 +316,9 @@ SequenceRecipe ReadSequence(const json& object, const std::string& path) {
 
 // ---- the clip -----------------------------------------------------------------------------------
 
-float SoundEnd(const LayerRecipe& layer) { return layer.start + layer.length; }
+float SoundEnd(const LayerRecipe& layer) {
+    return layer.start + layer.length;
+}
 
 float SoundEnd(const SequenceRecipe& sequence) {
     return sequence.start + sequence.totalBeats * sequence.repeat * 60.0f / sequence.tempo;

@@ -121,9 +121,15 @@ struct Oscillator {
         const double dt = std::clamp(hz / kRate, 0.0, 0.5);
         double out = 0.0;
         switch (wave) {
-            case Waveform::Sine: out = std::sin(kTwoPi * phase); break;
-            case Waveform::Triangle: out = 1.0 - 4.0 * std::fabs(std::fmod(phase + 0.25, 1.0) - 0.5); break;
-            case Waveform::Saw: out = 2.0 * phase - 1.0 - PolyBlep(phase, dt); break;
+            case Waveform::Sine:
+                out = std::sin(kTwoPi * phase);
+                break;
+            case Waveform::Triangle:
+                out = 1.0 - 4.0 * std::fabs(std::fmod(phase + 0.25, 1.0) - 0.5);
+                break;
+            case Waveform::Saw:
+                out = 2.0 * phase - 1.0 - PolyBlep(phase, dt);
+                break;
             case Waveform::Square:
                 out = (phase < duty ? 1.0 : -1.0) + PolyBlep(phase, dt) -
                       PolyBlep(std::fmod(phase + 1.0 - duty, 1.0), dt);
@@ -151,8 +157,8 @@ void Render(const Placement& p, std::vector<float>& out, bool wrap) {
     const double gate = p.Gate();
     const Envelope& e = v.envelope;
     // a percussive envelope (sustain 0) is silent once its decay is over, so stop rendering there
-    const double audible = e.sustain == 0.0f && gate >= e.attack + e.decay ? e.attack + e.decay
-                                                                           : gate + e.release;
+    const double audible =
+        e.sustain == 0.0f && gate >= e.attack + e.decay ? e.attack + e.decay : gate + e.release;
     const auto frames = static_cast<int64_t>(std::ceil(audible * kRate));
     const auto size = static_cast<int64_t>(out.size());
     for (int64_t i = 0; i < frames; ++i) {
@@ -231,7 +237,8 @@ double ClipSeconds(const ClipRecipe& recipe, const std::vector<Placement>& place
     if (recipe.length) return *recipe.length;
     double end = 0.0;
     // a loop ends where its notes end; the tails wrap round to the start
-    for (const Placement& p : placements) end = std::max(end, recipe.loop ? p.start + p.Gate() : p.End());
+    for (const Placement& p : placements)
+        end = std::max(end, recipe.loop ? p.start + p.Gate() : p.End());
     for (const SequenceRecipe& seq : recipe.sequences) {
         end = std::max(end, seq.start + seq.totalBeats * seq.repeat * 60.0 / seq.tempo);
     }
@@ -244,7 +251,8 @@ AudioClip RenderClip(const ClipRecipe& recipe, std::string name) {
     const std::vector<Placement> placements = PlaceAll(recipe);
     const double seconds = ClipSeconds(recipe, placements);
     AudioClip clip{.name = std::move(name)};
-    clip.samples.assign(std::max<size_t>(1, static_cast<size_t>(std::llround(seconds * kRate))), 0.0f);
+    clip.samples.assign(std::max<size_t>(1, static_cast<size_t>(std::llround(seconds * kRate))),
+                        0.0f);
     for (const Placement& p : placements) Render(p, clip.samples, recipe.loop);
 
     float peak = 0.0f;

@@ -18,7 +18,9 @@ struct Error {
 };
 
 /// Builds an Error from a message (lets `return Fail("...")` convert to any Result<T>).
-inline Error Fail(std::string message) { return Error{std::move(message)}; }
+inline Error Fail(std::string message) {
+    return Error{std::move(message)};
+}
 
 /// Holds either a T or an error message; check Ok() before taking the value.
 template <class T>
