@@ -12,6 +12,9 @@ struct Error {
     std::string message;  ///< file, place and what was expected
 };
 
+/// Builds an Error from a message, so `return Fail("...")` converts to any Result or Status.
+inline Error Fail(std::string message) { return Error{std::move(message)}; }
+
 /// A value or an error message.
 template <class T>
 class [[nodiscard]] Result {

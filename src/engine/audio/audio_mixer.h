@@ -1,0 +1,169 @@
+#pragma once
+// Voices (the game's audio sources) and the mix of all playing voices into an output buffer.
+// Single-threaded by itself: a device that mixes on its own thread locks around every call (see
+// AudioDevice::Access).
+//
+// A voice behaves like the game's sources expect:
+//   call            | playing | paused | position
+//   Play()          | yes     | no     | 0 (always from the start, replacing what played)
+//   Pause()         | no      | yes    | kept        (only while playing)
+//   Unpause()       | yes     | no     | kept        (only while paused)
+//   Stop()          | no      | no     | 0
+//   SetClip(c)      | no      | no     | 0           (a new clip waits for Play)
+//   end, no loop    | no      | no     | 0
+//   end, loop       | yes     | no     | wraps to 0
+// Mute only silences: a muted voice keeps playing and advancing.
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio_clip.h"
+
+namespace hs {
+
+/// Generation-checked handle to a voice; a handle to a destroyed voice tests invalid.
+struct VoiceId {
+    /// Slot index plus one, so that zero means "no voice".
+    uint32_t index1 = 0;
+    /// Generation of the slot when the handle was made.
+    uint32_t generation = 0;
+
+    /// True for a handle that was ever made (it may still be stale).
+    explicit operator bool() const { return index1 != 0; }
+    /// Handles compare by slot and generation.
+    bool operator==(const VoiceId&) const = default;
+};
+
+/// Creation settings of a voice.
+struct VoiceDesc {
+    /// Name for logs and recordings, e.g. the source's field name "audioGame".
+    std::string name;
+    /// Clip to play; none plays silence.
+    ClipRef clip;
+    /// Whether playback wraps at the clip's end.
+    bool loop = false;
+    /// Gain, clamped to 0..1.
+    float volume = 1.0f;
+    /// Silenced while still advancing.
+    bool mute = false;
+};
+
+/// What a caller did to a voice, reported to the event listener (the null device records these).
+enum class AudioEventKind { Play, Pause, Unpause, Stop, Mute, Unmute };
+
+/// One reported call on a voice, with the voice's settings at that moment.
+struct AudioEvent {
+    /// What was done.
+    AudioEventKind kind = AudioEventKind::Play;
+    /// The voice it was done to.
+    VoiceId voice;
+    /// The voice's name.
+    std::string voiceName;
+    /// Name of the voice's clip, empty for none.
+    std::string clipName;
+    /// The voice's loop flag.
+    bool loop = false;
+    /// The voice's volume.
+    float volume = 1.0f;
+    /// Mixer stream time in seconds when it happened.
+    double time = 0.0;
+};
+
+/// Returns a readable name of an event kind ("Play", "Pause", ...).
+const char* ToString(AudioEventKind kind);
+
+/// Owns the voices and mixes them.
+class AudioMixer {
+public:
+    /// Output level above which the soft limiter starts bending the signal towards 1.
+    static constexpr float kLimiterKnee = 0.8f;
+    /// Level the soft limiter approaches but never passes, just under full scale.
+    static constexpr float kLimiterCeiling = 0.99f;
+
+    /// Makes a stopped voice.
+    VoiceId CreateVoice(const VoiceDesc& desc = {});
+    /// Removes a voice; its handles become invalid. A stale handle is ignored.
+    void DestroyVoice(VoiceId voice);
+    /// True when the handle refers to a live voice.
+    bool IsValid(VoiceId voice) const;
+    /// Number of live voices.
+    int VoiceCount() const;
+
+    /// Sets the clip; stops the voice so that the next Play starts the new clip from the start.
+    void SetClip(VoiceId voice, ClipRef clip);
+    /// Sets whether playback wraps at the clip's end.
+    void SetLoop(VoiceId voice, bool loop);
+    /// Sets the gain, clamped to 0..1.
+    void SetVolume(VoiceId voice, float volume);
+    /// Silences or unsilences the voice without pausing it.
+    void SetMute(VoiceId voice, bool mute);
+    /// Plays the clip from its beginning, replacing whatever the voice was playing.
+    void Play(VoiceId voice);
+    /// Holds a playing voice at its position.
+    void Pause(VoiceId voice);
+    /// Continues a paused voice from where it was held.
+    void Unpause(VoiceId voice);
+    /// Stops and rewinds to the start.
+    void Stop(VoiceId voice);
+    /// Moves the play position, in seconds, clamped to the clip.
+    void SetTime(VoiceId voice, double seconds);
+
+    /// The voice's clip, or none.
+    const ClipRef& Clip(VoiceId voice) const;
+    /// The voice's loop flag.
+    bool Loop(VoiceId voice) const;
+    /// The voice's gain.
+    float Volume(VoiceId voice) const;
+    /// Whether the voice is muted.
+    bool IsMuted(VoiceId voice) const;
+    /// True while the voice plays (muted voices count as playing, paused ones do not).
+    bool IsPlaying(VoiceId voice) const;
+    /// True while the voice is paused.
+    bool IsPaused(VoiceId voice) const;
+    /// Play position in seconds.
+    double Time(VoiceId voice) const;
+
+    /// Gain applied to the whole mix, clamped to 0..1.
+    void SetMasterVolume(float volume);
+    /// Gain applied to the whole mix.
+    float MasterVolume() const { return masterVolume_; }
+
+    /// Mixes all playing voices into `out` (interleaved frames of `channels`, 1 or 2), overwriting
+    /// it, and advances the voices and the stream time by out.size() / channels frames.
+    void Mix(std::span<float> out, int channels);
+    /// Seconds of audio mixed so far.
+    double StreamTime() const { return static_cast<double>(mixedFrames_) / kAudioSampleRate; }
+
+    /// Receives every Play, Pause, Unpause, Stop and mute change; empty to stop listening.
+    void SetEventListener(std::function<void(const AudioEvent&)> listener);
+
+private:
+    struct Voice {
+        VoiceDesc desc;
+        uint32_t generation = 1;
+        bool alive = false;
+        bool playing = false;
+        bool paused = false;
+        size_t position = 0;
+    };
+    Voice* Find(VoiceId voice);
+    const Voice* Find(VoiceId voice) const;
+    void Report(AudioEventKind kind, VoiceId id, const Voice& voice);
+    void MixVoice(Voice& voice, std::span<float> mono);
+
+    std::vector<Voice> voices_;
+    std::vector<uint32_t> freeSlots_;
+    std::vector<float> scratch_;
+    std::function<void(const AudioEvent&)> listener_;
+    float masterVolume_ = 1.0f;
+    int64_t mixedFrames_ = 0;
+    mutable bool warnedStale_ = false;
+};
+
+/// The limiter curve: identity up to kLimiterKnee, then a smooth bend towards kLimiterCeiling.
+float SoftLimit(float sample);
+
+}  // namespace hs

@@ -1,0 +1,74 @@
+#include "engine/audio/sound_library.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "engine/audio/synthesizer.h"
+
+namespace hs {
+
+Result<SoundLibrary> SoundLibrary::LoadFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        return Fail(folder.string() + ": expected a folder of sound recipes");
+    }
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".json") {
+            files.push_back(entry.path());
+        }
+    }
+    if (error) return Fail(folder.string() + ": cannot list the folder: " + error.message());
+    // sorted, so errors and rendering come in the same order on every machine
+    std::sort(files.begin(), files.end());
+
+    SoundLibrary library;
+    std::string errors;
+    for (const auto& file : files) {
+        if (Status loaded = library.LoadFile(file); !loaded) {
+            errors += (errors.empty() ? "" : "\n") + loaded.error();
+        }
+    }
+    if (!errors.empty()) return Fail(errors);
+    return library;
+}
+
+Status SoundLibrary::LoadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return Fail(file.string() + ": cannot be read");
+    std::ostringstream text;
+    text << in.rdbuf();
+    Result<AudioClip> clip = SynthesizeClip(text.str(), file.stem().string(), file.string());
+    if (!clip) return Fail(clip.error());
+    Add(std::move(clip).value());
+    return {};
+}
+
+void SoundLibrary::Add(AudioClip clip) {
+    std::string name = clip.name;
+    clips_[std::move(name)] = std::make_shared<const AudioClip>(std::move(clip));
+}
+
+ClipRef SoundLibrary::Find(std::string_view name) const {
+    if (auto it = clips_.find(name); it != clips_.end()) return it->second;
+    if (std::find(warnedMissing_.begin(), warnedMissing_.end(), name) == warnedMissing_.end()) {
+        std::fprintf(stderr, "audio: no clip named \"%.*s\"; it plays as silence\n",
+                     static_cast<int>(name.size()), name.data());
+        warnedMissing_.emplace_back(name);
+    }
+    return nullptr;
+}
+
+bool SoundLibrary::Contains(std::string_view name) const {
+    return clips_.contains(name);
+}
+
+std::vector<std::string> SoundLibrary::Names() const {
+    std::vector<std::string> names;
+    for (const auto& [name, clip] : clips_) names.push_back(name);
+    return names;
+}
+
+}  // namespace hs

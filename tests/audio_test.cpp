@@ -1,0 +1,595 @@
+// Audio layer: the mixer as the game's sources use it, the null and SDL devices, the recipe
+// synthesizer and the shipped sound content.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+#include <thread>
+
+#include "engine/audio/audio_device.h"
+#include "engine/audio/sdl_audio_device.h"
+#include "engine/audio/sound_library.h"
+#include "engine/audio/synthesizer.h"
+
+namespace hs {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+ClipRef MakeClip(std::string name, size_t frames, float scale = 0.001f) {
+    AudioClip clip{.name = std::move(name)};
+    // a ramp, so a sample's value tells where in the clip it came from
+    for (size_t i = 0; i < frames; ++i) clip.samples.push_back(scale * static_cast<float>(i + 1));
+    return std::make_shared<const AudioClip>(std::move(clip));
+}
+
+// The clip's samples from `from` for `count` frames, wrapping, times `gain`.
+std::vector<float> Expected(const ClipRef& clip, size_t from, size_t count, float gain = 1.0f) {
+    std::vector<float> out;
+    for (size_t i = 0; i < count; ++i)
+        out.push_back(clip->samples[(from + i) % clip->samples.size()] * gain);
+    return out;
+}
+
+void ExpectSamples(const std::vector<float>& actual, const std::vector<float>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i) {
+        ASSERT_NEAR(actual[i], expected[i], 1e-6f) << "at sample " << i;
+    }
+}
+
+std::vector<float> Zeros(size_t count) {
+    return std::vector<float>(count, 0.0f);
+}
+
+class AudioMixerTest : public ::testing::Test {
+protected:
+    NullAudioDevice device{{.channels = 1}};
+    // the null device's lock does nothing, so holding the mixer past the access is fine here
+    AudioMixer& mixer = *device.Access();
+    ClipRef clip = MakeClip("ramp", 100);
+    VoiceId voice = mixer.CreateVoice({.name = "audioGame", .clip = clip});
+};
+
+// ---- mixer --------------------------------------------------------------------------------------
+
+TEST_F(AudioMixerTest, DeliversTheClipScaledByVolumeAndMasterThenStops) {
+    struct Case {
+        float volume, master, gain;
+    };
+    for (const Case& c : {Case{1.0f, 1.0f, 1.0f}, Case{0.5f, 1.0f, 0.5f}, Case{0.5f, 0.5f, 0.25f},
+                          Case{3.0f, 1.0f, 1.0f} /* volume clamps to 1 */}) {
+        SCOPED_TRACE(c.volume);
+        mixer.SetVolume(voice, c.volume);
+        mixer.SetMasterVolume(c.master);
+        mixer.Play(voice);
+        std::vector<float> expected = Expected(clip, 0, 100, c.gain);
+        expected.resize(150, 0.0f);
+        ExpectSamples(device.Render(150), expected);
+        EXPECT_FALSE(mixer.IsPlaying(voice));
+        EXPECT_EQ(mixer.Time(voice), 0.0);
+    }
+}
+
+TEST(AudioMixer, StereoOutputCarriesTheSameSignalOnBothChannels) {
+    NullAudioDevice device{{.channels = 2}};
+    const ClipRef clip = MakeClip("ramp", 10);
+    const VoiceId voice = device.Access()->CreateVoice({.clip = clip});
+    device.Access()->Play(voice);
+    const std::vector<float> out = device.Render(10);
+    for (size_t i = 0; i < 10; ++i) {
+        EXPECT_FLOAT_EQ(out[2 * i], clip->samples[i]);
+        EXPECT_FLOAT_EQ(out[2 * i + 1], clip->samples[i]);
+    }
+}
+
+TEST_F(AudioMixerTest, LoopWrapsToTheStartAndKeepsPlaying) {
+    mixer.SetLoop(voice, true);
+    mixer.Play(voice);
+    ExpectSamples(device.Render(250), Expected(clip, 0, 250));
+    EXPECT_TRUE(mixer.IsPlaying(voice));
+    EXPECT_DOUBLE_EQ(mixer.Time(voice), 50.0 / kAudioSampleRate);
+}
+
+TEST_F(AudioMixerTest, PauseHoldsThePositionAndUnpauseContinuesFromIt) {
+    mixer.Play(voice);
+    ExpectSamples(device.Render(30), Expected(clip, 0, 30));
+    mixer.Pause(voice);
+    EXPECT_FALSE(mixer.IsPlaying(voice));
+    EXPECT_TRUE(mixer.IsPaused(voice));
+    ExpectSamples(device.Render(20), Zeros(20));
+    EXPECT_DOUBLE_EQ(mixer.Time(voice), 30.0 / kAudioSampleRate);
+    mixer.Unpause(voice);
+    ExpectSamples(device.Render(20), Expected(clip, 30, 20));
+}
+
+TEST_F(AudioMixerTest, UnpauseDoesNotStartAVoiceThatWasNotPaused) {
+    mixer.Unpause(voice);
+    EXPECT_FALSE(mixer.IsPlaying(voice));
+    mixer.Pause(voice);  // nothing playing: stays stopped, not paused
+    mixer.Unpause(voice);
+    EXPECT_FALSE(mixer.IsPlaying(voice));
+    ExpectSamples(device.Render(10), Zeros(10));
+}
+
+TEST_F(AudioMixerTest, MuteSilencesButTheVoiceKeepsPlayingAndAdvancing) {
+    mixer.Play(voice);
+    mixer.SetMute(voice, true);
+    ExpectSamples(device.Render(30), Zeros(30));
+    EXPECT_TRUE(mixer.IsPlaying(voice));
+    EXPECT_DOUBLE_EQ(mixer.Time(voice), 30.0 / kAudioSampleRate);
+    mixer.SetMute(voice, false);
+    ExpectSamples(device.Render(20), Expected(clip, 30, 20));
+}
+
+TEST_F(AudioMixerTest, PlayRestartsFromTheStartAndANewClipReplacesTheOldAtOnce) {
+    mixer.Play(voice);
+    (void)device.Render(40);
+    mixer.Play(voice);
+    ExpectSamples(device.Render(10), Expected(clip, 0, 10));
+
+    // the game's "second request on a source cuts off the first": set clip, then play
+    const ClipRef other = MakeClip("other", 50, -0.002f);
+    mixer.SetClip(voice, other);
+    EXPECT_FALSE(mixer.IsPlaying(voice)) << "a new clip waits for Play";
+    mixer.Play(voice);
+    ExpectSamples(device.Render(10), Expected(other, 0, 10));
+}
+
+TEST_F(AudioMixerTest, StopRewindsAndSilences) {
+    mixer.Play(voice);
+    (void)device.Render(40);
+    mixer.Stop(voice);
+    EXPECT_FALSE(mixer.IsPlaying(voice));
+    EXPECT_EQ(mixer.Time(voice), 0.0);
+    ExpectSamples(device.Render(10), Zeros(10));
+    mixer.Unpause(voice);
+    EXPECT_FALSE(mixer.IsPlaying(voice)) << "a stopped voice does not resume";
+}
+
+TEST_F(AudioMixerTest, TwoVoicesSum) {
+    const ClipRef other = MakeClip("other", 60, -0.0005f);
+    const VoiceId second = mixer.CreateVoice({.clip = other, .volume = 0.5f});
+    mixer.Play(voice);
+    mixer.Play(second);
+    std::vector<float> expected = Expected(clip, 0, 100);
+    const std::vector<float> half = Expected(other, 0, 60, 0.5f);
+    for (size_t i = 0; i < half.size(); ++i) expected[i] += half[i];
+    ExpectSamples(device.Render(100), expected);
+}
+
+TEST(AudioMixer, LimiterPassesQuietSignalsAndKeepsLoudSumsBelowFullScale) {
+    EXPECT_EQ(SoftLimit(0.5f), 0.5f);
+    EXPECT_EQ(SoftLimit(-AudioMixer::kLimiterKnee), -AudioMixer::kLimiterKnee);
+    float previous = AudioMixer::kLimiterKnee;
+    for (float in : {0.85f, 1.0f, 1.5f}) {
+        EXPECT_GT(SoftLimit(in), previous) << in;  // louder in stays louder out
+        previous = SoftLimit(in);
+    }
+    for (float in : {0.85f, 1.0f, 1.5f, 3.0f, 1e6f}) {
+        EXPECT_LE(SoftLimit(in), AudioMixer::kLimiterCeiling) << in;
+        EXPECT_EQ(SoftLimit(-in), -SoftLimit(in)) << in;
+    }
+    static_assert(AudioMixer::kLimiterCeiling < 1.0f);
+
+    NullAudioDevice device{{.channels = 1}};
+    AudioClip loud{.name = "loud", .samples = std::vector<float>(64, 0.9f)};
+    const auto clip = std::make_shared<const AudioClip>(loud);
+    AudioMixer& mixer = *device.Access();
+    for (int i = 0; i < 3; ++i) mixer.Play(mixer.CreateVoice({.clip = clip}));
+    for (float s : device.Render(64)) EXPECT_FLOAT_EQ(s, SoftLimit(2.7f));
+}
+
+TEST_F(AudioMixerTest, DestroyedVoiceHandlesGoStaleEvenWhenTheSlotIsReused) {
+    mixer.Play(voice);
+    mixer.DestroyVoice(voice);
+    EXPECT_FALSE(mixer.IsValid(voice));
+    EXPECT_FALSE(mixer.IsPlaying(voice));
+    ExpectSamples(device.Render(10), Zeros(10));
+
+    const VoiceId reused = mixer.CreateVoice({.clip = clip});
+    EXPECT_EQ(reused.index1, voice.index1);
+    EXPECT_FALSE(mixer.IsValid(voice));
+    mixer.Play(voice);  // stale: ignored, must not start the new voice
+    EXPECT_FALSE(mixer.IsPlaying(reused));
+    EXPECT_EQ(mixer.VoiceCount(), 1);
+}
+
+TEST_F(AudioMixerTest, PlayWithoutAClipPlaysNothing) {
+    const VoiceId empty = mixer.CreateVoice({.name = "audioCharacter"});
+    mixer.Play(empty);
+    EXPECT_FALSE(mixer.IsPlaying(empty));
+    ExpectSamples(device.Render(10), Zeros(10));
+}
+
+// ---- null device recording ----------------------------------------------------------------------
+
+TEST_F(AudioMixerTest, NullDeviceRecordsRequestsWithClipSettingsAndStreamTime) {
+    mixer.SetLoop(voice, true);
+    mixer.SetVolume(voice, 0.5f);
+    mixer.Play(voice);
+    for (int frame = 0; frame < 60; ++frame) device.Advance(1.0 / 60.0);
+    EXPECT_DOUBLE_EQ(mixer.StreamTime(), 1.0) << "60 frames of 1/60 s are exactly one second";
+    mixer.Pause(voice);
+    mixer.SetMute(voice, true);
+    mixer.SetClip(voice, MakeClip("audioClipCoin", 10));
+    mixer.Play(voice);
+
+    const std::vector<AudioEvent>& events = device.Events();
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].kind, AudioEventKind::Play);
+    EXPECT_EQ(events[0].voice, voice);
+    EXPECT_EQ(events[0].voiceName, "audioGame");
+    EXPECT_EQ(events[0].clipName, "ramp");
+    EXPECT_TRUE(events[0].loop);
+    EXPECT_FLOAT_EQ(events[0].volume, 0.5f);
+    EXPECT_EQ(events[0].time, 0.0);
+    EXPECT_EQ(events[1].kind, AudioEventKind::Pause);
+    EXPECT_DOUBLE_EQ(events[1].time, 1.0);
+    EXPECT_EQ(events[2].kind, AudioEventKind::Mute);
+    EXPECT_EQ(events[3].clipName, "audioClipCoin");
+    EXPECT_THAT(device.PlayedClips(), ElementsAre("ramp", "audioClipCoin"));
+    device.ClearEvents();
+    EXPECT_TRUE(device.Events().empty());
+}
+
+TEST_F(AudioMixerTest, AdvanceMovesVoicesLikeRealPlayback) {
+    mixer.Play(voice);
+    device.Advance(60.0 / kAudioSampleRate);
+    EXPECT_DOUBLE_EQ(mixer.Time(voice), 60.0 / kAudioSampleRate);
+    device.Advance(1.0);
+    EXPECT_FALSE(mixer.IsPlaying(voice)) << "a one-shot ends once its length has passed";
+}
+
+// ---- SDL device ---------------------------------------------------------------------------------
+
+TEST(SdlAudioDevice, CallbackPullsFromTheMixerOnTheDummyDriver) {
+    // the dummy driver runs SDL's audio thread without a sound card, so this works on CI
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    auto opened = SdlAudioDevice::Open({.channels = 2, .bufferFrames = 512});
+    unsetenv("SDL_AUDIODRIVER");
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    SdlAudioDevice& device = *opened.value();
+    EXPECT_EQ(device.DriverName(), "dummy");
+    const VoiceId voice = device.Access()->CreateVoice({.clip = MakeClip("tone", 4800)});
+    device.Access()->Play(voice);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (device.Access()->IsPlaying(voice) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(device.Access()->IsPlaying(voice)) << "the 0.1 s clip never finished playing";
+    EXPECT_GT(device.Access()->StreamTime(), 0.09);
+}
+
+TEST(SdlAudioDevice, RejectsBadSettingsBeforeTouchingTheHardware) {
+    auto channels = SdlAudioDevice::Open({.channels = 6});
+    ASSERT_FALSE(channels.ok());
+    EXPECT_THAT(channels.error(), HasSubstr("channels must be 1 or 2, got 6"));
+    auto buffer = SdlAudioDevice::Open({.bufferFrames = 0});
+    ASSERT_FALSE(buffer.ok());
+    EXPECT_THAT(buffer.error(), HasSubstr("buffer frames must be 64 to 16384, got 0"));
+}
+
+// ---- synthesizer --------------------------------------------------------------------------------
+
+AudioClip Synth(const std::string& recipe) {
+    Result<AudioClip> clip = SynthesizeClip(recipe, "test", "test.json");
+    EXPECT_TRUE(clip.ok()) << clip.error();
+    return clip.ok() ? std::move(clip).value() : AudioClip{};
+}
+
+// Largest absolute sample within `window` seconds centred on `t`: the envelope of a steady tone.
+float LevelAt(const AudioClip& clip, double t, double window = 0.002) {
+    const auto from = static_cast<size_t>(std::max(0.0, (t - window / 2) * kAudioSampleRate));
+    const auto to =
+        std::min(clip.samples.size(), static_cast<size_t>((t + window / 2) * kAudioSampleRate));
+    float peak = 0.0f;
+    for (size_t i = from; i < to; ++i) peak = std::max(peak, std::fabs(clip.samples[i]));
+    return peak;
+}
+
+// Frequency of a tone from its rising zero crossings between two times.
+double MeasureHz(const AudioClip& clip, double from, double to) {
+    const auto first = static_cast<size_t>(from * kAudioSampleRate);
+    const auto last = static_cast<size_t>(to * kAudioSampleRate);
+    int crossings = 0;
+    for (size_t i = first + 1; i < last; ++i) {
+        crossings += clip.samples[i - 1] < 0.0f && clip.samples[i] >= 0.0f;
+    }
+    return crossings / (to - from);
+}
+
+TEST(Synthesizer, IsDeterministicIncludingNoiseAndTheSeedMatters) {
+    const std::string recipe = R"({"seed": 4, "layers": [{"wave": "noise", "length": 0.1},
+        {"wave": "saw", "freq": {"start": 200, "end": 800}, "length": 0.1}]})";
+    const AudioClip a = Synth(recipe);
+    const AudioClip b = Synth(recipe);
+    EXPECT_EQ(a.samples, b.samples);
+    EXPECT_GT(MeasureSamples(a.samples).rms, 0.1f);
+    std::string reseeded = recipe;
+    reseeded.replace(reseeded.find("4"), 1, "5");
+    EXPECT_NE(Synth(reseeded).samples, a.samples);
+}
+
+TEST(Synthesizer, ClipLengthFollowsTheSounds) {
+    struct Case {
+        const char* recipe;
+        double seconds;
+    };
+    const Case cases[] = {
+        // start + gate + release
+        {R"({"layers": [{"start": 0.1, "length": 0.2, "envelope": {"release": 0.1}}]})", 0.4},
+        // the attack always completes, even with a zero gate
+        {R"({"layers": [{"length": 0, "envelope": {"attack": 0.05, "release": 0.05}}]})", 0.1},
+        {R"({"length": 0.25, "layers": [{"length": 1}]})", 0.25},
+        // four beats at 120 bpm, played twice, plus the last note's release
+        {R"({"sequences": [{"tempo": 120, "repeat": 2, "notes": "C4 D4 E4:2",
+             "envelope": {"release": 0.5}}]})",
+         4.5},
+        // a loop ends with its notes; the release wraps round
+        {R"({"loop": true, "sequences": [{"tempo": 120, "notes": "C4 r:3",
+             "envelope": {"release": 0.5}}]})",
+         2.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.recipe);
+        EXPECT_NEAR(Synth(c.recipe).Length(), c.seconds, 1.0 / kAudioSampleRate);
+    }
+}
+
+TEST(Synthesizer, EnvelopeHasItsShapeAtKnownTimes) {
+    const AudioClip linear = Synth(R"({"layers": [{"freq": 2000, "length": 0.4,
+        "envelope": {"attack": 0.1, "decay": 0.1, "sustain": 0.5, "release": 0.1}}]})");
+    struct Point {
+        double t;
+        float level;
+    };
+    for (const Point& p : {Point{0.05, 0.5f}, Point{0.1, 1.0f}, Point{0.15, 0.75f},
+                           Point{0.3, 0.5f}, Point{0.45, 0.25f}, Point{0.499, 0.0f}}) {
+        EXPECT_NEAR(LevelAt(linear, p.t), p.level, 0.02f) << "at " << p.t << " s";
+    }
+    const AudioClip exponential = Synth(R"({"layers": [{"freq": 2000, "length": 0.4,
+        "envelope": {"attack": 0.1, "decay": 0.1, "sustain": 0.5, "release": 0.1, "shape": "exp"}}]})");
+    EXPECT_LT(LevelAt(exponential, 0.15), 0.65f) << "an exponential decay falls fast at first";
+    EXPECT_NEAR(LevelAt(exponential, 0.3), 0.5f, 0.02f);
+}
+
+TEST(Synthesizer, ToneHasTheAskedFrequency) {
+    struct Case {
+        const char* recipe;
+        double hz;
+    };
+    const Case cases[] = {
+        {R"({"layers": [{"wave": "sine", "freq": 440, "length": 1}]})", 440.0},
+        {R"({"layers": [{"wave": "triangle", "freq": "A5", "length": 1}]})", 880.0},
+        {R"({"layers": [{"wave": "square", "freq": 300, "duty": 0.3, "length": 1}]})", 300.0},
+        {R"({"sequences": [{"tempo": 60, "notes": "C5"}]})", 523.25},
+        // a note transposes the voice's own sweep: 200 -> 200 becomes 261.63 -> 261.63
+        {R"({"sequences": [{"freq": 200, "tempo": 60, "notes": "C4"}]})", 261.63},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.recipe);
+        EXPECT_NEAR(MeasureHz(Synth(c.recipe), 0.1, 0.9), c.hz, 2.0);
+    }
+    const AudioClip sweep =
+        Synth(R"({"layers": [{"freq": {"start": 200, "end": 800, "curve": "linear",
+        "time": 0.5}, "length": 1}]})");
+    EXPECT_NEAR(MeasureHz(sweep, 0.0, 0.5), 500.0, 5.0) << "linear sweep averages its ends";
+    EXPECT_NEAR(MeasureHz(sweep, 0.6, 1.0), 800.0, 5.0) << "then holds the end";
+}
+
+TEST(Synthesizer, LowPassTakesAwayHighFrequencies) {
+    const float open =
+        MeasureSamples(Synth(R"({"layers": [{"freq": 6000, "length": 0.5}]})").samples).rms;
+    const float filtered =
+        MeasureSamples(
+            Synth(R"({"layers": [{"freq": 6000, "length": 0.5, "lowpass": 500}]})").samples)
+            .rms;
+    const float passed =
+        MeasureSamples(
+            Synth(R"({"layers": [{"freq": 200, "length": 0.5, "lowpass": 500}]})").samples)
+            .rms;
+    EXPECT_LT(filtered, open * 0.02f);  // -12 dB per octave, over three and a half octaves
+    EXPECT_GT(passed, open * 0.8f);
+}
+
+TEST(Synthesizer, PeakNormalisesAndLoopTailsWrapToTheStart) {
+    const AudioClip normalised =
+        Synth(R"({"peak": 0.5, "layers": [{"wave": "saw", "length": 0.2}]})");
+    EXPECT_FLOAT_EQ(MeasureSamples(normalised.samples).peak, 0.5f);
+
+    // one note on the last beat with a long release: the loop's first beat hears its tail
+    const std::string tail = R"({"loop": LOOP, "sequences": [{"tempo": 60, "notes": "r:3 A4:1",
+        "envelope": {"release": 0.5}}]})";
+    const auto withLoop = [&](const char* loop) {
+        std::string recipe = tail;
+        recipe.replace(recipe.find("LOOP"), 4, loop);
+        return Synth(recipe);
+    };
+    EXPECT_GT(LevelAt(withLoop("true"), 0.1, 0.01), 0.3f);
+    EXPECT_EQ(LevelAt(withLoop("false"), 0.1, 0.01), 0.0f);
+}
+
+TEST(Synthesizer, NoteNamesGiveEqualTemperedPitches) {
+    EXPECT_FLOAT_EQ(*NoteFrequency("A4"), 440.0f);
+    EXPECT_NEAR(*NoteFrequency("C4"), 261.626f, 0.01f);
+    EXPECT_FLOAT_EQ(*NoteFrequency("C#5"), *NoteFrequency("Db5"));
+    EXPECT_NEAR(*NoteFrequency("A0"), 27.5f, 0.001f);
+    for (const char* bad : {"H4", "C", "c4", "C10", "A-1", "C#", "C4x", ""}) {
+        EXPECT_FALSE(NoteFrequency(bad)) << bad;
+    }
+}
+
+TEST(Synthesizer, BadRecipesNameTheFileThePathAndTheExpectation) {
+    struct Case {
+        const char* recipe;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"{", "test.json: not valid JSON"},
+        {"[]", "test.json: /: expected an object, got []"},
+        {"{}", "test.json: /: expected at least one entry in \"layers\" or \"sequences\""},
+        {R"({"layers": {}})", "test.json: /layers: expected a list"},
+        {R"({"layer": []})", "test.json: /layer: unknown key"},
+        {R"({"peak": 2, "layers": [{}]})",
+         "test.json: /peak: expected a number from 0.01 to 1, got 2"},
+        {R"({"loop": "yes", "layers": [{}]})", "test.json: /loop: expected true or false"},
+        {R"({"seed": 1.5, "layers": [{}]})", "test.json: /seed: expected a whole number"},
+        {R"({"layers": [{"wave": "sinus"}]})",
+         "test.json: /layers/0/wave: expected one of sine, square, triangle, saw, noise, got "
+         "\"sinus\""},
+        {R"({"layers": [{}, {"atack": 0.1}]})", "test.json: /layers/1/atack: unknown key"},
+        {R"({"layers": [{"freq": -5}]})",
+         "test.json: /layers/0/freq: expected a number from 1 to 20000"},
+        {R"({"layers": [{"freq": "H4"}]})", "test.json: /layers/0/freq: expected a note name"},
+        {R"({"layers": [{"freq": {"end": 5}}]})", "test.json: /layers/0/freq/start: missing"},
+        {R"({"layers": [{"freq": {"start": 100, "curve": "log"}}]})",
+         "test.json: /layers/0/freq/curve: expected \"exp\" or \"linear\""},
+        {R"({"layers": [{"wave": "noise", "freq": {"start": 0, "end": 100}}]})",
+         "test.json: /layers/0/freq: an exponential sweep needs start and end above 0"},
+        {R"({"layers": [{"envelope": {"sustain": 2}}]})",
+         "test.json: /layers/0/envelope/sustain: expected a number from 0 to 1"},
+        {R"({"layers": [{"envelope": 1}]})", "test.json: /layers/0/envelope: expected an object"},
+        {R"({"layers": [{"lowpass": 5}]})",
+         "test.json: /layers/0/lowpass: expected a number from 10"},
+        {R"({"layers": [{"length": 500}]})",
+         "test.json: /layers/0/length: expected a number from 0 to 120"},
+        {R"({"sequences": [{}]})", "test.json: /sequences/0/notes: missing"},
+        {R"({"sequences": [{"notes": ""}]})",
+         "test.json: /sequences/0/notes: expected at least one note"},
+        {R"({"sequences": [{"notes": "C4 Q9"}]})",
+         "test.json: /sequences/0/notes (token 1): note \"Q9\": expected a note name"},
+        {R"({"sequences": [{"notes": ["C4", "D4 | E4:0"]}]})",
+         "test.json: /sequences/0/notes/1 (token 1): note \"E4:0\": expected a length in beats"},
+        {R"({"sequences": [{"notes": ["C4", 5]}]})",
+         "test.json: /sequences/0/notes/1: expected a string of notes"},
+        {R"({"sequences": [{"notes": "C4@9"}]})", "expected a velocity 0..4 after @"},
+        {R"({"sequences": [{"notes": "C4+:1"}]})", "note \"C4+:1\": expected a note name"},
+        {R"({"sequences": [{"notes": "C4", "repeat": 1.5}]})",
+         "test.json: /sequences/0/repeat: expected a whole number"},
+        {R"({"sequences": [{"tempo": 1, "notes": "x:200"}]})",
+         "test.json: /sequences/0: ends after 120 s, the longest clip allowed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.recipe);
+        const Result<AudioClip> clip = SynthesizeClip(c.recipe, "test", "test.json");
+        ASSERT_FALSE(clip.ok());
+        EXPECT_THAT(clip.error(), HasSubstr(c.error));
+    }
+}
+
+// ---- sound library and shipped content ----------------------------------------------------------
+
+class SoundFolder : public ::testing::Test {
+protected:
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("hs_sounds_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    void SetUp() override { std::filesystem::create_directories(folder); }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+    void Write(const std::string& file, const std::string& text) {
+        std::ofstream(folder / file) << text;
+    }
+};
+
+TEST_F(SoundFolder, LoadsEveryRecipeByFileNameAndIgnoresOtherFiles) {
+    Write("beep.json", R"(// a comment is fine
+        {"layers": [{"freq": 1000, "length": 0.1}]})");
+    Write("boop.json", R"({"layers": [{"freq": 500, "length": 0.2}]})");
+    Write("README.md", "not a recipe");
+    Result<SoundLibrary> library = SoundLibrary::LoadFolder(folder);
+    ASSERT_TRUE(library.ok()) << library.error();
+    EXPECT_THAT(library.value().Names(), ElementsAre("beep", "boop"));
+    ASSERT_TRUE(library.value().Find("boop"));
+    EXPECT_EQ(library.value().Find("boop")->name, "boop");
+    EXPECT_FALSE(library.value().Find("missing"));
+}
+
+TEST_F(SoundFolder, ReportsEveryBadRecipeOnItsOwnLine) {
+    Write("good.json", R"({"layers": [{}]})");
+    Write("bad1.json", R"({"layers": [{"wave": "sinus"}]})");
+    Write("bad2.json", R"({"layers": )");
+    Result<SoundLibrary> library = SoundLibrary::LoadFolder(folder);
+    ASSERT_FALSE(library.ok());
+    const std::string& error = library.error();
+    EXPECT_THAT(error,
+                HasSubstr((folder / "bad1.json").string() + ": /layers/0/wave: expected one of"));
+    EXPECT_THAT(error, HasSubstr((folder / "bad2.json").string() + ": not valid JSON"));
+    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1);
+}
+
+TEST(SoundLibrary, AMissingFolderIsAnError) {
+    Result<SoundLibrary> library = SoundLibrary::LoadFolder("/nonexistent/sounds");
+    ASSERT_FALSE(library.ok());
+    EXPECT_THAT(library.error(), HasSubstr("/nonexistent/sounds: expected a folder"));
+}
+
+class ShippedSounds : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        auto loaded = SoundLibrary::LoadFolder(HOPSCAPE_SOURCE_DIR "/content/sounds");
+        ASSERT_TRUE(loaded.ok()) << loaded.error();
+        library = new SoundLibrary(std::move(loaded).value());
+    }
+    static void TearDownTestSuite() {
+        delete library;
+        library = nullptr;
+    }
+    static SoundLibrary* library;
+};
+SoundLibrary* ShippedSounds::library = nullptr;
+
+TEST_F(ShippedSounds, EveryClipTheGameNamesExists) {
+    ASSERT_TRUE(library);
+    const char* names[] = {"audioClipBayGau",       "audioClipSlopeWater",
+                           "audioClipRun",          "audioClipSwim",
+                           "audioClipClimb",        "audioClipJump",
+                           "audioClipDie",          "audioClipAfraid",
+                           "audioClipClick",        "audioClipCheckPoint",
+                           "audioClipCoin",         "audioClipWin",
+                           "audioClipPopupWin",     "audioClipPopupLose",
+                           "audioClipDropWater",    "audioClipPassWordClick",
+                           "audioClipPasswordFail", "audioClipCollectCoinF",
+                           "audioClipCollectCoinS", "audioClipCollectMission",
+                           "audioClipClickPlay",    "audioSpin",
+                           "audioClipSlideDoor",    "audioClipWoodDoor",
+                           "audioClipPartImpact",   "music"};
+    for (const char* name : names) EXPECT_TRUE(library->Contains(name)) << name;
+}
+
+TEST_F(ShippedSounds, EveryClipIsAudibleBelowFullScaleAndCentred) {
+    ASSERT_TRUE(library);
+    for (const std::string& name : library->Names()) {
+        const SampleStats stats = MeasureSamples(library->Find(name)->samples);
+        EXPECT_GT(stats.rms, 0.02f) << name << " is (nearly) silent";
+        EXPECT_LT(stats.peak, 1.0f) << name << " clips";
+        EXPECT_LT(std::fabs(stats.mean), 0.01f) << name << " carries DC";
+        if (name != "music") {
+            EXPECT_LT(library->Find(name)->Length(), 10.0) << name << " is long";
+        }
+    }
+}
+
+TEST_F(ShippedSounds, LoopingClipsJoinWithoutAJump) {
+    ASSERT_TRUE(library);
+    for (const char* name : {"audioClipRun", "audioClipSwim", "audioClipClimb", "music"}) {
+        const std::vector<float>& s = library->Find(name)->samples;
+        ASSERT_GT(s.size(), 2u);
+        EXPECT_LT(std::fabs(s.back() - s.front()), 0.02f) << name;
+    }
+    const double music = library->Find("music")->Length();
+    EXPECT_GE(music, 20.0);
+    EXPECT_LE(music, 40.0);
+}
+
+}  // namespace
+}  // namespace hs

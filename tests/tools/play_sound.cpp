@@ -1,0 +1,151 @@
+// Plays a named clip through the sound card so that a person can listen to a recipe, or writes
+// clips to WAV files for inspection with other audio tools.
+//
+//   play_sound audioClipCoin                 play a clip of content/sounds
+//   play_sound path/to/recipe.json           play one recipe file
+//   play_sound --loop 10 music               play looping for 10 seconds
+//   play_sound --wav coin.wav audioClipCoin  write a 32-bit float mono WAV instead of playing
+//   play_sound --wav-dir /tmp/sounds         write every clip of the folder as NAME.wav
+//   play_sound --list                        list the clips with length and peak
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "engine/audio/sdl_audio_device.h"
+#include "engine/audio/sound_library.h"
+
+namespace {
+
+struct Options {
+    std::string folder = HOPSCAPE_SOURCE_DIR "/content/sounds";
+    std::string clip;
+    std::string wav;
+    std::string wavDir;
+    double loopSeconds = 0.0;
+    bool list = false;
+};
+
+template <class T>
+void Put(std::ofstream& out, T value) {
+    out.write(reinterpret_cast<const char*>(&value), sizeof(value));
+}
+
+bool WriteWav(const hs::AudioClip& clip, const std::string& path) {
+    std::ofstream out(path, std::ios::binary);
+    const auto bytes = static_cast<uint32_t>(clip.samples.size() * sizeof(float));
+    out.write("RIFF", 4);
+    Put<uint32_t>(out, 38 + bytes);
+    out.write("WAVEfmt ", 8);
+    Put<uint32_t>(out, 18);  // float data wants the extended format chunk, here with no extension
+    Put<uint16_t>(out, 3);   // IEEE float
+    Put<uint16_t>(out, 1);
+    Put<uint32_t>(out, hs::kAudioSampleRate);
+    Put<uint32_t>(out, hs::kAudioSampleRate * sizeof(float));
+    Put<uint16_t>(out, sizeof(float));
+    Put<uint16_t>(out, 32);
+    Put<uint16_t>(out, 0);
+    out.write("data", 4);
+    Put<uint32_t>(out, bytes);
+    out.write(reinterpret_cast<const char*>(clip.samples.data()), bytes);
+    return static_cast<bool>(out);
+}
+
+int Play(const hs::ClipRef& clip, double loopSeconds) {
+    auto opened = hs::SdlAudioDevice::Open();
+    if (!opened) {
+        std::fprintf(stderr, "%s\n", opened.error().c_str());
+        return 1;
+    }
+    hs::SdlAudioDevice& device = *opened.value();
+    const hs::VoiceId voice =
+        device.Access()->CreateVoice({.name = "play_sound", .clip = clip, .loop = loopSeconds > 0});
+    device.Access()->Play(voice);
+    std::printf("playing %s (%.2f s) on %s\n", clip->name.c_str(), clip->Length(),
+                device.DriverName().c_str());
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::duration<double>(loopSeconds);
+    while (loopSeconds > 0 ? Clock::now() < until : device.Access()->IsPlaying(voice)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // let the last buffer reach the speakers
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    return 0;
+}
+
+bool ParseArgs(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--folder" && hasValue) {
+            options.folder = argv[++i];
+        } else if (arg == "--wav" && hasValue) {
+            options.wav = argv[++i];
+        } else if (arg == "--wav-dir" && hasValue) {
+            options.wavDir = argv[++i];
+        } else if (arg == "--loop" && hasValue) {
+            options.loopSeconds = std::atof(argv[++i]);
+        } else if (arg == "--list") {
+            options.list = true;
+        } else if (arg.starts_with("--") || !options.clip.empty()) {
+            return false;
+        } else {
+            options.clip = arg;
+        }
+    }
+    return options.list || !options.wavDir.empty() || !options.clip.empty();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!ParseArgs(argc, argv, options)) {
+        std::fprintf(
+            stderr,
+            "usage: play_sound [--folder DIR] [--loop SECONDS] [--wav FILE] CLIP|RECIPE.json\n"
+            "       play_sound [--folder DIR] --list | --wav-dir DIR\n");
+        return 2;
+    }
+    hs::SoundLibrary library;
+    if (options.clip.ends_with(".json")) {
+        if (auto loaded = library.LoadFile(options.clip); !loaded) {
+            std::fprintf(stderr, "%s\n", loaded.error().c_str());
+            return 1;
+        }
+        options.clip = std::filesystem::path(options.clip).stem().string();
+    } else {
+        auto loaded = hs::SoundLibrary::LoadFolder(options.folder);
+        if (!loaded) {
+            std::fprintf(stderr, "%s\n", loaded.error().c_str());
+            return 1;
+        }
+        library = std::move(loaded).value();
+    }
+    if (options.list || !options.wavDir.empty()) {
+        for (const std::string& name : library.Names()) {
+            const hs::ClipRef clip = library.Find(name);
+            const hs::SampleStats stats = hs::MeasureSamples(clip->samples);
+            std::printf("%-26s %6.2f s  peak %.3f  rms %.3f  dc %+.5f\n", name.c_str(),
+                        clip->Length(), stats.peak, stats.rms, stats.mean);
+            if (!options.wavDir.empty() && !WriteWav(*clip, options.wavDir + "/" + name + ".wav")) {
+                std::fprintf(stderr, "cannot write %s/%s.wav\n", options.wavDir.c_str(),
+                             name.c_str());
+                return 1;
+            }
+        }
+        return 0;
+    }
+    if (!library.Contains(options.clip)) {
+        std::fprintf(stderr, "no clip \"%s\" in %s (--list shows the names)\n",
+                     options.clip.c_str(), options.folder.c_str());
+        return 1;
+    }
+    const hs::ClipRef clip = library.Find(options.clip);
+    if (!options.wav.empty()) return WriteWav(*clip, options.wav) ? 0 : 1;
+    return Play(clip, options.loopSeconds);
+}
