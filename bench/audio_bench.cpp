@@ -19,7 +19,7 @@ void BM_MixFiveVoices(benchmark::State& state) {
     hs::NullAudioDevice device{{.channels = 2}};
     hs::AudioMixer& mixer = *device.Access();
     auto clip = std::make_shared<const hs::AudioClip>(
-        hs::AudioClip{.name = "noise", .samples = std::vector<float>(48000, 0.1f)});
+        hs::AudioClip("noise", std::vector<float>(48000, 0.1f)));
     for (int i = 0; i < 5; ++i) mixer.Play(mixer.CreateVoice({.clip = clip, .loop = true}));
     std::vector<float> out(2 * 1024);
     for (auto _ : state) {

@@ -25,7 +25,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 ClipRef MakeClip(std::string name, size_t frames, float scale = 0.001f) {
-    AudioClip clip{.name = std::move(name)};
+    AudioClip clip(std::move(name));
     // a ramp, so a sample's value tells where in the clip it came from
     for (size_t i = 0; i < frames; ++i) clip.samples.push_back(scale * static_cast<float>(i + 1));
     return std::make_shared<const AudioClip>(std::move(clip));
@@ -181,7 +181,7 @@ TEST(AudioMixer, LimiterPassesQuietSignalsAndKeepsLoudSumsBelowFullScale) {
     static_assert(AudioMixer::kLimiterCeiling < 1.0f);
 
     NullAudioDevice device{{.channels = 1}};
-    AudioClip loud{.name = "loud", .samples = std::vector<float>(64, 0.9f)};
+    AudioClip loud("loud", std::vector<float>(64, 0.9f));
     const auto clip = std::make_shared<const AudioClip>(loud);
     AudioMixer& mixer = *device.Access();
     for (int i = 0; i < 3; ++i) mixer.Play(mixer.CreateVoice({.clip = clip}));

@@ -5,15 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/asset.h"
+
 namespace hs {
 
 /// Every clip and the mixer run at this rate; the device converts if the hardware differs.
 inline constexpr int kAudioSampleRate = 48000;
 
 /// A named mono sound, samples in -1..1 at kAudioSampleRate.
-struct AudioClip {
-    /// The name game content refers to it by (the recipe's file name without extension).
-    std::string name;
+/// Its asset name is the name content refers to it by (the recipe's file name without extension).
+struct AudioClip : Asset {
+    AudioClip() = default;
+    AudioClip(std::string clipName, std::vector<float> clipSamples = {}) : samples(std::move(clipSamples)) {
+        name = std::move(clipName);
+    }
     /// Mono samples at kAudioSampleRate.
     std::vector<float> samples;
 

@@ -250,7 +250,7 @@ double ClipSeconds(const ClipRecipe& recipe, const std::vector<Placement>& place
 AudioClip RenderClip(const ClipRecipe& recipe, std::string name) {
     const std::vector<Placement> placements = PlaceAll(recipe);
     const double seconds = ClipSeconds(recipe, placements);
-    AudioClip clip{.name = std::move(name)};
+    AudioClip clip(std::move(name));
     clip.samples.assign(std::max<size_t>(1, static_cast<size_t>(std::llround(seconds * kRate))),
                         0.0f);
     for (const Placement& p : placements) Render(p, clip.samples, recipe.loop);

@@ -1,0 +1,111 @@
+#include "engine/audio/audio_source.h"
+
+#include "engine/audio/sdl_audio_device.h"
+#include "engine/content/assets.h"
+#include "engine/core/log.h"
+
+namespace hs {
+
+AudioSystem::AudioSystem(Engine& engine, std::unique_ptr<AudioDevice> device, SoundLibrary library)
+    : engine_(engine), device_(std::move(device)), library_(std::move(library)) {}
+
+AudioSystem::~AudioSystem() { engine_.RemoveSystem(this); }
+
+void AudioSystem::Render() {
+    if (auto* null = NullDevice()) null->Advance(engine_.GetClock().UnscaledDeltaTime());
+}
+
+AudioSystem& InstallAudio(Engine& engine, const AudioDesc& desc) {
+    SoundLibrary library;
+    if (!desc.soundFolder.empty()) {
+        auto loaded = SoundLibrary::LoadFolder(desc.soundFolder);
+        if (loaded) library = std::move(loaded).value();
+        else LogError("sounds: {}", loaded.error());
+    }
+    std::unique_ptr<AudioDevice> device;
+    if (desc.useSdlDevice) {
+        auto sdl = SdlAudioDevice::Open({});
+        if (sdl) device = std::move(sdl).value();
+        else LogWarn("no sound device ({}); playing silently", sdl.error());
+    }
+    if (!device) device = std::make_unique<NullAudioDevice>();
+    auto& system = engine.SetService(std::make_unique<AudioSystem>(engine, std::move(device), std::move(library)));
+    engine.AddSystem(&system, 90);
+    if (auto* assets = engine.GetService<Assets>()) {
+        AudioSystem* s = &system;
+        assets->SetLoader<AudioClip>("sound", [s](const std::string& name) -> Result<AssetRef<AudioClip>> {
+            if (!s->Library().Contains(name)) return Error{"no recipe content/sounds/" + name + ".json"};
+            return AssetRef<AudioClip>(s->Library().Find(name));
+        });
+    }
+    return system;
+}
+
+// --- sources --------------------------------------------------------------------------------
+
+void AudioSource::Fields(FieldVisitor& v) {
+    v("clip", clip);
+    v("loop", loop);
+    v("volume", volume);
+    v("mute", mute);
+    v("playOnAwake", playOnAwake);
+}
+
+void AudioSource::Awake() {
+    system_ = GetEngine().GetService<AudioSystem>();
+    if (!system_) return;
+    voice_ = system_->Device().Access()->CreateVoice({.name = GetObject().name, .clip = clip, .loop = loop,
+                                                      .volume = volume, .mute = mute});
+}
+
+void AudioSource::OnEnable() {
+    if (playOnAwake && !startedOnce_) {
+        startedOnce_ = true;
+        Play();
+    }
+}
+
+void AudioSource::OnDisable() {
+    if (system_) system_->Device().Access()->Stop(voice_);
+}
+
+void AudioSource::OnDestroy() {
+    if (system_) system_->Device().Access()->DestroyVoice(voice_);
+}
+
+void AudioSource::Apply() {
+    auto mixer = system_->Device().Access();
+    mixer->SetClip(voice_, clip);
+    mixer->SetLoop(voice_, loop);
+    mixer->SetVolume(voice_, volume);
+    mixer->SetMute(voice_, mute);
+}
+
+void AudioSource::Play() {
+    if (!system_) return;
+    Apply();
+    system_->Device().Access()->Play(voice_);
+}
+
+void AudioSource::Pause() {
+    if (system_) system_->Device().Access()->Pause(voice_);
+}
+void AudioSource::UnPause() {
+    if (system_) system_->Device().Access()->Unpause(voice_);
+}
+void AudioSource::Stop() {
+    if (system_) system_->Device().Access()->Stop(voice_);
+}
+void AudioSource::SetMute(bool muted) {
+    mute = muted;
+    if (system_) system_->Device().Access()->SetMute(voice_, muted);
+}
+void AudioSource::SetVolume(float v) {
+    volume = v;
+    if (system_) system_->Device().Access()->SetVolume(voice_, v);
+}
+bool AudioSource::IsPlaying() const {
+    return system_ && system_->Device().Access()->IsPlaying(voice_);
+}
+
+}  // namespace hs

@@ -1,0 +1,74 @@
+#pragma once
+// Audio as components: an AudioSource plays clips on one mixer voice; the AudioSystem owns the
+// device (SDL, or the recording null device headless) and the clip library.
+#include <memory>
+#include <string>
+
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_device.h"
+#include "engine/audio/sound_library.h"
+#include "engine/core/component.h"
+#include "engine/core/engine.h"
+
+namespace hs {
+
+/// The device and clips of one engine (a service and a system).
+class AudioSystem final : public EngineSystem {
+public:
+    AudioSystem(Engine& engine, std::unique_ptr<AudioDevice> device, SoundLibrary library);
+    ~AudioSystem() override;
+    AudioDevice& Device() { return *device_; }
+    /// The recording device when running headless, else nullptr.
+    NullAudioDevice* NullDevice() { return dynamic_cast<NullAudioDevice*>(device_.get()); }
+    const SoundLibrary& Library() const { return library_; }
+    /// Keeps a headless device's voices in step with game frames.
+    void Render() override;
+
+private:
+    Engine& engine_;
+    std::unique_ptr<AudioDevice> device_;
+    SoundLibrary library_;
+};
+
+/// How InstallAudio picks its output.
+struct AudioDesc {
+    bool useSdlDevice = false;      ///< open the sound card (falls back to the null device)
+    std::string soundFolder;        ///< recipes to synthesize; empty: no clips
+};
+
+/// Adds audio to an engine and registers the AudioClip asset loader.
+AudioSystem& InstallAudio(Engine& engine, const AudioDesc& desc);
+
+/// Plays clips through one voice of the mixer.
+class AudioSource final : public Component {
+    HS_COMPONENT(AudioSource)
+public:
+    AssetRef<AudioClip> clip;  ///< what Play plays
+    bool loop = false;
+    float volume = 1.0f;
+    bool mute = false;
+    bool playOnAwake = false;  ///< starts by itself when first enabled (the music source)
+
+    void Fields(FieldVisitor& v) override;
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+    /// Plays the clip from its start with the current loop and volume.
+    void Play();
+    void Pause();
+    void UnPause();
+    void Stop();
+    void SetMute(bool muted);
+    void SetVolume(float v);
+    bool IsPlaying() const;
+
+private:
+    void Apply();
+    AudioSystem* system_ = nullptr;
+    VoiceId voice_;
+    bool startedOnce_ = false;
+};
+
+}  // namespace hs

@@ -1,0 +1,126 @@
+// Physics and audio as components: contacts reach both objects, bodies follow their objects,
+// sources play through the recording device.
+#include <gtest/gtest.h>
+
+#include "engine/audio/audio_source.h"
+#include "engine/core/engine.h"
+#include "engine/physics/character_controller.h"
+#include "engine/physics/colliders.h"
+#include "engine/physics/physics_system.h"
+
+namespace hs {
+namespace {
+
+class ContactLog : public Component {
+    HS_COMPONENT(ContactLog)
+public:
+    std::vector<std::string> events;
+    void OnTriggerEnter(const Contact& c) override { events.push_back("enter:" + c.tag); }
+    void OnTriggerStay(const Contact&) override { ++stays; }
+    void OnTriggerExit(const Contact& c) override { events.push_back("exit:" + c.tag); }
+    int stays = 0;
+};
+
+struct PhysicsFixture : ::testing::Test {
+    Engine engine;
+    PhysicsSystem& physics = InstallPhysics(engine);
+
+    Object* Character(glm::vec3 at) {
+        Object* o = engine.CreateObject("Character");
+        o->tag = "Character";
+        o->SetPosition(at);
+        o->AddComponent<CharacterController>();
+        return o;
+    }
+    Object* Box(const char* name, const char* tag, glm::vec3 at, glm::vec3 size, bool trigger) {
+        Object* o = engine.CreateUnbuiltObject(name, nullptr);
+        o->tag = tag;
+        o->SetPosition(at);
+        auto* box = o->AddComponent<BoxCollider>();
+        box->size = size;
+        box->isTrigger = trigger;
+        engine.FinishConstruction(o);
+        return o;
+    }
+};
+
+TEST_F(PhysicsFixture, TriggerCallbacksReachBothObjectsWithTags) {
+    Box("Floor", "Untagged", {0, -0.5f, 0}, {20, 1, 20}, false);
+    Object* water = Box("Water", "Water", {3, 1, 0}, {2, 2, 2}, true);
+    auto* waterLog = water->AddComponent<ContactLog>();
+    Object* ch = Character({0, 0, 0});
+    auto* chLog = ch->AddComponent<ContactLog>();
+    auto* cc = ch->GetComponent<CharacterController>();
+    for (int i = 0; i < 60; ++i) {
+        cc->Move({0.1f, -0.05f, 0});
+        engine.Frame(1 / 60.f);
+    }
+    ASSERT_GE(chLog->events.size(), 2u);
+    EXPECT_EQ(chLog->events[0], "enter:Water");
+    EXPECT_EQ(chLog->events[1], "exit:Water");
+    EXPECT_EQ(waterLog->events[0], "enter:Character");
+    EXPECT_GT(chLog->stays, 0);
+}
+
+TEST_F(PhysicsFixture, TeleportedCharacterMovesFromItsNewPlace) {
+    Box("Floor", "Untagged", {0, -0.5f, 0}, {100, 1, 100}, false);
+    Object* ch = Character({0, 0, 0});
+    auto* cc = ch->GetComponent<CharacterController>();
+    cc->Move({0, -0.1f, 0});
+    EXPECT_TRUE(cc->isGrounded());
+    ch->SetPosition({10, 0, 10});
+    cc->Move({1, -0.1f, 0});
+    EXPECT_NEAR(ch->Position().x, 11, 0.05);
+    EXPECT_NEAR(ch->Position().z, 10, 0.05);
+}
+
+TEST_F(PhysicsFixture, DoorMadeTriggerStopsBlockingAndMovedWallBlocks) {
+    Object* door = Box("Door", "Door", {2, 1, 0}, {0.2f, 2, 4}, false);
+    Box("Floor", "Untagged", {0, -0.5f, 0}, {100, 1, 100}, false);
+    Object* ch = Character({0, 0, 0});
+    auto* cc = ch->GetComponent<CharacterController>();
+    for (int i = 0; i < 30; ++i) cc->Move({0.2f, -0.01f, 0});
+    EXPECT_LT(ch->Position().x, 2.0f);
+    door->GetComponent<BoxCollider>()->SetTrigger(true);
+    for (int i = 0; i < 30; ++i) cc->Move({0.2f, -0.01f, 0});
+    EXPECT_GT(ch->Position().x, 3.0f);
+    // A wall moved by code blocks at its new place after the next step.
+    door->GetComponent<BoxCollider>()->SetTrigger(false);
+    door->SetPosition({8, 1, 0});
+    engine.Frame(1 / 30.f);
+    for (int i = 0; i < 40; ++i) cc->Move({0.2f, -0.01f, 0});
+    EXPECT_LT(ch->Position().x, 8.0f);
+}
+
+TEST_F(PhysicsFixture, RigidbodyFallsAndFreezes) {
+    Box("Floor", "Untagged", {0, -0.5f, 0}, {100, 1, 100}, false);
+    Object* part = engine.CreateUnbuiltObject("Part", nullptr);
+    part->SetPosition({0, 3, 0});
+    part->AddComponent<Rigidbody>();
+    part->AddComponent<BoxCollider>()->size = glm::vec3(0.4f);
+    engine.FinishConstruction(part);
+    engine.Simulate(2.0f);
+    EXPECT_NEAR(part->Position().y, 0.2f, 0.05f);
+    part->GetComponent<Rigidbody>()->SetKinematic(true);
+    part->SetPosition({0, 5, 0});
+    engine.Simulate(1.0f);
+    EXPECT_NEAR(part->Position().y, 5.0f, 1e-4);
+}
+
+TEST(AudioSourceTest, PlaysThroughTheRecordingDevice) {
+    Engine engine;
+    auto& audio = InstallAudio(engine, {});
+    auto clip = std::make_shared<AudioClip>("beep", std::vector<float>(4800, 0.5f));
+    Object* o = engine.CreateUnbuiltObject("audioGame", nullptr);
+    auto* src = o->AddComponent<AudioSource>();
+    src->clip = clip;
+    src->playOnAwake = true;
+    engine.FinishConstruction(o);
+    EXPECT_EQ(audio.NullDevice()->PlayedClips(), std::vector<std::string>{"beep"});
+    EXPECT_TRUE(src->IsPlaying());
+    engine.Simulate(0.2f);
+    EXPECT_FALSE(src->IsPlaying()) << "0.1 s clip ended";
+}
+
+}  // namespace
+}  // namespace hs
