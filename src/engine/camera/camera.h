@@ -1,0 +1,69 @@
+#pragma once
+// The rendering camera and the screen it draws to. The camera looks along its object's +Z;
+// Y is up and X is right, as in the rest of the world.
+#include <glm/glm.hpp>
+
+#include <array>
+
+#include "engine/core/component.h"
+#include "engine/core/engine.h"
+
+namespace hs {
+
+/// A ray in world space.
+struct Ray {
+    glm::vec3 origin{0.0f};
+    glm::vec3 direction{0.0f, 0.0f, 1.0f};  ///< unit length
+};
+
+/// The size of the screen in pixels (the window's drawable, or a fixed size headless).
+struct Screen {
+    int width = 1920;
+    int height = 1080;
+    float Aspect() const { return height > 0 ? float(width) / float(height) : 1.0f; }
+};
+
+/// What the world is seen through.
+class Camera final : public Component {
+    HS_COMPONENT(Camera)
+public:
+    float fieldOfView = 60.0f;  ///< vertical, degrees
+    float nearClip = 0.1f;
+    float farClip = 500.0f;
+    glm::vec4 clearColor{0.53f, 0.78f, 0.95f, 1.0f};
+    bool isMain = true;  ///< the camera the game draws and picks with
+    /// Per-layer cull distances; 0 means the far clip plane.
+    std::array<float, 32> layerCullDistances{};
+
+    void Fields(FieldVisitor& v) override;
+    void Awake() override;
+    void OnDestroy() override;
+
+    glm::mat4 ViewMatrix() const;
+    glm::mat4 ProjectionMatrix(float aspect) const;
+    /// A ray from the camera through a screen point (pixels, origin top-left).
+    Ray ScreenPointToRay(glm::vec2 screenPoint, const Screen& screen) const;
+    /// A world point in screen pixels (origin top-left) and its depth; z < 0 when behind.
+    glm::vec3 WorldToScreenPoint(glm::vec3 world, const Screen& screen) const;
+};
+
+/// Keeps the screen size and the main camera of an engine.
+class CameraSystem final : public EngineSystem {
+public:
+    explicit CameraSystem(Engine& engine);
+    ~CameraSystem() override;
+    Screen screen;
+    /// The main camera, or nullptr.
+    Camera* Main() const { return main_.Get(); }
+    void SetMain(Camera* camera) { main_ = Ref<Camera>(camera); }
+    void LateFrame(float dt) override;
+
+private:
+    Engine& engine_;
+    Ref<Camera> main_;
+};
+
+/// Adds the camera system (virtual cameras and the brain run in its LateFrame).
+CameraSystem& InstallCameras(Engine& engine);
+
+}  // namespace hs
