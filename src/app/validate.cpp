@@ -2,15 +2,15 @@
 
 #include <cstdio>
 
-#include "app/setup.h"
 #include "engine/content/content_setup.h"
+#include "game/game_setup.h"
 #include "game/register.h"
 
 namespace hs::app {
 
 int RunValidate(const Options& options) {
     std::string dir = options.validateDir.empty() ? options.ContentDir() : options.validateDir;
-    auto errors = ValidateContent(dir, [](Engine& engine) { InstallForValidation(engine); },
+    auto errors = ValidateContent(dir, [dir](Engine& engine) { game::InstallGame(engine, {.contentDir = dir}); },
                                   game::CheckGameContent);
     for (auto& e : errors) std::printf("%s\n", e.c_str());
     if (errors.empty()) {

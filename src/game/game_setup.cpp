@@ -1,0 +1,59 @@
+#include "game/game_setup.h"
+
+#include <filesystem>
+
+#include "engine/audio/audio_source.h"
+#include "engine/camera/camera.h"
+#include "engine/camera/virtual_cameras.h"
+#include "engine/content/component_registry.h"
+#include "engine/content/content_setup.h"
+#include "engine/core/engine.h"
+#include "engine/physics/character_controller.h"
+#include "engine/physics/colliders.h"
+#include "engine/physics/physics_system.h"
+#include "engine/store/memory_store.h"
+#include "game/register.h"
+
+namespace hs::game {
+
+namespace {
+
+void RegisterEngineComponents(ComponentRegistry& r) {
+    r.Register<BoxCollider>();
+    r.Register<SphereCollider>();
+    r.Register<CapsuleCollider>();
+    r.Register<CylinderCollider>();
+    r.Register<ConvexCollider>();
+    r.Register<Rigidbody>();
+    r.Register<CharacterController>();
+    r.Register<AudioSource>();
+    r.Register<Camera>();
+    r.Register<CameraBrain>();
+    r.Register<FreeLookCamera>();
+    r.Register<FirstPersonCamera>();
+}
+
+}  // namespace
+
+std::string DefaultContentDir() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec && fs::is_directory(exe.parent_path() / "content")) return (exe.parent_path() / "content").string();
+    return std::string(HOPSCAPE_SOURCE_DIR) + "/content";
+}
+
+void InstallGame(Engine& engine, GameSetup setup) {
+    std::string content = setup.contentDir.empty() ? DefaultContentDir() : setup.contentDir;
+    ComponentRegistry& registry = InstallContent(engine, content);
+    RegisterEngineComponents(registry);
+    RegisterGameComponents(registry);
+    InstallPhysics(engine);
+    InstallCameras(engine);
+    InstallAudio(engine, {.useSdlDevice = setup.realAudio,
+                          .soundFolder = setup.synthesizeSounds ? content + "/sounds" : std::string()});
+    if (!setup.store) setup.store = std::make_unique<MemoryStore>();
+    engine.SetService<KeyValueStore>(std::move(setup.store));
+}
+
+}  // namespace hs::game
