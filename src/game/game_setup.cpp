@@ -51,7 +51,8 @@ void InstallGame(Engine& engine, GameSetup setup) {
     InstallPhysics(engine);
     InstallCameras(engine);
     InstallAudio(engine, {.useSdlDevice = setup.realAudio,
-                          .soundFolder = setup.synthesizeSounds ? content + "/sounds" : std::string()});
+                          .soundFolder = content + "/sounds",
+                          .synthesize = setup.synthesizeSounds});
     if (!setup.store) setup.store = std::make_unique<MemoryStore>();
     engine.SetService<KeyValueStore>(std::move(setup.store));
 }

@@ -19,7 +19,8 @@ struct GameSetup {
     std::string contentDir;                ///< the game's content folder
     std::unique_ptr<KeyValueStore> store;  ///< progress store; nullptr: an in-memory store
     bool realAudio = false;                ///< open the sound card (else the recording device)
-    bool synthesizeSounds = true;          ///< build the clips from recipes (tests may skip)
+    bool synthesizeSounds = true;          ///< build the clips from recipes; false: silent clips
+                                           ///< of the same names (tests assert sounds by name)
 };
 
 /// Installs everything into a fresh engine.

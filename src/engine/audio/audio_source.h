@@ -34,6 +34,7 @@ private:
 struct AudioDesc {
     bool useSdlDevice = false;      ///< open the sound card (falls back to the null device)
     std::string soundFolder;        ///< recipes to synthesize; empty: no clips
+    bool synthesize = true;         ///< false: each recipe becomes a short silent clip of its name
 };
 
 /// Adds audio to an engine and registers the AudioClip asset loader.
