@@ -1,0 +1,99 @@
+#pragma once
+// The game's content records: the one content asset (character, maps, skins, box templates) and
+// the plain records each map controller carries. Read-only at run time.
+#include <vector>
+
+#include "game/game_types.h"
+
+namespace hs::game {
+
+/// The body part a part component or a skin mesh stands for.
+enum class PartCharacter : int {
+    Head = 0,
+    Body = 1,
+    ArmLeft = 2,
+    ArmRight = 3,
+    HandLeft = 4,
+    HandRight = 5,
+    Leg = 6,
+};
+
+/// The missions of one stage.
+struct MissionLevel {
+    /// Mission type per box position of the stage.
+    std::vector<int> id;
+    /// Declares the fields for content.
+    void Fields(FieldVisitor& v);
+};
+
+/// One map of the game.
+struct DataMap {
+    /// The whole map, created under the game manager's map parent.
+    AssetRef<Template> MapGame;
+    /// Number of checkpoints of the map: its stages plus one.
+    int amoutCheckpoint = 0;
+    /// Mission list per stage, indexed by stage.
+    std::vector<MissionLevel> missionLevels;
+    /// Declares the fields for content.
+    void Fields(FieldVisitor& v);
+};
+
+/// The mesh of one body part in a skin.
+struct DataPartCharacter {
+    /// Which body part.
+    PartCharacter partCharacter = PartCharacter::Head;
+    /// The mesh for that part.
+    AssetRef<Mesh> meshPartCharacter;
+    /// Declares the fields for content.
+    void Fields(FieldVisitor& v);
+};
+
+/// One character skin.
+struct DataSkinCharacter {
+    /// Material applied to every body part.
+    AssetRef<Material> materialSkin;
+    /// The skin's picture in the shop and on the win screen.
+    AssetRef<Sprite> sprCharShop;
+    /// Price in coins.
+    int priceCoin = 0;
+    /// Price in rewarded videos.
+    int priceVideo = 0;
+    /// Meshes of this skin's body parts.
+    std::vector<DataPartCharacter> dataPartCharacter;
+    /// Declares the fields for content.
+    void Fields(FieldVisitor& v);
+};
+
+/// The content asset: everything the game reaches by index.
+struct DataGame : Asset {
+    /// The player character template; one copy is made at start-up.
+    AssetRef<Template> character;
+    /// The maps in play order.
+    std::vector<DataMap> dataMaps;
+    /// The skins; skin 0 is owned from the start.
+    std::vector<DataSkinCharacter> dataSkinCharacters;
+    /// Mission-box templates; mission type t uses element t.
+    std::vector<AssetRef<Template>> dataMissionGame;
+    /// Declares the fields for content.
+    void Fields(FieldVisitor& v);
+};
+
+/// The box anchors of one stage of a map.
+struct PosMission {
+    /// Anchors; the box of position j is created under anchor j.
+    std::vector<Ref<Object>> pos;
+    /// Declares the fields for content.
+    void Fields(FieldVisitor& v);
+};
+
+/// One random-door group of a map.
+struct RandomDoor {
+    /// Parent whose direct children are the candidate doors.
+    Ref<Object> prRandom;
+    /// Object moved onto the chosen door.
+    Ref<Object> invRandom;
+    /// Declares the fields for content.
+    void Fields(FieldVisitor& v);
+};
+
+}  // namespace hs::game

@@ -1,0 +1,30 @@
+#pragma once
+// A stage checkpoint: its floating stage label and the stage's finish wall.
+#include "game/game_types.h"
+
+namespace hs::game {
+
+/// Labels a stage start and hides finish walls of stages already passed.
+class CheckPoint : public Component {
+    HS_COMPONENT(CheckPoint)
+
+    /// The floating label.
+    Ref<TextMesh> textCheckPoint;
+    /// The stage's finish wall.
+    Ref<Object> wallLevel;
+
+    /// Counts earlier maps' checkpoints, starts the label and hides passed walls.
+    void Start() override;
+    /// Turns the label toward the main camera.
+    void Update() override;
+    /// Declares the content fields and readable working fields.
+    void Fields(FieldVisitor& v) override;
+
+private:
+    // Waits 0.01 s, then writes the game-wide stage number.
+    Routine SetLabel();
+
+    int allPointFinish = 0;
+};
+
+}  // namespace hs::game

@@ -1,0 +1,22 @@
+#pragma once
+// A mid-stage respawn marker: touched, it becomes the game manager's pointNear.
+#include "game/game_types.h"
+
+namespace hs::game {
+
+/// Remembers itself as the continue point when the character passes.
+class CheckPoint2 : public Component {
+    HS_COMPONENT(CheckPoint2)
+
+    /// The marker's floating label.
+    Ref<Object> textCheckPoint;
+
+    /// Star effect, pointNear and sound on the character's entry.
+    void OnTriggerEnter(const Contact& contact) override;
+    /// Turns the label toward the main camera.
+    void Update() override;
+    /// Declares the content fields.
+    void Fields(FieldVisitor& v) override;
+};
+
+}  // namespace hs::game

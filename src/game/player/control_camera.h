@@ -1,0 +1,40 @@
+#pragma once
+// Drag-to-look: feeds drag movement to the free-look camera's orbit and turns the first-person
+// camera.
+#include "game/game_types.h"
+
+namespace hs::game {
+
+/// Turns the cameras from pointer drags on the look area.
+class ControlCamera : public Component {
+    HS_COMPONENT(ControlCamera)
+
+    /// The drag captured at drag start; its latest movement is read every frame.
+    DragSample eventDataDrag;
+    /// Accumulated pitch of the first-person view, degrees.
+    float xRotation = 0.0f;
+    /// Accumulated yaw of the first-person view, degrees.
+    float yRotation = 0.0f;
+    /// Upper pitch limit, degrees.
+    float maxLookXNormal = 0.0f;
+    /// Lower pitch limit, degrees.
+    float minLookXNormal = 0.0f;
+
+    /// Drag start: captures the drag.
+    void OnBeginDrag(const DragSample& eventData);
+    /// Drag movement: first-person turning.
+    void OnDrag(const DragSample& eventData);
+    /// Drag end: stops feeding the orbit.
+    void OnEndDrag(const DragSample& eventData);
+
+    /// Feeds the free-look orbit inputs.
+    void Update() override;
+    /// Declares the content fields and readable working fields.
+    void Fields(FieldVisitor& v) override;
+
+private:
+    bool isRotate = false;
+    bool hasDrag = false;  // no drag captured yet
+};
+
+}  // namespace hs::game

@@ -1,0 +1,83 @@
+#pragma once
+// The in-game HUD: the five mission counters, the stage briefing, the checkpoint banner, the
+// incomplete-missions notice, the home and view buttons.
+#include "game/game_types.h"
+
+namespace hs::game {
+
+/// The HUD shown during play; reached through its instance slot.
+class PanelGamePlay : public Component {
+    HS_COMPONENT(PanelGamePlay)
+
+    /// The one HUD.
+    static inline Ref<PanelGamePlay> instance;
+
+    /// The mission briefing, shown for 3 s when a new stage starts.
+    Ref<Object> tutorial;
+    /// The checkpoint banner text.
+    Ref<Text> txtCheckpoint;
+    /// The HUD's mission icons; child i stands for mission type i.
+    Ref<Object> parentMission;
+    /// The briefing's mission icons; child i stands for mission type i.
+    Ref<Object> parentMissionTutorial;
+    /// Counter of mission type 0.
+    Ref<Text> txtMissionA;
+    /// Counter of mission type 1.
+    Ref<Text> txtMissionB;
+    /// Counter of mission type 2.
+    Ref<Text> txtMissionC;
+    /// Counter of mission type 3.
+    Ref<Text> txtMissionD;
+    /// Counter of mission type 4.
+    Ref<Text> txtMissionE;
+    /// The notice that the missions are not yet complete.
+    Ref<Object> txtNoti;
+
+    /// Recounts the needed boxes from the stage's mission list and redraws.
+    void LoadUiMission();
+    /// One box of type _idBox was collected; wins the stage when the missions are complete.
+    void UpdateMission(int _idBox);
+    /// True when every mission type of the stage has all its boxes collected.
+    bool CheckMission();
+    /// Shows the incomplete-missions notice for 3 s.
+    void ShowNotiCheck();
+    /// Plays the checkpoint banner.
+    void RunTextCheckPoint();
+    /// Button: back to the home panel through the wipe, reloading the stage.
+    void EventHome();
+    /// Button: switches between the third- and first-person view.
+    void EventChangeCamera();
+
+    /// Registers the instance.
+    void Awake() override;
+    /// Spawns the stage's boxes (unless continuing), briefing, finish wall, first-visit marks.
+    void OnEnable() override;
+    /// Declares the content fields and readable working fields.
+    void Fields(FieldVisitor& v) override;
+    /// Lists the button handlers.
+    void Handlers(HandlerTable& t) override;
+
+private:
+    // Writes the first-visit markers of the current map and stage.
+    void LogFirstVisit();
+    // Shows the briefing, waits 3 s, hides it.
+    Routine ShowTutorial();
+    // Shows the notice, waits 3 s, hides it.
+    Routine ShowNoti();
+    // Writes all five counters.
+    void DrawMissions();
+
+    int missionA = 0;
+    int missionB = 0;
+    int missionC = 0;
+    int missionD = 0;
+    int missionE = 0;
+    int finishA = 0;
+    int finishB = 0;
+    int finishC = 0;
+    int finishD = 0;
+    int finishE = 0;
+    int saveCheckPointTutorial = -1;
+};
+
+}  // namespace hs::game

@@ -1,0 +1,24 @@
+#pragma once
+// The home screen's buttons.
+#include "game/game_types.h"
+
+namespace hs::game {
+
+/// Play, shop, level selection and spin buttons.
+class PanelHome : public Component {
+    HS_COMPONENT(PanelHome)
+
+    /// Button: starts play and shows the HUD.
+    void TapToPlay();
+    /// Button: shows the shop.
+    void OpenShop();
+    /// Button: shows the level selection.
+    void OpenSelectLevel();
+    /// Button: shows the lucky wheel.
+    void OpenSpin();
+
+    /// Lists the button handlers.
+    void Handlers(HandlerTable& t) override;
+};
+
+}  // namespace hs::game

@@ -1,0 +1,38 @@
+#pragma once
+// The lose screen: replay, skip for a video, continue from the last marker for a video, home.
+#include "game/game_types.h"
+
+namespace hs::game {
+
+/// The panel shown after a death.
+class PanelLose : public Component {
+    HS_COMPONENT(PanelLose)
+
+    /// A label on the panel (never set by code).
+    Ref<Text> txtCoinPlus;
+    /// The continue button; shown only when a mid-stage marker was touched.
+    Ref<Object> btnContinue;
+
+    /// Replay button: interstitial, then the wipe back to the start of the stage.
+    void EventReplay();
+    /// Skip button: rewarded video, then the wipe into the next stage.
+    void EventSkip();
+    /// Continue button: rewarded video, then the wipe back to the last marker.
+    void EventContinue();
+    /// Home button: as EventReplay, ending on the home panel.
+    void EventHome();
+
+    /// Opening: camera cuts, sound, continue button.
+    void OnEnable() override;
+    /// Closing: hides the continue button.
+    void OnDisable() override;
+    /// Declares the content fields and readable working fields.
+    void Fields(FieldVisitor& v) override;
+    /// Lists the button handlers.
+    void Handlers(HandlerTable& t) override;
+
+private:
+    bool isLoadHome = false;
+};
+
+}  // namespace hs::game

@@ -1,0 +1,84 @@
+#pragma once
+// The win screen: the skin-progress bar, the coin payout (plain, multiplied by the arrow for a
+// video, or for a replay), the skin reward popup and the way back into play.
+#include "game/game_types.h"
+
+namespace hs::game {
+
+class ArrowXCoinWin;
+
+/// The stage-win and map-win panels.
+class PanelWin : public Component {
+    HS_COMPONENT(PanelWin)
+
+    /// Shows "+" and coinPlus.
+    Ref<Text> txtCoinPlus;
+    /// The multiplied-payout button; hidden until the progress count ends.
+    Ref<Object> btnRewardX2;
+    /// The plain collect button; hidden until the progress count ends.
+    Ref<Object> btnCollect;
+    /// Base coins this panel pays.
+    int coinPlus = 0;
+    /// The current multiplier; 1 when the panel opens, then set by the arrow.
+    int reward = 1;
+    /// Percentage points the skin bar gains per win.
+    float valueOneProcess = 0.0f;
+    /// The whole skin-progress group; hidden when no skin is left.
+    Ref<Object> gojProcessSkin;
+    /// Cover over the skin picture; its fill is the part not yet earned.
+    Ref<Image> imgBlurProcessSkin;
+    /// The target skin's picture.
+    Ref<Image> imgCharProcessSkin;
+    /// The progress bar (fill 0..1).
+    Ref<Image> imgBarProcess;
+    /// The progress as a percentage.
+    Ref<Text> txtProcess;
+    /// The popup that offers the finished skin.
+    Ref<Object> popupRewardProcess;
+    /// The skin picture in that popup.
+    Ref<Image> imgRewardProcess;
+    /// The multiplied amount.
+    Ref<Text> txtXCoin;
+    /// The multiplier arrow.
+    Ref<ArrowXCoinWin> arrowXCoinWin;
+
+    /// Collect button: pays coinPlus, then goes on.
+    void EventNext();
+    /// Double button: rewarded video, then pays coinPlus times reward and goes on.
+    void EventReward();
+    /// Replay button: pays coinPlus times reward, then replays the stage just finished.
+    void EventReplay();
+    /// Home button: as EventNext, ending on the home panel.
+    void EventHome();
+    /// Popup: rewarded video, then unlocks the finished skin.
+    void ClaimRewardSkin();
+    /// Popup: closes without the skin.
+    void NoThankRewardSkin();
+
+    /// Opening: multiplier, popup, progress count, arrow, sound.
+    void OnEnable() override;
+    /// Closing: hides the buttons and clears the end-of-game flag.
+    void OnDisable() override;
+    /// Declares the content fields and readable working fields.
+    void Fields(FieldVisitor& v) override;
+    /// Lists the button handlers.
+    void Handlers(HandlerTable& t) override;
+
+private:
+    // Interstitial, then the wipe into the (already advanced) map and stage.
+    void NextGame();
+    // Interstitial, then the wipe back into play in the same map.
+    void EventContinue();
+    // Interstitial, then the wipe into the stage just finished.
+    void ReplayGame();
+    // The skin-progress count, one step per frame.
+    Routine RunProcess();
+    // The next target skin; 0 if none.
+    int SelectSkinProcess();
+    // Clears every progress mark, then chooses; 0 if none.
+    int ResetSkinSelectedProcess();
+
+    bool isLoadHome = false;
+};
+
+}  // namespace hs::game

@@ -1,0 +1,54 @@
+#pragma once
+// The level selection: one button per stage of every map, fifteen to a page.
+#include <vector>
+
+#include "game/game_types.h"
+
+namespace hs::game {
+
+class ItemSelectLevel;
+class SwipPage;
+
+/// Builds the stage buttons and pages; reached through its instance slot.
+class SelectLevel : public Component {
+    HS_COMPONENT(SelectLevel)
+
+    /// The live level screen.
+    static inline Ref<SelectLevel> instance;
+
+    /// Where pages are created.
+    Ref<Object> parentItem;
+    /// The stage button template (carries an ItemSelectLevel).
+    AssetRef<Template> prfItem;
+    /// An empty page template.
+    AssetRef<Template> prfPage;
+    /// The pager that moves the pages.
+    Ref<SwipPage> swipPage;
+    /// Background of a stage already passed.
+    AssetRef<Sprite> sprUnLock;
+    /// Background of the stage the player has reached.
+    AssetRef<Sprite> sprSelect;
+    /// Background of a locked stage.
+    AssetRef<Sprite> sprLock;
+
+    /// Close button: back to the home panel.
+    void EventClose();
+
+    /// Registers the instance.
+    void Awake() override;
+    /// Builds the buttons and pages.
+    void Start() override;
+    /// Declares the content fields and readable working fields.
+    void Fields(FieldVisitor& v) override;
+    /// Lists the button handler.
+    void Handlers(HandlerTable& t) override;
+
+private:
+    int numberItemOnePage = 15;
+    int amoutPage = 0;
+    int numberItemPage = 0;
+    int countLevel = 0;
+    std::vector<Ref<ItemSelectLevel>> listItem;
+};
+
+}  // namespace hs::game
