@@ -12,7 +12,7 @@ namespace hs {
 
 struct Window::Pads {
     std::vector<SDL_GameController*> open;
-    Input* boundInput = nullptr;  // the Input whose rumble sink points at us
+    const Input* boundInput = nullptr;  // compared only, never dereferenced
 
     SDL_JoystickID FirstId() const {
         return open.empty() ? -1 : SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(open[0]));
@@ -90,7 +90,7 @@ Outcome<std::unique_ptr<Window>> Window::Create(const WindowDesc& desc) {
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) gSubsystems |= SDL_INIT_GAMECONTROLLER;
 
     std::unique_ptr<Window> w(new Window());
-    w->pads_ = std::make_unique<Pads>();
+    w->pads_ = std::make_shared<Pads>();
     Uint32 flags = SDL_WINDOW_OPENGL | (desc.resizable ? SDL_WINDOW_RESIZABLE : 0) |
                    (desc.highDpi ? SDL_WINDOW_ALLOW_HIGHDPI : 0) |
                    (desc.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) |
@@ -131,11 +131,7 @@ Outcome<std::unique_ptr<Window>> Window::Create(const WindowDesc& desc) {
 }
 
 Window::~Window() {
-    if (pads_ && pads_->boundInput != nullptr) {
-        pads_->boundInput->SetRumbleSink({});
-        pads_->boundInput->SetPadConnected(false);
-    }
-    pads_.reset();
+    pads_.reset();  // rumble sinks handed out hold weak references and go quiet
     if (context_ != nullptr) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     if (window_ != nullptr) SDL_DestroyWindow(static_cast<SDL_Window*>(window_));
     if (gSubsystems != 0) SDL_QuitSubSystem(gSubsystems);
@@ -155,9 +151,11 @@ const WindowEvents& Window::PumpEvents(Input& input) {
     events_ = {};
     if (pads_->boundInput != &input) {
         pads_->boundInput = &input;
-        Pads* pads = pads_.get();
-        input.SetRumbleSink([pads](float low, float high, int ms) {
-            if (pads->open.empty()) return;
+        // The Input may outlive the window; the sink then finds the pads gone and does nothing.
+        std::weak_ptr<Pads> weak = pads_;
+        input.SetRumbleSink([weak](float low, float high, int ms) {
+            auto pads = weak.lock();
+            if (!pads || pads->open.empty()) return;
             SDL_GameControllerRumble(pads->open[0], Uint16(low * 65535.0f), Uint16(high * 65535.0f),
                                      Uint32(ms));
         });

@@ -88,7 +88,7 @@ private:
     bool vsync_ = false;
     bool minimized_ = false;
     WindowEvents events_;
-    std::unique_ptr<Pads> pads_;
+    std::shared_ptr<Pads> pads_;  // shared only with weak rumble sinks
 };
 
 /// Sleeps so frames start no faster than a target rate. Uses a steady clock; a frame that

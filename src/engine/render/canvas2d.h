@@ -106,7 +106,7 @@ struct CanvasVertex {
     glm::vec4 shape{0.0f};    ///< kind, corner radius, item width, item height
     glm::vec4 fill{0.0f};     ///< method, amount, origin, clockwise
     glm::vec4 outline{0.0f};  ///< outline colour
-    glm::vec4 extra{0.0f};    ///< outline width (px or distance threshold), softness
+    glm::vec4 extra{0.0f};    ///< outline width (px or distance threshold), softness, inset
 };
 
 /// Shader kinds stored in CanvasVertex::shape.x.
