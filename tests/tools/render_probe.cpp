@@ -157,11 +157,11 @@ int RunFixture(Window& window, Renderer& r, const Args& args) {
     // Where things landed, for the window test.
     glm::vec2 a = Project(view, size, labelPos - glm::vec3(1.6f, 0.35f, 0.0f));
     glm::vec2 b = Project(view, size, labelPos + glm::vec3(1.6f, 0.35f, 0.0f));
-    glm::vec2 box = Project(view, size, {0.0f, 0.8f, 0.8f});
+    glm::vec2 boxFront = Project(view, size, {0.0f, 0.8f, 0.8f});
     const RenderStats& s = r.Stats();
     std::printf("size %d %d\n", size.x, size.y);
     std::printf("sky %d %d %d\n", int(kSky.r * 255 + 0.5f), int(kSky.g * 255 + 0.5f), int(kSky.b * 255 + 0.5f));
-    std::printf("box %d %d\n", int(box.x), int(box.y));
+    std::printf("box %d %d\n", int(boxFront.x), int(boxFront.y));
     std::printf("label %d %d %d %d\n", int(a.x), int(b.y), int(b.x), int(a.y));
     std::printf("panel %d %d %d %d\n", int(panel.x), int(panel.y), int(panel.x + panel.w), int(panel.y + panel.h));
     std::printf("preview %d %d %d %d\n", int(previewRect.x), int(previewRect.y),
