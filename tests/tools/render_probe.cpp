@@ -158,8 +158,14 @@ int RunFixture(Window& window, Renderer& r, const Args& args) {
     glm::vec2 a = Project(view, size, labelPos - glm::vec3(1.6f, 0.35f, 0.0f));
     glm::vec2 b = Project(view, size, labelPos + glm::vec3(1.6f, 0.35f, 0.0f));
     glm::vec2 boxFront = Project(view, size, {0.0f, 0.8f, 0.8f});
+    // Ground under the box's top along the sun, and open ground in front of it.
+    glm::vec3 sun = glm::normalize(view.light.direction);
+    glm::vec2 shadow = Project(view, size, glm::vec3(0, 1.6f, 0) + sun * (1.6f / -sun.y));
+    glm::vec2 lit = Project(view, size, {0.0f, 0.0f, 3.2f});
     const RenderStats& s = r.Stats();
     std::printf("size %d %d\n", size.x, size.y);
+    std::printf("shadow %d %d\n", int(shadow.x), int(shadow.y));
+    std::printf("lit %d %d\n", int(lit.x), int(lit.y));
     std::printf("sky %d %d %d\n", int(kSky.r * 255 + 0.5f), int(kSky.g * 255 + 0.5f), int(kSky.b * 255 + 0.5f));
     std::printf("box %d %d\n", int(boxFront.x), int(boxFront.y));
     std::printf("label %d %d %d %d\n", int(a.x), int(b.y), int(b.x), int(a.y));
