@@ -158,9 +158,9 @@ int RunFixture(Window& window, Renderer& r, const Args& args) {
     glm::vec2 a = Project(view, size, labelPos - glm::vec3(1.6f, 0.35f, 0.0f));
     glm::vec2 b = Project(view, size, labelPos + glm::vec3(1.6f, 0.35f, 0.0f));
     glm::vec2 boxFront = Project(view, size, {0.0f, 0.8f, 0.8f});
-    // Ground under the box's top along the sun, and open ground in front of it.
-    glm::vec3 sun = glm::normalize(view.light.direction);
-    glm::vec2 shadow = Project(view, size, glm::vec3(0, 1.6f, 0) + sun * (1.6f / -sun.y));
+    // Ground beside the box that the box hides from the sun (and the camera can see), and open
+    // ground in front of it.
+    glm::vec2 shadow = Project(view, size, {-1.0f, 0.0f, -0.6f});
     glm::vec2 lit = Project(view, size, {0.0f, 0.0f, 3.2f});
     const RenderStats& s = r.Stats();
     std::printf("size %d %d\n", size.x, size.y);
