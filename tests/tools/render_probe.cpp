@@ -5,6 +5,7 @@
 //   render_probe --out shot.png [--width 1280 --height 720]
 //   render_probe --bench 5000 [--frames 120]
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +17,7 @@
 
 #include "engine/input/input.h"
 #include "engine/platform/window.h"
+#include "engine/render/culling.h"
 #include "engine/render/renderer.h"
 
 namespace {
@@ -78,10 +80,50 @@ glm::vec2 Project(const SceneView& v, glm::ivec2 size, glm::vec3 p) {
     return {(ndc.x * 0.5f + 0.5f) * float(size.x), (0.5f - ndc.y * 0.5f) * float(size.y)};
 }
 
+// Distance along the ray to where it enters the unit cube placed by `world`, or -1 on a miss.
+float RayEntersBox(glm::vec3 origin, glm::vec3 dir, const glm::mat4& world) {
+    glm::mat4 inv = glm::inverse(world);
+    glm::vec3 o(inv * glm::vec4(origin, 1.0f)), d(inv * glm::vec4(dir, 0.0f));
+    float tmin = -1e30f, tmax = 1e30f;
+    for (int k = 0; k < 3; ++k) {
+        if (std::abs(d[k]) < 1e-9f) {
+            if (std::abs(o[k]) > 0.5f) return -1.0f;
+            continue;
+        }
+        float a = (-0.5f - o[k]) / d[k], b = (0.5f - o[k]) / d[k];
+        tmin = std::max(tmin, std::min(a, b));
+        tmax = std::min(tmax, std::max(a, b));
+    }
+    return tmax >= std::max(tmin, 0.0f) ? std::max(tmin, 0.0f) : -1.0f;
+}
+
+// A ground point that the box clearly hides from the sun and clearly does not hide from the
+// camera; its pixel must be darker than open ground if shadows work.
+bool FindShadowSample(const SceneView& view, const glm::mat4& box, glm::vec3& out) {
+    glm::vec3 toSun = -glm::normalize(view.light.direction);
+    glm::vec3 eye = CameraPositionFromView(view.view);
+    glm::mat4 core = glm::scale(box, glm::vec3(0.7f)), hull = glm::scale(box, glm::vec3(1.25f));
+    float best = 1e30f;
+    for (float x = -4.0f; x <= 4.0f; x += 0.05f)
+        for (float z = -4.0f; z <= 4.0f; z += 0.05f) {
+            glm::vec3 p(x, 0.0f, z);
+            if (RayEntersBox(p, toSun, core) < 0.0f) continue;
+            glm::vec3 toEye = eye - p;
+            float hit = RayEntersBox(p, glm::normalize(toEye), hull);
+            if (hit >= 0.0f && hit < glm::length(toEye)) continue;
+            if (glm::dot(p, p) < best) {
+                best = glm::dot(p, p);
+                out = p;
+            }
+        }
+    return best < 1e30f;
+}
+
 int RunFixture(Window& window, Renderer& r, const Args& args) {
     glm::ivec2 size = window.DrawableSize();
     Meshes m = UploadMeshes(r);
     SceneView view = BaseView(size, {0.0f, 3.2f, 6.5f}, {0.0f, 0.8f, 0.0f});
+    view.light.direction = {-0.6f, -1.0f, -0.35f};  // shadows fall to the left, in view
     view.shadow.center = {0.0f, 0.0f, 0.0f};
     view.shadow.radius = 12.0f;
     view.items.push_back(Item(m.ground, {0, 0, 0}, glm::vec3(1), {0.56f, 0.78f, 0.46f, 1}));
@@ -158,13 +200,13 @@ int RunFixture(Window& window, Renderer& r, const Args& args) {
     glm::vec2 a = Project(view, size, labelPos - glm::vec3(1.6f, 0.35f, 0.0f));
     glm::vec2 b = Project(view, size, labelPos + glm::vec3(1.6f, 0.35f, 0.0f));
     glm::vec2 boxFront = Project(view, size, {0.0f, 0.8f, 0.8f});
-    // Ground beside the box that the box hides from the sun (and the camera can see), and open
-    // ground in front of it.
-    glm::vec2 shadow = Project(view, size, {-1.0f, 0.0f, -0.6f});
+    glm::vec3 shadowPoint;
+    bool hasShadowSample = FindShadowSample(view, view.items[1].world, shadowPoint);
+    glm::vec2 shadow = Project(view, size, shadowPoint);
     glm::vec2 lit = Project(view, size, {0.0f, 0.0f, 3.2f});
     const RenderStats& s = r.Stats();
     std::printf("size %d %d\n", size.x, size.y);
-    std::printf("shadow %d %d\n", int(shadow.x), int(shadow.y));
+    if (hasShadowSample) std::printf("shadow %d %d\n", int(shadow.x), int(shadow.y));
     std::printf("lit %d %d\n", int(lit.x), int(lit.y));
     std::printf("sky %d %d %d\n", int(kSky.r * 255 + 0.5f), int(kSky.g * 255 + 0.5f), int(kSky.b * 255 + 0.5f));
     std::printf("box %d %d\n", int(boxFront.x), int(boxFront.y));
