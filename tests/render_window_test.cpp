@@ -138,17 +138,27 @@ std::map<std::string, std::vector<int>> ParseReport(const std::string& text) {
 
 int Luma(glm::u8vec4 c) { return (299 * c.r + 587 * c.g + 114 * c.b) / 1000; }
 
-TEST(RenderWindow, FixtureFrameShowsSceneLabelShadowAndUi) {
+// The same frame through an ES 3.0 context and through the desktop GL 3.3 fallback.
+class RenderWindow : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(RenderWindow, FixtureFrameShowsSceneLabelShadowAndUi) {
+    const bool desktop = GetParam() == "desktop";
     std::string xvfb = FindOnPath("Xvfb");
     if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
     VirtualDisplay display;
     ASSERT_TRUE(display.Start(xvfb)) << "Xvfb did not report a display";
 
     std::string probe = (fs::path(HOPSCAPE_BINARY).parent_path() / "render_probe").string();
-    fs::path shot = fs::temp_directory_path() / ("hopscape_probe_" + std::to_string(::getpid()) + ".png");
+    fs::path shot = fs::temp_directory_path() / ("hopscape_probe_" + GetParam() + "_" + std::to_string(::getpid()) + ".png");
     std::string report;
-    int code = RunProgram({probe, "--out", shot.string(), "--width", "1280", "--height", "720"},
-                          {{"DISPLAY", display.Name()}, {"LIBGL_ALWAYS_SOFTWARE", "1"}}, report);
+    // GL drivers and D-Bus keep allocations for the life of the process; under the sanitizer
+    // build they would read as leaks of the probe, which our own tests cover in-process.
+    std::vector<std::string> args = {probe, "--out", shot.string(), "--width", "1280", "--height", "720"};
+    if (desktop) args.push_back("--desktop-gl");
+    int code = RunProgram(args,
+                          {{"DISPLAY", display.Name()}, {"LIBGL_ALWAYS_SOFTWARE", "1"},
+                           {"ASAN_OPTIONS", "detect_leaks=0"}},
+                          report);
     ASSERT_EQ(code, 0) << report;
     auto r = ParseReport(report);
     auto loaded = ReadPng(shot.string());
@@ -159,6 +169,7 @@ TEST(RenderWindow, FixtureFrameShowsSceneLabelShadowAndUi) {
     ASSERT_EQ(img.height, 720);
     for (const char* key : {"sky", "box", "label", "shadow", "lit", "panel", "preview"})
         ASSERT_TRUE(r.count(key)) << "probe did not report " << key << ":\n" << report;
+    EXPECT_NE(report.find(desktop ? "gl desktop" : "gl es"), std::string::npos) << report;
 
     // Sky in the top-left corner.
     glm::ivec3 sky(r["sky"][0], r["sky"][1], r["sky"][2]);
@@ -201,6 +212,9 @@ TEST(RenderWindow, FixtureFrameShowsSceneLabelShadowAndUi) {
     glm::u8vec4 ball = img.At((pv[0] + pv[2]) / 2, (pv[1] + pv[3]) / 2 - 20);
     EXPECT_GT(int(ball.r) - int(ball.g), 60);
 }
+
+INSTANTIATE_TEST_SUITE_P(GlFlavors, RenderWindow, ::testing::Values("es", "desktop"),
+                         [](const ::testing::TestParamInfo<std::string>& param) { return param.param; });
 
 }  // namespace
 }  // namespace hs

@@ -31,6 +31,7 @@ struct Args {
     std::string out;
     int benchBoxes = 0;
     int frames = 120;
+    bool desktopGl = false;
 };
 
 bool ParseArgs(int argc, char** argv, Args& a) {
@@ -42,6 +43,7 @@ bool ParseArgs(int argc, char** argv, Args& a) {
         else if (k == "--out" && hasValue) a.out = argv[++i];
         else if (k == "--bench" && hasValue) a.benchBoxes = std::atoi(argv[++i]);
         else if (k == "--frames" && hasValue) a.frames = std::atoi(argv[++i]);
+        else if (k == "--desktop-gl") a.desktopGl = true;
         else return false;
     }
     return a.width > 0 && a.height > 0 && a.frames > 0 && (a.benchBoxes > 0 || !a.out.empty());
@@ -263,12 +265,13 @@ int RunBench(Window& window, Renderer& r, const Args& args) {
 int main(int argc, char** argv) {
     Args args;
     if (!ParseArgs(argc, argv, args)) {
-        std::fprintf(stderr, "usage: render_probe --out FILE.png [--width W --height H]\n"
+        std::fprintf(stderr, "usage: render_probe --out FILE.png [--width W --height H] [--desktop-gl]\n"
                              "       render_probe --bench BOXES [--frames N] [--width W --height H]\n");
         return 2;
     }
     auto window = Window::Create({.title = "render_probe", .width = args.width, .height = args.height,
-                                  .resizable = false, .vsync = false});
+                                  .resizable = false, .vsync = false,
+                                  .forceDesktopGl = args.desktopGl});
     if (!window) {
         std::fprintf(stderr, "render_probe: %s\n", window.error().c_str());
         return 1;

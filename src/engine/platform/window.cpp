@@ -98,6 +98,7 @@ Outcome<std::unique_ptr<Window>> Window::Create(const WindowDesc& desc) {
     std::vector<ContextAttempt> attempts;
     for (GlFlavor flavor : {GlFlavor::Es30, GlFlavor::Desktop33}) {
         if (flavor == GlFlavor::Desktop33 && !desc.allowDesktopGl) continue;
+        if (flavor == GlFlavor::Es30 && desc.forceDesktopGl) continue;
         if (desc.msaaSamples > 0) attempts.push_back({flavor, desc.msaaSamples});
         attempts.push_back({flavor, 0});
     }

@@ -27,6 +27,7 @@ struct WindowDesc {
     bool vsync = true;               ///< sync swaps to the display where the driver can
     bool hidden = false;             ///< do not show (tools rendering off-screen)
     bool allowDesktopGl = true;      ///< fall back to GL 3.3 core when ES 3.0 is missing
+    bool forceDesktopGl = false;     ///< skip ES (tools use it to check the fallback path)
     int msaaSamples = 4;             ///< multisampling; retried without when refused
 };
 
