@@ -32,6 +32,7 @@ struct Args {
     int benchBoxes = 0;
     int frames = 120;
     bool desktopGl = false;
+    bool gallery = false;
 };
 
 bool ParseArgs(int argc, char** argv, Args& a) {
@@ -44,6 +45,7 @@ bool ParseArgs(int argc, char** argv, Args& a) {
         else if (k == "--bench" && hasValue) a.benchBoxes = std::atoi(argv[++i]);
         else if (k == "--frames" && hasValue) a.frames = std::atoi(argv[++i]);
         else if (k == "--desktop-gl") a.desktopGl = true;
+        else if (k == "--gallery") a.gallery = true;
         else return false;
     }
     return a.width > 0 && a.height > 0 && a.frames > 0 && (a.benchBoxes > 0 || !a.out.empty());
@@ -221,6 +223,52 @@ int RunFixture(Window& window, Renderer& r, const Args& args) {
     return 0;
 }
 
+// Every icon, fill kind and the clip and mask paths of the canvas, for eyeballing the shader.
+int RunGallery(Window& window, Renderer& r, const Args& args) {
+    glm::ivec2 size = window.DrawableSize();
+    Canvas2D c(r.Fonts());
+    c.DrawRect({.rect = {0, 0, float(size.x), float(size.y)}, .color = {0.12f, 0.14f, 0.22f, 1}});
+    for (int i = 0; i < int(Icon::Count); ++i) {
+        Rect2D cell{20.0f + float(i % 8) * 150.0f, 20.0f + float(i / 8) * 150.0f, 96, 96};
+        c.DrawIcon({.icon = Icon(i), .rect = cell, .color = {1.0f, 0.85f, 0.3f, 1},
+                    .outlineColor = {0.6f, 0.2f, 0.1f, 1}, .outlineWidth = 3});
+        c.DrawText({.text = IconName(Icon(i)), .rect = {cell.x - 20, cell.y + 100, 136, 24}, .size = 18,
+                    .align = TextAlign::Center});
+    }
+    for (int origin = 0; origin < 4; ++origin)
+        for (int k = 0; k < 2; ++k) {
+            Rect2D cell{20.0f + float(origin * 2 + k) * 150.0f, 330.0f, 96, 96};
+            c.DrawRect({.rect = cell, .color = {1, 1, 1, 0.15f}, .radius = 48});
+            c.DrawRect({.rect = cell, .color = {0.4f, 0.85f, 0.5f, 1}, .radius = 48,
+                        .fill = {.method = FillMethod::Radial360, .amount = 0.3f, .origin = origin,
+                                 .clockwise = k == 0}});
+        }
+    c.DrawRect({.rect = {20, 460, 40, 160}, .color = {0.9f, 0.4f, 0.4f, 1}, .radius = 8,
+                .fill = {.method = FillMethod::Vertical, .amount = 0.4f}});
+    c.DrawRect({.rect = {80, 460, 300, 40}, .color = {0.4f, 0.6f, 0.95f, 1}, .radius = 20,
+                .fill = {.method = FillMethod::Horizontal, .amount = 0.7f, .origin = 1}});
+    c.PushClip({420, 460, 200, 60});
+    c.DrawText({.text = "clipped text runs past its box", .rect = {420, 460, 600, 60}, .size = 40});
+    c.PopClip();
+    c.BeginMask({.rect = {680, 460, 160, 160}, .radius = 80});
+    c.DrawRect({.rect = {660, 440, 200, 100}, .color = {0.95f, 0.6f, 0.2f, 1}});
+    c.DrawIcon({.icon = Icon::Star, .rect = {700, 500, 160, 160}, .color = {1, 1, 1, 1}});
+    c.EndMask();
+    c.DrawText({.text = "Wrapped text in a box, centred both ways, with an outline.",
+                .rect = {900, 460, 340, 160}, .size = 30, .color = {1, 1, 1, 1}, .style = FontStyle::Bold,
+                .align = TextAlign::Center, .valign = TextVAlign::Middle,
+                .outlineColor = {0.8f, 0.2f, 0.4f, 1}, .outlineWidth = 3});
+    r.BeginFrame(size, kSky);
+    r.DrawCanvas(c);
+    auto saved = r.SaveScreenshot(args.out);
+    if (!saved) {
+        std::fprintf(stderr, "render_probe: %s\n", saved.error().c_str());
+        return 1;
+    }
+    window.SwapBuffers();
+    return 0;
+}
+
 int RunBench(Window& window, Renderer& r, const Args& args) {
     glm::ivec2 size = window.DrawableSize();
     Meshes m = UploadMeshes(r);
@@ -266,6 +314,7 @@ int main(int argc, char** argv) {
     Args args;
     if (!ParseArgs(argc, argv, args)) {
         std::fprintf(stderr, "usage: render_probe --out FILE.png [--width W --height H] [--desktop-gl]\n"
+                             "       render_probe --gallery --out FILE.png\n"
                              "       render_probe --bench BOXES [--frames N] [--width W --height H]\n");
         return 2;
     }
@@ -281,6 +330,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "render_probe: %s\n", renderer.error().c_str());
         return 1;
     }
-    return args.benchBoxes > 0 ? RunBench(*window.value(), *renderer.value(), args)
-                               : RunFixture(*window.value(), *renderer.value(), args);
+    if (args.benchBoxes > 0) return RunBench(*window.value(), *renderer.value(), args);
+    if (args.gallery) return RunGallery(*window.value(), *renderer.value(), args);
+    return RunFixture(*window.value(), *renderer.value(), args);
 }
