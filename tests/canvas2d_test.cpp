@@ -1,8 +1,8 @@
+#include "engine/render/canvas2d.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
-
-#include "engine/render/canvas2d.h"
 
 namespace hs {
 namespace {
@@ -26,7 +26,7 @@ TEST_F(Canvas2DTest, BatchesSplitOnlyOnTextureClipAndMask) {
     canvas_.DrawRect({.rect = {0, 0, 100, 50}});
     canvas_.DrawIcon({.icon = Icon::Star, .rect = {0, 0, 32, 32}});
     canvas_.DrawText({.text = "Hi", .rect = {0, 0, 200, 40}});  // bold falls back to regular
-    canvas_.DrawRect({.rect = {0, 60, 100, 50}});  // solid shapes join any batch
+    canvas_.DrawRect({.rect = {0, 60, 100, 50}});               // solid shapes join any batch
     ASSERT_EQ(canvas_.Batches().size(), 2u);
     EXPECT_EQ(canvas_.Batches()[0].distance.source, Source::Icons);
     EXPECT_EQ(canvas_.Batches()[1].distance.source, Source::FontRegular);
@@ -80,8 +80,11 @@ TEST_F(Canvas2DTest, MaskWritesThenTestsThenClears) {
 }
 
 TEST_F(Canvas2DTest, ShapeAndFillReachTheVertices) {
-    canvas_.DrawRect({.rect = {10, 20, 100, 40}, .radius = 999,
-                      .fill = {.method = FillMethod::Radial360, .amount = 1.5f, .origin = 2, .clockwise = false}});
+    canvas_.DrawRect(
+        {.rect = {10, 20, 100, 40},
+         .radius = 999,
+         .fill = {
+             .method = FillMethod::Radial360, .amount = 1.5f, .origin = 2, .clockwise = false}});
     const CanvasVertex& v = canvas_.Vertices()[0];
     EXPECT_EQ(v.pos, glm::vec3(10, 20, 0));
     EXPECT_EQ(canvas_.Vertices()[2].pos, glm::vec3(110, 60, 0));
@@ -92,8 +95,11 @@ TEST_F(Canvas2DTest, ShapeAndFillReachTheVertices) {
 
 TEST_F(Canvas2DTest, TextLandsInsideItsBoxAndNeedsFonts) {
     Rect2D box{100, 100, 300, 80};
-    glm::vec2 size = canvas_.DrawText({.text = "Coins 120", .rect = box, .size = 32,
-                                       .align = TextAlign::Center, .valign = TextVAlign::Middle});
+    glm::vec2 size = canvas_.DrawText({.text = "Coins 120",
+                                       .rect = box,
+                                       .size = 32,
+                                       .align = TextAlign::Center,
+                                       .valign = TextVAlign::Middle});
     EXPECT_GT(size.x, 50.0f);
     ASSERT_EQ(canvas_.Vertices().size(), 8u * 4u);  // eight visible glyphs
     for (const CanvasVertex& v : canvas_.Vertices()) {
@@ -111,7 +117,8 @@ TEST_F(Canvas2DTest, TextLandsInsideItsBoxAndNeedsFonts) {
 TEST(CanvasOutline, ThresholdWidensWithOutlineAndShrinksWithScale) {
     EXPECT_EQ(OutlineThreshold(0.0f, 1.0f), 0.5f);
     EXPECT_LT(OutlineThreshold(2.0f, 1.0f), OutlineThreshold(1.0f, 1.0f));
-    EXPECT_GT(OutlineThreshold(2.0f, 2.0f), OutlineThreshold(2.0f, 1.0f));  // bigger text: thinner in atlas units
+    EXPECT_GT(OutlineThreshold(2.0f, 2.0f),
+              OutlineThreshold(2.0f, 1.0f));           // bigger text: thinner in atlas units
     EXPECT_GE(OutlineThreshold(100.0f, 1.0f), 0.02f);  // never eats the whole field
 }
 

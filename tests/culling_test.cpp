@@ -1,8 +1,9 @@
+#include "engine/render/culling.h"
+
 #include <gtest/gtest.h>
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/render/culling.h"
 #include "engine/render/renderer.h"
 
 namespace hs {
@@ -15,10 +16,16 @@ CullParams Camera() {
     return {Frustum::FromMatrix(proj * view), glm::vec3(0), 100.0f, {}};
 }
 
-Aabb BoxAt(glm::vec3 c, float half = 0.5f) { return {c - half, c + half}; }
+Aabb BoxAt(glm::vec3 c, float half = 0.5f) {
+    return {c - half, c + half};
+}
 
 TEST(Culling, FrustumKeepsInsideAndStraddlingBoxes) {
-    struct Case { const char* what; Aabb box; bool visible; };
+    struct Case {
+        const char* what;
+        Aabb box;
+        bool visible;
+    };
     const Case cases[] = {
         {"ahead", BoxAt({0, 0, -10}), true},
         {"behind", BoxAt({0, 0, 10}), false},
@@ -35,10 +42,14 @@ TEST(Culling, FrustumKeepsInsideAndStraddlingBoxes) {
 TEST(Culling, LayerDistanceLimitsOnlyItsLayer) {
     CullParams cam = Camera();
     cam.layerDistances[0] = 80.0f;  // as the player controller sets it
-    struct Case { int layer; float z; bool visible; };
+    struct Case {
+        int layer;
+        float z;
+        bool visible;
+    };
     const Case cases[] = {
-        {0, -79.0f, true}, {0, -81.0f, false},  // layer 0 stops at 80
-        {1, -81.0f, true}, {1, -99.0f, true},   // 0 means the far plane
+        {0, -79.0f, true},  {0, -81.0f, false},                      // layer 0 stops at 80
+        {1, -81.0f, true},  {1, -99.0f, true},                       // 0 means the far plane
         {31, -81.0f, true}, {-1, -81.0f, true}, {40, -81.0f, true},  // out of range: far plane
     };
     for (const Case& c : cases)
@@ -49,7 +60,8 @@ TEST(Culling, LayerDistanceLimitsOnlyItsLayer) {
 TEST(Culling, SortedPassOrdersByQueueThenFarthestFirst) {
     EXPECT_TRUE(SortedPassBefore(3000, 5.0f, 3000, 2.0f));
     EXPECT_FALSE(SortedPassBefore(3000, 2.0f, 3000, 5.0f));
-    EXPECT_TRUE(SortedPassBefore(3000, 1.0f, 3002, 50.0f));  // a masked 3002 item always comes after
+    EXPECT_TRUE(
+        SortedPassBefore(3000, 1.0f, 3002, 50.0f));  // a masked 3002 item always comes after
 }
 
 TEST(Culling, ScreenPointToRayGoesThroughTheCentreAndCorners) {
@@ -77,15 +89,17 @@ TEST(Culling, PlanDrawsGroupsOpaqueAndSortsTransparent) {
         d.material.blend = blend;
         return d;
     };
-    view.items = {item(2, 2000, false), item(1, 2000, false), item(1, 3000, true),
-                  item(1, 2000, true) /* blended below 2500 is sorted as 3000 */,
-                  item(1, 3002, false), item(2, 1000, false), item(1, 2000, false)};
+    view.items = {
+        item(2, 2000, false), item(1, 2000, false),
+        item(1, 3000, true),  item(1, 2000, true) /* blended below 2500 is sorted as 3000 */,
+        item(1, 3002, false), item(2, 1000, false),
+        item(1, 2000, false)};
     std::vector<Aabb> bounds = {BoxAt({0, 0, -5}),  BoxAt({0, 0, -6}),  BoxAt({0, 0, -20}),
                                 BoxAt({0, 0, -10}), BoxAt({0, 0, -90}), BoxAt({0, 0, -3}),
                                 BoxAt({0, 0, 10})};
     view.items[4].layer = 1;  // layer 1 has no distance limit, so -90 is drawn
     DrawPlan plan = PlanDraws(view, bounds);
-    EXPECT_EQ(plan.culled, 1);  // the item behind the camera
+    EXPECT_EQ(plan.culled, 1);                                 // the item behind the camera
     EXPECT_EQ(plan.opaque, (std::vector<uint32_t>{5, 1, 0}));  // queue 1000 first, then by mesh
     EXPECT_EQ(plan.sorted, (std::vector<uint32_t>{2, 3, 4}));  // far, near, then queue 3002
 }

@@ -82,7 +82,12 @@ TEST_F(FontLayoutTest, WordLongerThanTheWidthIsSplitBetweenCharacters) {
 
 TEST_F(FontLayoutTest, AlignmentPlacesLinesInTheBox) {
     const glm::vec2 box(400, 200);
-    struct Case { TextAlign align; TextVAlign valign; float expectX; float expectTop; };
+    struct Case {
+        TextAlign align;
+        TextVAlign valign;
+        float expectX;
+        float expectTop;
+    };
     float w = F().Measure("Hi", 32).x, h = F().LineHeight(32);
     const Case cases[] = {
         {TextAlign::Left, TextVAlign::Top, 0.0f, 0.0f},
@@ -90,7 +95,8 @@ TEST_F(FontLayoutTest, AlignmentPlacesLinesInTheBox) {
         {TextAlign::Right, TextVAlign::Bottom, box.x - w, box.y - h},
     };
     for (const Case& c : cases) {
-        TextLayout l = F().Layout("Hi", {.size = 32, .box = box, .align = c.align, .valign = c.valign});
+        TextLayout l =
+            F().Layout("Hi", {.size = 32, .box = box, .align = c.align, .valign = c.valign});
         EXPECT_NEAR(l.lines[0].x, c.expectX, 1e-3f);
         EXPECT_NEAR(l.offset.y, c.expectTop, 1e-3f);
         // Glyphs follow their line: the first quad starts near the line's left edge.
@@ -106,7 +112,10 @@ TEST_F(FontLayoutTest, AlignmentPlacesLinesInTheBox) {
 
 TEST_F(FontLayoutTest, Utf8DecodingAndUnknownCharacters) {
     EXPECT_EQ(DecodeUtf8("\xC3\xA9t\xC3\xA9"), U"\u00E9t\u00E9");
-    EXPECT_EQ(DecodeUtf8("a\xFF" "b"), U"a\uFFFD" "b");
+    EXPECT_EQ(DecodeUtf8("a\xFF"
+                         "b"),
+              U"a\uFFFD"
+              "b");
     EXPECT_EQ(DecodeUtf8("\xE2\x82"), U"\uFFFD\uFFFD");  // cut short at the end
     // A character outside the atlas is drawn as the replacement glyph, never dropped silently.
     TextLayout l = F().Layout("\xE4\xB8\xAD", {});

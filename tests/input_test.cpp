@@ -1,24 +1,27 @@
+#include "engine/input/input.h"
+
 #include <gtest/gtest.h>
 
 #include <tuple>
 #include <vector>
-
-#include "engine/input/input.h"
 
 namespace hs {
 namespace {
 
 // Rows of the edge table in input.h: events fed during one frame, then what is read.
 TEST(Input, KeyEdgesFollowTheFrameTable) {
-    struct Row { std::vector<bool> events; bool down, held, up; };
+    struct Row {
+        std::vector<bool> events;
+        bool down, held, up;
+    };
     const Row rows[] = {
-        {{true}, true, true, false},          // pressed
-        {{}, false, true, false},             // still pressed
-        {{true}, false, true, false},         // OS repeat while held
-        {{false}, false, false, true},        // released
-        {{}, false, false, false},            // idle
-        {{true, false}, true, false, true},   // tap inside one frame
-        {{false}, false, false, false},       // release of a released key
+        {{true}, true, true, false},         // pressed
+        {{}, false, true, false},            // still pressed
+        {{true}, false, true, false},        // OS repeat while held
+        {{false}, false, false, true},       // released
+        {{}, false, false, false},           // idle
+        {{true, false}, true, false, true},  // tap inside one frame
+        {{false}, false, false, false},      // release of a released key
     };
     Input in;
     for (size_t i = 0; i < std::size(rows); ++i) {
@@ -62,7 +65,11 @@ TEST(Input, KeyNamesResolveWithoutSdlRunning) {
 }
 
 TEST(Input, AxesFromKeysAndStickLargerMagnitudeWins) {
-    struct Case { std::vector<const char*> keys; float lx, ly; float h, v; };
+    struct Case {
+        std::vector<const char*> keys;
+        float lx, ly;
+        float h, v;
+    };
     const Case cases[] = {
         {{}, 0, 0, 0, 0},
         {{"d"}, 0, 0, 1, 0},
@@ -73,7 +80,7 @@ TEST(Input, AxesFromKeysAndStickLargerMagnitudeWins) {
         {{}, 0.1f, -0.1f, 0, 0},       // inside the dead zone
         {{}, 0, -1.0f, 0, 1},          // stick up is hardware y -1
         {{}, 0.6f, 0, (0.6f - kStickDeadzone) / (1 - kStickDeadzone), 0},
-        {{"a"}, 0.6f, 0, -1, 0},       // a key at full magnitude beats a part-way stick
+        {{"a"}, 0.6f, 0, -1, 0},  // a key at full magnitude beats a part-way stick
     };
     for (const Case& c : cases) {
         Input in;
@@ -81,8 +88,10 @@ TEST(Input, AxesFromKeysAndStickLargerMagnitudeWins) {
         for (const char* k : c.keys) in.SetKey(k, true);
         in.SetPadAxis(PadAxis::LeftX, c.lx);
         in.SetPadAxis(PadAxis::LeftY, c.ly);
-        EXPECT_NEAR(in.GetAxis("Horizontal"), c.h, 1e-5f) << c.keys.size() << " keys, stick " << c.lx << "," << c.ly;
-        EXPECT_NEAR(in.GetAxis("Vertical"), c.v, 1e-5f) << c.keys.size() << " keys, stick " << c.lx << "," << c.ly;
+        EXPECT_NEAR(in.GetAxis("Horizontal"), c.h, 1e-5f)
+            << c.keys.size() << " keys, stick " << c.lx << "," << c.ly;
+        EXPECT_NEAR(in.GetAxis("Vertical"), c.v, 1e-5f)
+            << c.keys.size() << " keys, stick " << c.lx << "," << c.ly;
     }
 }
 

@@ -1,11 +1,10 @@
+#include "engine/render/mesh_builder.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <string>
-
 #include <glm/gtc/matrix_transform.hpp>
-
-#include "engine/render/mesh_builder.h"
+#include <string>
 
 namespace hs {
 namespace {
@@ -41,8 +40,8 @@ TEST_P(MeshBuilderTest, ValidUnitNormalsBoundsAndOutwardWinding) {
             ++degenerate;
             continue;
         }
-        glm::vec3 avgNormal = m.normals[m.indices[i]] + m.normals[m.indices[i + 1]] +
-                              m.normals[m.indices[i + 2]];
+        glm::vec3 avgNormal =
+            m.normals[m.indices[i]] + m.normals[m.indices[i + 1]] + m.normals[m.indices[i + 2]];
         EXPECT_GT(glm::dot(face, avgNormal), 0.0f) << c.name << " triangle " << i / 3;
         if (c.closed) {
             EXPECT_GE(glm::dot(face, (a + p + q) / 3.0f - b.Center()), -1e-6f) << c.name;
@@ -54,14 +53,46 @@ TEST_P(MeshBuilderTest, ValidUnitNormalsBoundsAndOutwardWinding) {
 INSTANTIATE_TEST_SUITE_P(
     Primitives, MeshBuilderTest,
     ::testing::Values(
-        MeshCase{"box", [] { return mesh::Box({2, 1, 4}); }, {-1, -0.5f, -2}, {1, 0.5f, 2}, true},
-        MeshCase{"sphere", [] { return mesh::Sphere(0.5f, 16, 8); }, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, true},
-        MeshCase{"capsule", [] { return mesh::Capsule(0.5f, 2.0f, 16, 4); }, {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}, true},
-        MeshCase{"cylinder", [] { return mesh::Cylinder(0.5f, 2.0f, 16); }, {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}, true},
-        MeshCase{"cone", [] { return mesh::Cone(0.5f, 1.0f, 16); }, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, true},
+        MeshCase{"box",
+                 [] {
+                     return mesh::Box({2, 1, 4});
+                 },
+                 {-1, -0.5f, -2},
+                 {1, 0.5f, 2},
+                 true},
+        MeshCase{"sphere",
+                 [] { return mesh::Sphere(0.5f, 16, 8); },
+                 {-0.5f, -0.5f, -0.5f},
+                 {0.5f, 0.5f, 0.5f},
+                 true},
+        MeshCase{"capsule",
+                 [] { return mesh::Capsule(0.5f, 2.0f, 16, 4); },
+                 {-0.5f, -1, -0.5f},
+                 {0.5f, 1, 0.5f},
+                 true},
+        MeshCase{"cylinder",
+                 [] { return mesh::Cylinder(0.5f, 2.0f, 16); },
+                 {-0.5f, -1, -0.5f},
+                 {0.5f, 1, 0.5f},
+                 true},
+        MeshCase{"cone",
+                 [] { return mesh::Cone(0.5f, 1.0f, 16); },
+                 {-0.5f, -0.5f, -0.5f},
+                 {0.5f, 0.5f, 0.5f},
+                 true},
         MeshCase{"plane", [] { return mesh::Plane(4, 2, 3); }, {-2, 0, -1}, {2, 0, 1}, false},
-        MeshCase{"ramp", [] { return mesh::Ramp({1, 2, 3}); }, {-0.5f, -1, -1.5f}, {0.5f, 1, 1.5f}, true},
-        MeshCase{"torus", [] { return mesh::Torus(1.0f, 0.25f, 24, 8); }, {-1.25f, -0.25f, -1.25f}, {1.25f, 0.25f, 1.25f}, false}),
+        MeshCase{"ramp",
+                 [] {
+                     return mesh::Ramp({1, 2, 3});
+                 },
+                 {-0.5f, -1, -1.5f},
+                 {0.5f, 1, 1.5f},
+                 true},
+        MeshCase{"torus",
+                 [] { return mesh::Torus(1.0f, 0.25f, 24, 8); },
+                 {-1.25f, -0.25f, -1.25f},
+                 {1.25f, 0.25f, 1.25f},
+                 false}),
     [](const ::testing::TestParamInfo<MeshCase>& param) { return param.param.name; });
 
 TEST(MeshBuilder, CountsFollowTheTessellation) {
@@ -76,8 +107,7 @@ TEST(MeshBuilder, CountsFollowTheTessellation) {
 
 TEST(MeshBuilder, AppendTransformsTintsAndKeepsMirroredPartsOutward) {
     MeshData composed;
-    mesh::Append(composed, mesh::Box(), glm::translate(glm::mat4(1.0f), {0, 2, 0}),
-                 {1, 0, 0, 1});
+    mesh::Append(composed, mesh::Box(), glm::translate(glm::mat4(1.0f), {0, 2, 0}), {1, 0, 0, 1});
     glm::mat4 mirror = glm::scale(glm::translate(glm::mat4(1.0f), {3, 0, 0}), {-1, 2, 1});
     mesh::Append(composed, mesh::Box(), mirror, {0, 0, 1, 0.5f});
     ASSERT_TRUE(composed.IsValid());

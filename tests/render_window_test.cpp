@@ -1,9 +1,8 @@
 // Runs the real window and renderer under a virtual X server and checks the pixels of a
 // rendered fixture frame.
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -51,8 +50,9 @@ public:
     bool Start(const std::string& xvfb) {
         int fds[2];
         if (::pipe(fds) != 0) return false;
-        std::vector<std::string> args = {xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                         "1280x720x24", "-nolisten", "tcp"};
+        std::vector<std::string> args = {xvfb,        "-displayfd", std::to_string(fds[1]),
+                                         "-screen",   "0",          "1280x720x24",
+                                         "-nolisten", "tcp"};
         auto argv = Argv(args);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -92,7 +92,8 @@ private:
 };
 
 // Runs a program with extra environment entries; returns its exit code and standard output.
-int RunProgram(std::vector<std::string> args, const std::map<std::string, std::string>& env, std::string& out) {
+int RunProgram(std::vector<std::string> args, const std::map<std::string, std::string>& env,
+               std::string& out) {
     std::vector<std::string> envStrings;
     for (char** e = environ; *e != nullptr; ++e) {
         std::string entry(*e);
@@ -136,7 +137,9 @@ std::map<std::string, std::vector<int>> ParseReport(const std::string& text) {
     return out;
 }
 
-int Luma(glm::u8vec4 c) { return (299 * c.r + 587 * c.g + 114 * c.b) / 1000; }
+int Luma(glm::u8vec4 c) {
+    return (299 * c.r + 587 * c.g + 114 * c.b) / 1000;
+}
 
 // The same frame through an ES 3.0 context and through the desktop GL 3.3 fallback.
 class RenderWindow : public ::testing::TestWithParam<std::string> {};
@@ -149,14 +152,17 @@ TEST_P(RenderWindow, FixtureFrameShowsSceneLabelShadowAndUi) {
     ASSERT_TRUE(display.Start(xvfb)) << "Xvfb did not report a display";
 
     std::string probe = (fs::path(HOPSCAPE_BINARY).parent_path() / "render_probe").string();
-    fs::path shot = fs::temp_directory_path() / ("hopscape_probe_" + GetParam() + "_" + std::to_string(::getpid()) + ".png");
+    fs::path shot = fs::temp_directory_path() /
+                    ("hopscape_probe_" + GetParam() + "_" + std::to_string(::getpid()) + ".png");
     std::string report;
     // GL drivers and D-Bus keep allocations for the life of the process; under the sanitizer
     // build they would read as leaks of the probe, which our own tests cover in-process.
-    std::vector<std::string> args = {probe, "--out", shot.string(), "--width", "1280", "--height", "720"};
+    std::vector<std::string> args = {probe,  "--out",    shot.string(), "--width",
+                                     "1280", "--height", "720"};
     if (desktop) args.push_back("--desktop-gl");
     int code = RunProgram(args,
-                          {{"DISPLAY", display.Name()}, {"LIBGL_ALWAYS_SOFTWARE", "1"},
+                          {{"DISPLAY", display.Name()},
+                           {"LIBGL_ALWAYS_SOFTWARE", "1"},
                            {"ASAN_OPTIONS", "detect_leaks=0"}},
                           report);
     ASSERT_EQ(code, 0) << report;
@@ -201,7 +207,8 @@ TEST_P(RenderWindow, FixtureFrameShowsSceneLabelShadowAndUi) {
     EXPECT_EQ(countWhite(0, l[1], l[2] - l[0] < l[0] ? l[2] - l[0] : l[0], l[3]), 0);
 
     // A shadow lies on the ground beside the box.
-    EXPECT_LT(Luma(img.At(r["shadow"][0], r["shadow"][1])), Luma(img.At(r["lit"][0], r["lit"][1])) * 8 / 10);
+    EXPECT_LT(Luma(img.At(r["shadow"][0], r["shadow"][1])),
+              Luma(img.At(r["lit"][0], r["lit"][1])) * 8 / 10);
 
     // UI: the dark panel over the ground and the render-target preview showing its red ball.
     const auto& pn = r["panel"];
@@ -214,7 +221,9 @@ TEST_P(RenderWindow, FixtureFrameShowsSceneLabelShadowAndUi) {
 }
 
 INSTANTIATE_TEST_SUITE_P(GlFlavors, RenderWindow, ::testing::Values("es", "desktop"),
-                         [](const ::testing::TestParamInfo<std::string>& param) { return param.param; });
+                         [](const ::testing::TestParamInfo<std::string>& param) {
+                             return param.param;
+                         });
 
 }  // namespace
 }  // namespace hs

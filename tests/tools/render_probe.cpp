@@ -11,9 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-
 #include <glm/gtc/matrix_transform.hpp>
+#include <string>
 
 #include "engine/input/input.h"
 #include "engine/platform/window.h"
@@ -39,14 +38,22 @@ bool ParseArgs(int argc, char** argv, Args& a) {
     for (int i = 1; i < argc; ++i) {
         std::string k = argv[i];
         bool hasValue = i + 1 < argc;
-        if (k == "--width" && hasValue) a.width = std::atoi(argv[++i]);
-        else if (k == "--height" && hasValue) a.height = std::atoi(argv[++i]);
-        else if (k == "--out" && hasValue) a.out = argv[++i];
-        else if (k == "--bench" && hasValue) a.benchBoxes = std::atoi(argv[++i]);
-        else if (k == "--frames" && hasValue) a.frames = std::atoi(argv[++i]);
-        else if (k == "--desktop-gl") a.desktopGl = true;
-        else if (k == "--gallery") a.gallery = true;
-        else return false;
+        if (k == "--width" && hasValue)
+            a.width = std::atoi(argv[++i]);
+        else if (k == "--height" && hasValue)
+            a.height = std::atoi(argv[++i]);
+        else if (k == "--out" && hasValue)
+            a.out = argv[++i];
+        else if (k == "--bench" && hasValue)
+            a.benchBoxes = std::atoi(argv[++i]);
+        else if (k == "--frames" && hasValue)
+            a.frames = std::atoi(argv[++i]);
+        else if (k == "--desktop-gl")
+            a.desktopGl = true;
+        else if (k == "--gallery")
+            a.gallery = true;
+        else
+            return false;
     }
     return a.width > 0 && a.height > 0 && a.frames > 0 && (a.benchBoxes > 0 || !a.out.empty());
 }
@@ -56,16 +63,20 @@ struct Meshes {
 };
 
 Meshes UploadMeshes(Renderer& r) {
-    return {r.UploadMesh(mesh::Plane(60.0f, 60.0f, 1)), r.UploadMesh(mesh::Box()),
-            r.UploadMesh(mesh::Sphere(0.5f, 32, 20)), r.UploadMesh(mesh::Cylinder(0.5f, 1.0f, 32)),
-            r.UploadMesh(mesh::Ramp()), r.UploadMesh(mesh::Torus(0.35f, 0.12f, 32, 14))};
+    return {r.UploadMesh(mesh::Plane(60.0f, 60.0f, 1)),
+            r.UploadMesh(mesh::Box()),
+            r.UploadMesh(mesh::Sphere(0.5f, 32, 20)),
+            r.UploadMesh(mesh::Cylinder(0.5f, 1.0f, 32)),
+            r.UploadMesh(mesh::Ramp()),
+            r.UploadMesh(mesh::Torus(0.35f, 0.12f, 32, 14))};
 }
 
 SceneView BaseView(glm::ivec2 size, glm::vec3 eye, glm::vec3 target) {
     SceneView v;
     v.view = glm::lookAt(eye, target, glm::vec3(0, 1, 0));
     v.farClip = 200.0f;
-    v.projection = glm::perspective(glm::radians(50.0f), float(size.x) / float(size.y), 0.1f, v.farClip);
+    v.projection =
+        glm::perspective(glm::radians(50.0f), float(size.x) / float(size.y), 0.1f, v.farClip);
     v.fog = {glm::vec3(kSky), 18.0f, 45.0f};
     return v;
 }
@@ -134,9 +145,12 @@ int RunFixture(Window& window, Renderer& r, const Args& args) {
     DrawItem box = Item(m.box, {0, 0.8f, 0}, glm::vec3(1.6f), {0.96f, 0.56f, 0.28f, 1});
     box.world = glm::rotate(box.world, glm::radians(25.0f), glm::vec3(0, 1, 0));
     view.items.push_back(box);
-    view.items.push_back(Item(m.sphere, {-2.8f, 0.5f, -0.8f}, glm::vec3(1), {0.38f, 0.62f, 0.95f, 1}));
-    view.items.push_back(Item(m.cylinder, {2.9f, 0.6f, -1.2f}, {0.9f, 1.2f, 0.9f}, {0.92f, 0.40f, 0.52f, 1}));
-    view.items.push_back(Item(m.ramp, {-2.4f, 0.3f, 1.8f}, {1.0f, 0.6f, 1.2f}, {0.95f, 0.85f, 0.45f, 1}));
+    view.items.push_back(
+        Item(m.sphere, {-2.8f, 0.5f, -0.8f}, glm::vec3(1), {0.38f, 0.62f, 0.95f, 1}));
+    view.items.push_back(
+        Item(m.cylinder, {2.9f, 0.6f, -1.2f}, {0.9f, 1.2f, 0.9f}, {0.92f, 0.40f, 0.52f, 1}));
+    view.items.push_back(
+        Item(m.ramp, {-2.4f, 0.3f, 1.8f}, {1.0f, 0.6f, 1.2f}, {0.95f, 0.85f, 0.45f, 1}));
     DrawItem coin = Item(m.coin, {2.0f, 1.0f, 1.6f}, glm::vec3(1), {1.0f, 0.82f, 0.2f, 1});
     coin.world = glm::rotate(coin.world, glm::radians(80.0f), glm::vec3(1, 0, 0));
     coin.material.emission = glm::vec3(0.15f, 0.1f, 0.0f);
@@ -161,29 +175,43 @@ int RunFixture(Window& window, Renderer& r, const Args& args) {
     SceneView pv = BaseView({256, 256}, {0.0f, 1.2f, 2.6f}, {0.0f, 0.5f, 0.0f});
     pv.fog = {};
     pv.items.push_back(Item(m.sphere, {0, 0.55f, 0}, glm::vec3(1.1f), {0.95f, 0.35f, 0.45f, 1}));
-    pv.items.push_back(Item(m.cylinder, {0, 0.0f, 0}, {1.6f, 0.1f, 1.6f}, {0.95f, 0.95f, 0.98f, 1}));
+    pv.items.push_back(
+        Item(m.cylinder, {0, 0.0f, 0}, {1.6f, 0.1f, 1.6f}, {0.95f, 0.95f, 0.98f, 1}));
 
     Canvas2D canvas(r.Fonts());
     float w = float(size.x), h = float(size.y);
     Rect2D panel{w * 0.5f - 230.0f, h - 130.0f, 460.0f, 100.0f};
-    canvas.DrawRect({.rect = {panel.x + 4, panel.y + 8, panel.w, panel.h}, .color = {0, 0, 0, 0.25f},
-                     .radius = 24, .softness = 18});
-    canvas.DrawRect({.rect = panel, .color = {0.14f, 0.17f, 0.32f, 0.92f}, .radius = 22,
-                     .outlineColor = {1, 1, 1, 0.35f}, .outlineWidth = 2});
-    canvas.DrawIcon({.icon = Icon::Coin, .rect = {panel.x + 22, panel.y + 22, 56, 56},
+    canvas.DrawRect({.rect = {panel.x + 4, panel.y + 8, panel.w, panel.h},
+                     .color = {0, 0, 0, 0.25f},
+                     .radius = 24,
+                     .softness = 18});
+    canvas.DrawRect({.rect = panel,
+                     .color = {0.14f, 0.17f, 0.32f, 0.92f},
+                     .radius = 22,
+                     .outlineColor = {1, 1, 1, 0.35f},
+                     .outlineWidth = 2});
+    canvas.DrawIcon({.icon = Icon::Coin,
+                     .rect = {panel.x + 22, panel.y + 22, 56, 56},
                      .color = {1.0f, 0.8f, 0.2f, 1}});
-    canvas.DrawText({.text = "Stage 1\nCollect every box", .rect = {panel.x + 96, panel.y + 14, 340, 72},
-                     .size = 30, .color = {1, 1, 1, 1}, .style = FontStyle::Bold,
+    canvas.DrawText({.text = "Stage 1\nCollect every box",
+                     .rect = {panel.x + 96, panel.y + 14, 340, 72},
+                     .size = 30,
+                     .color = {1, 1, 1, 1},
+                     .style = FontStyle::Bold,
                      .valign = TextVAlign::Middle});
     Rect2D bar{panel.x + 96, panel.y + panel.h - 16, 320, 8};
     canvas.DrawRect({.rect = bar, .color = {1, 1, 1, 0.2f}, .radius = 4});
-    canvas.DrawRect({.rect = bar, .color = {0.45f, 0.9f, 0.5f, 1}, .radius = 4,
+    canvas.DrawRect({.rect = bar,
+                     .color = {0.45f, 0.9f, 0.5f, 1},
+                     .radius = 4,
                      .fill = {.method = FillMethod::Horizontal, .amount = 0.65f}});
     Rect2D previewRect{w - 200.0f, 24.0f, 176.0f, 176.0f};
     canvas.DrawRect({.rect = {previewRect.x - 6, previewRect.y - 6, 188, 188},
-                     .color = {1, 1, 1, 0.9f}, .radius = 26});
+                     .color = {1, 1, 1, 0.9f},
+                     .radius = 26});
     canvas.DrawImage({.texture = r.TargetTexture(preview), .rect = previewRect, .radius = 20});
-    canvas.DrawIcon({.icon = Icon::Lock, .rect = {previewRect.x + 140, previewRect.y + 140, 30, 30},
+    canvas.DrawIcon({.icon = Icon::Lock,
+                     .rect = {previewRect.x + 140, previewRect.y + 140, 30, 30},
                      .color = {0.2f, 0.2f, 0.3f, 1}});
 
     Input input;
@@ -212,13 +240,16 @@ int RunFixture(Window& window, Renderer& r, const Args& args) {
     std::printf("size %d %d\n", size.x, size.y);
     if (hasShadowSample) std::printf("shadow %d %d\n", int(shadow.x), int(shadow.y));
     std::printf("lit %d %d\n", int(lit.x), int(lit.y));
-    std::printf("sky %d %d %d\n", int(kSky.r * 255 + 0.5f), int(kSky.g * 255 + 0.5f), int(kSky.b * 255 + 0.5f));
+    std::printf("sky %d %d %d\n", int(kSky.r * 255 + 0.5f), int(kSky.g * 255 + 0.5f),
+                int(kSky.b * 255 + 0.5f));
     std::printf("box %d %d\n", int(boxFront.x), int(boxFront.y));
     std::printf("label %d %d %d %d\n", int(a.x), int(b.y), int(b.x), int(a.y));
-    std::printf("panel %d %d %d %d\n", int(panel.x), int(panel.y), int(panel.x + panel.w), int(panel.y + panel.h));
+    std::printf("panel %d %d %d %d\n", int(panel.x), int(panel.y), int(panel.x + panel.w),
+                int(panel.y + panel.h));
     std::printf("preview %d %d %d %d\n", int(previewRect.x), int(previewRect.y),
                 int(previewRect.x + previewRect.w), int(previewRect.y + previewRect.h));
-    std::printf("stats draws %d triangles %lld\n", s.drawCalls, static_cast<long long>(s.triangles));
+    std::printf("stats draws %d triangles %lld\n", s.drawCalls,
+                static_cast<long long>(s.triangles));
     std::printf("gl %s\n", r.IsGles() ? "es" : "desktop");
     return 0;
 }
@@ -230,22 +261,35 @@ int RunGallery(Window& window, Renderer& r, const Args& args) {
     c.DrawRect({.rect = {0, 0, float(size.x), float(size.y)}, .color = {0.12f, 0.14f, 0.22f, 1}});
     for (int i = 0; i < int(Icon::Count); ++i) {
         Rect2D cell{20.0f + float(i % 8) * 150.0f, 20.0f + float(i / 8) * 150.0f, 96, 96};
-        c.DrawIcon({.icon = Icon(i), .rect = cell, .color = {1.0f, 0.85f, 0.3f, 1},
-                    .outlineColor = {0.6f, 0.2f, 0.1f, 1}, .outlineWidth = 3});
-        c.DrawText({.text = IconName(Icon(i)), .rect = {cell.x - 20, cell.y + 100, 136, 24}, .size = 18,
+        c.DrawIcon({.icon = Icon(i),
+                    .rect = cell,
+                    .color = {1.0f, 0.85f, 0.3f, 1},
+                    .outlineColor = {0.6f, 0.2f, 0.1f, 1},
+                    .outlineWidth = 3});
+        c.DrawText({.text = IconName(Icon(i)),
+                    .rect = {cell.x - 20, cell.y + 100, 136, 24},
+                    .size = 18,
                     .align = TextAlign::Center});
     }
     for (int origin = 0; origin < 4; ++origin)
         for (int k = 0; k < 2; ++k) {
             Rect2D cell{20.0f + float(origin * 2 + k) * 150.0f, 330.0f, 96, 96};
             c.DrawRect({.rect = cell, .color = {1, 1, 1, 0.15f}, .radius = 48});
-            c.DrawRect({.rect = cell, .color = {0.4f, 0.85f, 0.5f, 1}, .radius = 48,
-                        .fill = {.method = FillMethod::Radial360, .amount = 0.3f, .origin = origin,
+            c.DrawRect({.rect = cell,
+                        .color = {0.4f, 0.85f, 0.5f, 1},
+                        .radius = 48,
+                        .fill = {.method = FillMethod::Radial360,
+                                 .amount = 0.3f,
+                                 .origin = origin,
                                  .clockwise = k == 0}});
         }
-    c.DrawRect({.rect = {20, 460, 40, 160}, .color = {0.9f, 0.4f, 0.4f, 1}, .radius = 8,
+    c.DrawRect({.rect = {20, 460, 40, 160},
+                .color = {0.9f, 0.4f, 0.4f, 1},
+                .radius = 8,
                 .fill = {.method = FillMethod::Vertical, .amount = 0.4f}});
-    c.DrawRect({.rect = {80, 460, 300, 40}, .color = {0.4f, 0.6f, 0.95f, 1}, .radius = 20,
+    c.DrawRect({.rect = {80, 460, 300, 40},
+                .color = {0.4f, 0.6f, 0.95f, 1},
+                .radius = 20,
                 .fill = {.method = FillMethod::Horizontal, .amount = 0.7f, .origin = 1}});
     c.PushClip({420, 460, 200, 60});
     c.DrawText({.text = "clipped text runs past its box", .rect = {420, 460, 600, 60}, .size = 40});
@@ -255,9 +299,14 @@ int RunGallery(Window& window, Renderer& r, const Args& args) {
     c.DrawIcon({.icon = Icon::Star, .rect = {700, 500, 160, 160}, .color = {1, 1, 1, 1}});
     c.EndMask();
     c.DrawText({.text = "Wrapped text in a box, centred both ways, with an outline.",
-                .rect = {900, 460, 340, 160}, .size = 30, .color = {1, 1, 1, 1}, .style = FontStyle::Bold,
-                .align = TextAlign::Center, .valign = TextVAlign::Middle,
-                .outlineColor = {0.8f, 0.2f, 0.4f, 1}, .outlineWidth = 3});
+                .rect = {900, 460, 340, 160},
+                .size = 30,
+                .color = {1, 1, 1, 1},
+                .style = FontStyle::Bold,
+                .align = TextAlign::Center,
+                .valign = TextVAlign::Middle,
+                .outlineColor = {0.8f, 0.2f, 0.4f, 1},
+                .outlineWidth = 3});
     r.BeginFrame(size, kSky);
     r.DrawCanvas(c);
     auto saved = r.SaveScreenshot(args.out);
@@ -276,15 +325,18 @@ int RunBench(Window& window, Renderer& r, const Args& args) {
     float spacing = 1.6f, extent = float(side) * spacing;
     SceneView view = BaseView(size, {0.0f, extent * 0.55f, extent * 0.75f}, {0.0f, 0.0f, 0.0f});
     view.farClip = extent * 4.0f;
-    view.projection = glm::perspective(glm::radians(50.0f), float(size.x) / float(size.y), 0.1f, view.farClip);
+    view.projection =
+        glm::perspective(glm::radians(50.0f), float(size.x) / float(size.y), 0.1f, view.farClip);
     view.fog = {};
     view.shadow.radius = extent * 0.6f;
-    view.items.push_back(Item(m.ground, {0, 0, 0}, glm::vec3(extent / 50.0f), {0.5f, 0.74f, 0.42f, 1}));
+    view.items.push_back(
+        Item(m.ground, {0, 0, 0}, glm::vec3(extent / 50.0f), {0.5f, 0.74f, 0.42f, 1}));
     for (int i = 0; i < args.benchBoxes; ++i) {
         glm::vec3 p((float(i % side) - float(side) * 0.5f) * spacing, 0.5f,
                     (float(i / side) - float(side) * 0.5f) * spacing);
         float hue = float(i % 7) / 7.0f;
-        view.items.push_back(Item(m.box, p, glm::vec3(1.0f), {0.6f + 0.4f * hue, 0.5f, 0.9f - 0.5f * hue, 1}));
+        view.items.push_back(
+            Item(m.box, p, glm::vec3(1.0f), {0.6f + 0.4f * hue, 0.5f, 0.9f - 0.5f * hue, 1}));
     }
     Input input;
     using Clock = std::chrono::steady_clock;
@@ -300,11 +352,13 @@ int RunBench(Window& window, Renderer& r, const Args& args) {
         r.BeginFrame(size, kSky);
         r.DrawScene(view);
         window.SwapBuffers();
-        if (f >= warmup) total += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if (f >= warmup)
+            total += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     }
     const RenderStats& s = r.Stats();
-    std::printf("boxes %d frames %d ms/frame %.2f draws %d triangles %lld culled %d\n", args.benchBoxes,
-                args.frames, total / args.frames, s.drawCalls, static_cast<long long>(s.triangles), s.culled);
+    std::printf("boxes %d frames %d ms/frame %.2f draws %d triangles %lld culled %d\n",
+                args.benchBoxes, args.frames, total / args.frames, s.drawCalls,
+                static_cast<long long>(s.triangles), s.culled);
     return 0;
 }
 
@@ -313,13 +367,17 @@ int RunBench(Window& window, Renderer& r, const Args& args) {
 int main(int argc, char** argv) {
     Args args;
     if (!ParseArgs(argc, argv, args)) {
-        std::fprintf(stderr, "usage: render_probe --out FILE.png [--width W --height H] [--desktop-gl]\n"
-                             "       render_probe --gallery --out FILE.png\n"
-                             "       render_probe --bench BOXES [--frames N] [--width W --height H]\n");
+        std::fprintf(stderr,
+                     "usage: render_probe --out FILE.png [--width W --height H] [--desktop-gl]\n"
+                     "       render_probe --gallery --out FILE.png\n"
+                     "       render_probe --bench BOXES [--frames N] [--width W --height H]\n");
         return 2;
     }
-    auto window = Window::Create({.title = "render_probe", .width = args.width, .height = args.height,
-                                  .resizable = false, .vsync = false,
+    auto window = Window::Create({.title = "render_probe",
+                                  .width = args.width,
+                                  .height = args.height,
+                                  .resizable = false,
+                                  .vsync = false,
                                   .forceDesktopGl = args.desktopGl});
     if (!window) {
         std::fprintf(stderr, "render_probe: %s\n", window.error().c_str());

@@ -29,15 +29,24 @@ struct NamedPadButton {
 };
 
 constexpr NamedPadButton kPadNames[] = {
-    {"south", PadButton::South},        {"a", PadButton::South},
-    {"east", PadButton::East},          {"b", PadButton::East},
-    {"west", PadButton::West},          {"x", PadButton::West},
-    {"north", PadButton::North},        {"y", PadButton::North},
-    {"back", PadButton::Back},          {"guide", PadButton::Guide},
-    {"start", PadButton::Start},        {"leftstick", PadButton::LeftStick},
-    {"rightstick", PadButton::RightStick}, {"leftshoulder", PadButton::LeftShoulder},
-    {"rightshoulder", PadButton::RightShoulder}, {"dpup", PadButton::DpadUp},
-    {"dpdown", PadButton::DpadDown},    {"dpleft", PadButton::DpadLeft},
+    {"south", PadButton::South},
+    {"a", PadButton::South},
+    {"east", PadButton::East},
+    {"b", PadButton::East},
+    {"west", PadButton::West},
+    {"x", PadButton::West},
+    {"north", PadButton::North},
+    {"y", PadButton::North},
+    {"back", PadButton::Back},
+    {"guide", PadButton::Guide},
+    {"start", PadButton::Start},
+    {"leftstick", PadButton::LeftStick},
+    {"rightstick", PadButton::RightStick},
+    {"leftshoulder", PadButton::LeftShoulder},
+    {"rightshoulder", PadButton::RightShoulder},
+    {"dpup", PadButton::DpadUp},
+    {"dpdown", PadButton::DpadDown},
+    {"dpleft", PadButton::DpadLeft},
     {"dpright", PadButton::DpadRight},
 };
 
@@ -78,9 +87,8 @@ void Input::BeginFrame() {
 
 std::optional<int> Input::ScancodeFromName(std::string_view name) {
     static const std::unordered_map<std::string, std::string> aliases = {
-        {"enter", "Return"}, {"esc", "Escape"},       {"ctrl", "Left Ctrl"},
-        {"shift", "Left Shift"}, {"alt", "Left Alt"}, {"del", "Delete"},
-        {"pgup", "PageUp"},  {"pgdown", "PageDown"},
+        {"enter", "Return"}, {"esc", "Escape"}, {"ctrl", "Left Ctrl"}, {"shift", "Left Shift"},
+        {"alt", "Left Alt"}, {"del", "Delete"}, {"pgup", "PageUp"},    {"pgdown", "PageDown"},
     };
     std::string key = Lower(name);
     if (auto it = aliases.find(key); it != aliases.end()) key = it->second;
@@ -90,9 +98,15 @@ std::optional<int> Input::ScancodeFromName(std::string_view name) {
     return int(sc);
 }
 
-bool Input::KeyDown(int sc) const { return sc >= 0 && sc < kKeyCount && keys_[size_t(sc)].down; }
-bool Input::KeyUp(int sc) const { return sc >= 0 && sc < kKeyCount && keys_[size_t(sc)].up; }
-bool Input::KeyHeld(int sc) const { return sc >= 0 && sc < kKeyCount && keys_[size_t(sc)].held; }
+bool Input::KeyDown(int sc) const {
+    return sc >= 0 && sc < kKeyCount && keys_[size_t(sc)].down;
+}
+bool Input::KeyUp(int sc) const {
+    return sc >= 0 && sc < kKeyCount && keys_[size_t(sc)].up;
+}
+bool Input::KeyHeld(int sc) const {
+    return sc >= 0 && sc < kKeyCount && keys_[size_t(sc)].held;
+}
 
 namespace {
 int NamedKeyOrLog(std::string_view name) {
@@ -102,9 +116,15 @@ int NamedKeyOrLog(std::string_view name) {
 }
 }  // namespace
 
-bool Input::KeyDown(std::string_view name) const { return KeyDown(NamedKeyOrLog(name)); }
-bool Input::KeyUp(std::string_view name) const { return KeyUp(NamedKeyOrLog(name)); }
-bool Input::KeyHeld(std::string_view name) const { return KeyHeld(NamedKeyOrLog(name)); }
+bool Input::KeyDown(std::string_view name) const {
+    return KeyDown(NamedKeyOrLog(name));
+}
+bool Input::KeyUp(std::string_view name) const {
+    return KeyUp(NamedKeyOrLog(name));
+}
+bool Input::KeyHeld(std::string_view name) const {
+    return KeyHeld(NamedKeyOrLog(name));
+}
 
 float Input::KeyAxis(int neg1, int neg2, int pos1, int pos2) const {
     float v = 0.0f;
@@ -130,8 +150,9 @@ float Input::GetAxis(std::string_view name) const {
     if (auto it = overrides_.find(std::string(name)); it != overrides_.end()) return it->second;
     auto larger = [](float a, float b) { return std::abs(a) >= std::abs(b) ? a : b; };
     if (name == "Horizontal")
-        return larger(KeyAxis(SDL_SCANCODE_A, SDL_SCANCODE_LEFT, SDL_SCANCODE_D, SDL_SCANCODE_RIGHT),
-                      Stick(PadAxis::LeftX, PadAxis::LeftY).x);
+        return larger(
+            KeyAxis(SDL_SCANCODE_A, SDL_SCANCODE_LEFT, SDL_SCANCODE_D, SDL_SCANCODE_RIGHT),
+            Stick(PadAxis::LeftX, PadAxis::LeftY).x);
     if (name == "Vertical")
         return larger(KeyAxis(SDL_SCANCODE_S, SDL_SCANCODE_DOWN, SDL_SCANCODE_W, SDL_SCANCODE_UP),
                       Stick(PadAxis::LeftX, PadAxis::LeftY).y);

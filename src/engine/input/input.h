@@ -14,19 +14,31 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <glm/glm.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
-#include <glm/glm.hpp>
-
 namespace hs {
 
 /// Game-pad buttons by position (south = the bottom face button).
 enum class PadButton : uint8_t {
-    South, East, West, North, Back, Guide, Start, LeftStick, RightStick,
-    LeftShoulder, RightShoulder, DpadUp, DpadDown, DpadLeft, DpadRight,
+    South,
+    East,
+    West,
+    North,
+    Back,
+    Guide,
+    Start,
+    LeftStick,
+    RightStick,
+    LeftShoulder,
+    RightShoulder,
+    DpadUp,
+    DpadDown,
+    DpadLeft,
+    DpadRight,
     Count
 };
 

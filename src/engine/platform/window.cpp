@@ -47,34 +47,57 @@ void SetGlAttributes(const ContextAttempt& a) {
 
 PadButton FromSdl(Uint8 b) {
     switch (b) {
-        case SDL_CONTROLLER_BUTTON_A: return PadButton::South;
-        case SDL_CONTROLLER_BUTTON_B: return PadButton::East;
-        case SDL_CONTROLLER_BUTTON_X: return PadButton::West;
-        case SDL_CONTROLLER_BUTTON_Y: return PadButton::North;
-        case SDL_CONTROLLER_BUTTON_BACK: return PadButton::Back;
-        case SDL_CONTROLLER_BUTTON_GUIDE: return PadButton::Guide;
-        case SDL_CONTROLLER_BUTTON_START: return PadButton::Start;
-        case SDL_CONTROLLER_BUTTON_LEFTSTICK: return PadButton::LeftStick;
-        case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return PadButton::RightStick;
-        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return PadButton::LeftShoulder;
-        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return PadButton::RightShoulder;
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadButton::DpadUp;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadButton::DpadDown;
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadButton::DpadLeft;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadButton::DpadRight;
-        default: return PadButton::Count;
+        case SDL_CONTROLLER_BUTTON_A:
+            return PadButton::South;
+        case SDL_CONTROLLER_BUTTON_B:
+            return PadButton::East;
+        case SDL_CONTROLLER_BUTTON_X:
+            return PadButton::West;
+        case SDL_CONTROLLER_BUTTON_Y:
+            return PadButton::North;
+        case SDL_CONTROLLER_BUTTON_BACK:
+            return PadButton::Back;
+        case SDL_CONTROLLER_BUTTON_GUIDE:
+            return PadButton::Guide;
+        case SDL_CONTROLLER_BUTTON_START:
+            return PadButton::Start;
+        case SDL_CONTROLLER_BUTTON_LEFTSTICK:
+            return PadButton::LeftStick;
+        case SDL_CONTROLLER_BUTTON_RIGHTSTICK:
+            return PadButton::RightStick;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+            return PadButton::LeftShoulder;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+            return PadButton::RightShoulder;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            return PadButton::DpadUp;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            return PadButton::DpadDown;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            return PadButton::DpadLeft;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            return PadButton::DpadRight;
+        default:
+            return PadButton::Count;
     }
 }
 
 PadAxis FromSdlAxis(Uint8 a) {
     switch (a) {
-        case SDL_CONTROLLER_AXIS_LEFTX: return PadAxis::LeftX;
-        case SDL_CONTROLLER_AXIS_LEFTY: return PadAxis::LeftY;
-        case SDL_CONTROLLER_AXIS_RIGHTX: return PadAxis::RightX;
-        case SDL_CONTROLLER_AXIS_RIGHTY: return PadAxis::RightY;
-        case SDL_CONTROLLER_AXIS_TRIGGERLEFT: return PadAxis::TriggerLeft;
-        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: return PadAxis::TriggerRight;
-        default: return PadAxis::Count;
+        case SDL_CONTROLLER_AXIS_LEFTX:
+            return PadAxis::LeftX;
+        case SDL_CONTROLLER_AXIS_LEFTY:
+            return PadAxis::LeftY;
+        case SDL_CONTROLLER_AXIS_RIGHTX:
+            return PadAxis::RightX;
+        case SDL_CONTROLLER_AXIS_RIGHTY:
+            return PadAxis::RightY;
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+            return PadAxis::TriggerLeft;
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+            return PadAxis::TriggerRight;
+        default:
+            return PadAxis::Count;
     }
 }
 
@@ -106,9 +129,9 @@ Outcome<std::unique_ptr<Window>> Window::Create(const WindowDesc& desc) {
     for (const ContextAttempt& a : attempts) {
         SetGlAttributes(a);
         // The window is made again for every attempt: on X11 the GL kind picks the visual.
-        SDL_Window* sw = SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                          SDL_WINDOWPOS_CENTERED, std::max(1, desc.width),
-                                          std::max(1, desc.height), flags);
+        SDL_Window* sw =
+            SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             std::max(1, desc.width), std::max(1, desc.height), flags);
         if (sw == nullptr) {
             reasons += std::string(" [window: ") + SDL_GetError() + "]";
             continue;
@@ -164,7 +187,9 @@ const WindowEvents& Window::PumpEvents(Input& input) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-            case SDL_QUIT: events_.quitRequested = true; break;
+            case SDL_QUIT:
+                events_.quitRequested = true;
+                break;
             case SDL_APP_WILLENTERBACKGROUND:
                 minimized_ = true;
                 events_.minimized = true;
@@ -175,7 +200,9 @@ const WindowEvents& Window::PumpEvents(Input& input) {
                 break;
             case SDL_WINDOWEVENT:
                 switch (e.window.event) {
-                    case SDL_WINDOWEVENT_SIZE_CHANGED: events_.resized = true; break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        events_.resized = true;
+                        break;
                     case SDL_WINDOWEVENT_MINIMIZED:
                         minimized_ = true;
                         events_.minimized = true;
@@ -185,14 +212,23 @@ const WindowEvents& Window::PumpEvents(Input& input) {
                         if (minimized_) events_.restored = true;
                         minimized_ = false;
                         break;
-                    case SDL_WINDOWEVENT_FOCUS_GAINED: events_.focusGained = true; break;
-                    case SDL_WINDOWEVENT_FOCUS_LOST: events_.focusLost = true; break;
-                    case SDL_WINDOWEVENT_CLOSE: events_.quitRequested = true; break;
-                    default: break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        events_.focusGained = true;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        events_.focusLost = true;
+                        break;
+                    case SDL_WINDOWEVENT_CLOSE:
+                        events_.quitRequested = true;
+                        break;
+                    default:
+                        break;
                 }
                 break;
             case SDL_KEYDOWN:
-            case SDL_KEYUP: HandleKey(&e, input); break;
+            case SDL_KEYUP:
+                HandleKey(&e, input);
+                break;
             // Touches arrive here too: SDL turns the first finger into mouse events.
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
@@ -200,7 +236,9 @@ const WindowEvents& Window::PumpEvents(Input& input) {
                     input.SetPointer(e.type == SDL_MOUSEBUTTONDOWN,
                                      {float(e.button.x), float(e.button.y)});
                 break;
-            case SDL_MOUSEMOTION: input.MovePointer({float(e.motion.x), float(e.motion.y)}); break;
+            case SDL_MOUSEMOTION:
+                input.MovePointer({float(e.motion.x), float(e.motion.y)});
+                break;
             case SDL_CONTROLLERDEVICEADDED:
                 if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) {
                     pads_->open.push_back(c);
@@ -225,20 +263,26 @@ const WindowEvents& Window::PumpEvents(Input& input) {
             }
             case SDL_CONTROLLERBUTTONDOWN:
             case SDL_CONTROLLERBUTTONUP:
-                if (e.cbutton.which == pads_->FirstId() && FromSdl(e.cbutton.button) != PadButton::Count)
-                    input.SetPadButton(FromSdl(e.cbutton.button), e.type == SDL_CONTROLLERBUTTONDOWN);
+                if (e.cbutton.which == pads_->FirstId() &&
+                    FromSdl(e.cbutton.button) != PadButton::Count)
+                    input.SetPadButton(FromSdl(e.cbutton.button),
+                                       e.type == SDL_CONTROLLERBUTTONDOWN);
                 break;
             case SDL_CONTROLLERAXISMOTION:
-                if (e.caxis.which == pads_->FirstId() && FromSdlAxis(e.caxis.axis) != PadAxis::Count)
+                if (e.caxis.which == pads_->FirstId() &&
+                    FromSdlAxis(e.caxis.axis) != PadAxis::Count)
                     input.SetPadAxis(FromSdlAxis(e.caxis.axis), float(e.caxis.value) / 32767.0f);
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     return events_;
 }
 
-void Window::SwapBuffers() { SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_)); }
+void Window::SwapBuffers() {
+    SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
+}
 
 glm::ivec2 Window::Size() const {
     glm::ivec2 s(0);
@@ -262,13 +306,15 @@ bool Window::IsFullscreen() const {
 }
 
 void Window::SetFullscreen(bool on) {
-    SDL_SetWindowFullscreen(static_cast<SDL_Window*>(window_), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    SDL_SetWindowFullscreen(static_cast<SDL_Window*>(window_),
+                            on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
 void FrameLimiter::SetTargetFps(double fps) {
-    period_ = fps > 0.0 ? std::chrono::duration_cast<Clock::duration>(
-                              std::chrono::duration<double>(1.0 / fps))
-                        : Clock::duration::zero();
+    period_ =
+        fps > 0.0
+            ? std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps))
+            : Clock::duration::zero();
 }
 
 FrameLimiter::Clock::duration FrameLimiter::SleepNeeded(Clock::time_point now) const {
@@ -293,8 +339,8 @@ double FrameLimiter::WaitForNextFrame() {
     if (sleep > Clock::duration::zero()) std::this_thread::sleep_for(sleep);
     Clock::time_point now = Clock::now();
     Advance(now);
-    double dt = last_ == Clock::time_point{} ? 0.0
-                                             : std::chrono::duration<double>(now - last_).count();
+    double dt =
+        last_ == Clock::time_point{} ? 0.0 : std::chrono::duration<double>(now - last_).count();
     last_ = now;
     return dt;
 }

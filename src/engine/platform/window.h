@@ -5,10 +5,9 @@
 // Nothing else in the engine needs a window: headless runs simply never create one.
 
 #include <chrono>
+#include <glm/glm.hpp>
 #include <memory>
 #include <string>
-
-#include <glm/glm.hpp>
 
 #include "engine/platform/outcome.h"
 

@@ -107,8 +107,13 @@ void Canvas2D::AddQuad(const Quad& q, CanvasTexture image, CanvasTexture distanc
 void Canvas2D::DrawRect(const RectDesc& d) {
     if (Culled(d.rect) && mask_ != CanvasMask::Write) return;
     float radius = std::clamp(d.radius, 0.0f, std::min(d.rect.w, d.rect.h) * 0.5f);
-    AddQuad({d.rect, glm::vec4(0, 0, 1, 1), CanvasKind::Shape, d.color, d.outlineColor,
-             {0, radius, d.rect.w, d.rect.h}, PackFill(d.fill),
+    AddQuad({d.rect,
+             glm::vec4(0, 0, 1, 1),
+             CanvasKind::Shape,
+             d.color,
+             d.outlineColor,
+             {0, radius, d.rect.w, d.rect.h},
+             PackFill(d.fill),
              {d.outlineWidth, std::max(d.softness, 0.01f), 0, 0}},
             {}, {});
 }
@@ -117,8 +122,13 @@ void Canvas2D::DrawIcon(const IconDesc& d) {
     if (Culled(d.rect)) return;
     const IconAtlas& layout = IconLayout();
     float pixelsPerBase = d.rect.w / float(layout.cellSize);
-    AddQuad({d.rect, layout.UvRect(d.icon), CanvasKind::Distance, d.color, d.outlineColor,
-             {0, 0, d.rect.w, d.rect.h}, PackFill(d.fill),
+    AddQuad({d.rect,
+             layout.UvRect(d.icon),
+             CanvasKind::Distance,
+             d.color,
+             d.outlineColor,
+             {0, 0, d.rect.w, d.rect.h},
+             PackFill(d.fill),
              {OutlineThreshold(d.outlineWidth, pixelsPerBase), 0, 0, 0}},
             {}, {CanvasTexture::Source::Icons, {}});
 }
@@ -130,8 +140,14 @@ void Canvas2D::DrawImage(const ImageDesc& d) {
         return;
     }
     float radius = std::clamp(d.radius, 0.0f, std::min(d.rect.w, d.rect.h) * 0.5f);
-    AddQuad({d.rect, d.uv, CanvasKind::Image, d.color, glm::vec4(0.0f),
-             {0, radius, d.rect.w, d.rect.h}, PackFill(d.fill), {0, 1, 0, 0}},
+    AddQuad({d.rect,
+             d.uv,
+             CanvasKind::Image,
+             d.color,
+             glm::vec4(0.0f),
+             {0, radius, d.rect.w, d.rect.h},
+             PackFill(d.fill),
+             {0, 1, 0, 0}},
             {CanvasTexture::Source::Handle, d.texture}, {});
 }
 
@@ -147,15 +163,21 @@ glm::vec2 Canvas2D::DrawText(const TextDesc& d) {
                                               .align = d.align,
                                               .valign = d.valign,
                                               .lineSpacing = d.lineSpacing});
-    CanvasTexture source{font == fonts_.bold ? CanvasTexture::Source::FontBold
-                                             : CanvasTexture::Source::FontRegular,
-                         {}};
+    CanvasTexture source{
+        font == fonts_.bold ? CanvasTexture::Source::FontBold : CanvasTexture::Source::FontRegular,
+        {}};
     float threshold = OutlineThreshold(d.outlineWidth, d.size / font->BaseSize());
     for (const GlyphQuad& g : layout.quads) {
         Rect2D r{d.rect.x + g.p0.x, d.rect.y + g.p0.y, g.p1.x - g.p0.x, g.p1.y - g.p0.y};
         if (Culled(r)) continue;
-        AddQuad({r, {g.uv0, g.uv1}, CanvasKind::Distance, d.color, d.outlineColor,
-                 {0, 0, r.w, r.h}, PackFill({}), {threshold, 0, 0, 0}},
+        AddQuad({r,
+                 {g.uv0, g.uv1},
+                 CanvasKind::Distance,
+                 d.color,
+                 d.outlineColor,
+                 {0, 0, r.w, r.h},
+                 PackFill({}),
+                 {threshold, 0, 0, 0}},
                 {}, source);
     }
     return layout.size;

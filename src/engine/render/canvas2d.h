@@ -5,11 +5,10 @@
 // texture, clip rectangle or mask. CPU only.
 
 #include <cstdint>
+#include <glm/glm.hpp>
 #include <optional>
 #include <string_view>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "engine/render/font.h"
 #include "engine/render/icons.h"
@@ -53,48 +52,48 @@ struct FontSet {
 
 /// A solid, optionally rounded and outlined rectangle; radius = half the size makes a circle.
 struct RectDesc {
-    Rect2D rect;                      ///< placement
-    glm::vec4 color{1.0f};            ///< fill colour
-    float radius = 0.0f;              ///< corner radius in pixels
-    float softness = 1.0f;            ///< edge blur in pixels (1 = anti-aliased; large = shadow)
-    glm::vec4 outlineColor{0.0f};     ///< border colour, drawn inside the edge
-    float outlineWidth = 0.0f;        ///< border width in pixels
-    FillDesc fill;                    ///< partial fill
+    Rect2D rect;                   ///< placement
+    glm::vec4 color{1.0f};         ///< fill colour
+    float radius = 0.0f;           ///< corner radius in pixels
+    float softness = 1.0f;         ///< edge blur in pixels (1 = anti-aliased; large = shadow)
+    glm::vec4 outlineColor{0.0f};  ///< border colour, drawn inside the edge
+    float outlineWidth = 0.0f;     ///< border width in pixels
+    FillDesc fill;                 ///< partial fill
 };
 
 /// One of the built-in icons.
 struct IconDesc {
-    Icon icon = Icon::Circle;         ///< which icon
-    Rect2D rect;                      ///< placement (icons are square; keep w == h)
-    glm::vec4 color{1.0f};            ///< fill colour
-    glm::vec4 outlineColor{0.0f};     ///< outline colour
-    float outlineWidth = 0.0f;        ///< outline width in pixels
-    FillDesc fill;                    ///< partial fill
+    Icon icon = Icon::Circle;      ///< which icon
+    Rect2D rect;                   ///< placement (icons are square; keep w == h)
+    glm::vec4 color{1.0f};         ///< fill colour
+    glm::vec4 outlineColor{0.0f};  ///< outline colour
+    float outlineWidth = 0.0f;     ///< outline width in pixels
+    FillDesc fill;                 ///< partial fill
 };
 
 /// A texture (an uploaded image or a render target's colour).
 struct ImageDesc {
-    TextureHandle texture;            ///< what to show
-    Rect2D rect;                      ///< placement
-    glm::vec4 color{1.0f};            ///< tint multiplied with the texture
+    TextureHandle texture;                 ///< what to show
+    Rect2D rect;                           ///< placement
+    glm::vec4 color{1.0f};                 ///< tint multiplied with the texture
     glm::vec4 uv{0.0f, 0.0f, 1.0f, 1.0f};  ///< u0, v0 (top), u1, v1 (bottom)
-    float radius = 0.0f;              ///< corner radius in pixels
-    FillDesc fill;                    ///< partial fill
+    float radius = 0.0f;                   ///< corner radius in pixels
+    FillDesc fill;                         ///< partial fill
 };
 
 /// A run of text laid out inside a rectangle.
 struct TextDesc {
-    std::string_view text;            ///< UTF-8, '\n' breaks lines
-    Rect2D rect;                      ///< layout box
-    float size = 24.0f;               ///< font pixel height
-    glm::vec4 color{1.0f};            ///< text colour
+    std::string_view text;                 ///< UTF-8, '\n' breaks lines
+    Rect2D rect;                           ///< layout box
+    float size = 24.0f;                    ///< font pixel height
+    glm::vec4 color{1.0f};                 ///< text colour
     FontStyle style = FontStyle::Regular;  ///< face
     TextAlign align = TextAlign::Left;     ///< horizontal alignment in the box
     TextVAlign valign = TextVAlign::Top;   ///< vertical alignment in the box
-    bool wrap = true;                 ///< wrap words at the box width
-    float lineSpacing = 1.0f;         ///< line advance multiplier
-    glm::vec4 outlineColor{0.0f};     ///< outline colour
-    float outlineWidth = 0.0f;        ///< outline width in pixels
+    bool wrap = true;                      ///< wrap words at the box width
+    float lineSpacing = 1.0f;              ///< line advance multiplier
+    glm::vec4 outlineColor{0.0f};          ///< outline colour
+    float outlineWidth = 0.0f;             ///< outline width in pixels
 };
 
 /// Shader-facing vertex. Also used for 3D labels (then pos is in world space).
@@ -126,13 +125,13 @@ enum class CanvasMask : uint8_t { None, Write, Test };
 
 /// A run of indices drawn with one state.
 struct CanvasBatch {
-    CanvasTexture image;          ///< colour texture (unit 0)
-    CanvasTexture distance;       ///< distance-field texture (unit 1)
-    std::optional<Rect2D> clip;   ///< scissor, if any
+    CanvasTexture image;                 ///< colour texture (unit 0)
+    CanvasTexture distance;              ///< distance-field texture (unit 1)
+    std::optional<Rect2D> clip;          ///< scissor, if any
     CanvasMask mask = CanvasMask::None;  ///< stencil state
-    bool clearMaskAfter = false;  ///< the mask ends after this batch
-    uint32_t firstIndex = 0;      ///< first index
-    uint32_t indexCount = 0;      ///< number of indices
+    bool clearMaskAfter = false;         ///< the mask ends after this batch
+    uint32_t firstIndex = 0;             ///< first index
+    uint32_t indexCount = 0;             ///< number of indices
 };
 
 /// The draw list.

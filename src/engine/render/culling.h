@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-
 #include <glm/glm.hpp>
 
 #include "engine/render/mesh_builder.h"
@@ -28,9 +27,9 @@ struct Frustum {
 
 /// What a camera needs to decide whether an item is drawn.
 struct CullParams {
-    Frustum frustum;                  ///< camera frustum
-    glm::vec3 cameraPosition{0.0f};   ///< world position of the eye
-    float farClip = 1000.0f;          ///< distance used for layers whose entry is 0
+    Frustum frustum;                      ///< camera frustum
+    glm::vec3 cameraPosition{0.0f};       ///< world position of the eye
+    float farClip = 1000.0f;              ///< distance used for layers whose entry is 0
     LayerCullDistances layerDistances{};  ///< all 0: every layer uses farClip
 };
 
@@ -47,8 +46,8 @@ bool SortedPassBefore(int queueA, float distanceA, int queueB, float distanceB);
 
 /// A half line in world space.
 struct Ray {
-    glm::vec3 origin{0.0f};                   ///< start point
-    glm::vec3 direction{0.0f, 0.0f, -1.0f};   ///< unit direction
+    glm::vec3 origin{0.0f};                  ///< start point
+    glm::vec3 direction{0.0f, 0.0f, -1.0f};  ///< unit direction
 };
 
 /// The ray from the near plane through a point given in window pixels (origin top-left, y down).

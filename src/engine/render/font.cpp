@@ -30,9 +30,9 @@ std::vector<char32_t> BakedCodepoints() {
 }
 
 struct Glyph {
-    float advance = 0.0f;          // base-size pixels
-    glm::vec2 offset{0.0f};        // bitmap top-left relative to the pen on the baseline
-    glm::vec2 extent{0.0f};        // bitmap size in base-size pixels
+    float advance = 0.0f;    // base-size pixels
+    glm::vec2 offset{0.0f};  // bitmap top-left relative to the pen on the baseline
+    glm::vec2 extent{0.0f};  // bitmap size in base-size pixels
     glm::vec2 uv0{0.0f}, uv1{0.0f};
     bool visible = false;
 };
@@ -85,7 +85,11 @@ void Font::Impl::Bake() {
     int x = 1, y = 1, shelf = 0;
     std::vector<glm::ivec2> places;
     for (const Bitmap& b : bitmaps) {
-        if (x + b.w + 1 > kAtlasWidth) { x = 1; y += shelf + 1; shelf = 0; }
+        if (x + b.w + 1 > kAtlasWidth) {
+            x = 1;
+            y += shelf + 1;
+            shelf = 0;
+        }
         places.emplace_back(x, y);
         x += b.w + 1;
         shelf = std::max(shelf, b.h);
@@ -148,9 +152,15 @@ Outcome<Font> Font::FromMemory(std::vector<uint8_t> ttf, float basePixelSize,
     return Outcome<Font>::Ok(Font(std::move(impl)));
 }
 
-const std::vector<uint8_t>& Font::AtlasPixels() const { return impl_->atlas; }
-glm::ivec2 Font::AtlasSize() const { return impl_->atlasSize; }
-float Font::BaseSize() const { return impl_->baseSize; }
+const std::vector<uint8_t>& Font::AtlasPixels() const {
+    return impl_->atlas;
+}
+glm::ivec2 Font::AtlasSize() const {
+    return impl_->atlasSize;
+}
+float Font::BaseSize() const {
+    return impl_->baseSize;
+}
 
 float Font::LineHeight(float size) const {
     return (impl_->ascent - impl_->descent + impl_->lineGap) * size / impl_->baseSize;
@@ -187,8 +197,11 @@ std::u32string DecodeUtf8(std::string_view s) {
     std::u32string out;
     for (size_t i = 0; i < s.size();) {
         auto byte = static_cast<unsigned char>(s[i]);
-        int extra = byte < 0x80 ? 0 : (byte >> 5) == 6 ? 1 : (byte >> 4) == 14 ? 2
-                                     : (byte >> 3) == 30 ? 3 : -1;
+        int extra = byte < 0x80         ? 0
+                    : (byte >> 5) == 6  ? 1
+                    : (byte >> 4) == 14 ? 2
+                    : (byte >> 3) == 30 ? 3
+                                        : -1;
         if (extra < 0 || i + size_t(extra) >= s.size()) {  // bad lead byte or cut short
             out += kReplacement;
             ++i;
@@ -198,7 +211,10 @@ std::u32string DecodeUtf8(std::string_view s) {
         bool ok = true;
         for (int k = 1; k <= extra; ++k) {
             auto next = static_cast<unsigned char>(s[i + size_t(k)]);
-            if ((next & 0xC0) != 0x80) { ok = false; break; }
+            if ((next & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
             cp = (cp << 6) | (next & 0x3F);
         }
         if (!ok || cp > 0x10FFFF) {
@@ -254,7 +270,8 @@ TextLayout Font::Layout(std::string_view utf8, const TextLayoutDesc& desc) const
         }
         float trimmed = width;
         for (size_t j = lineEnd; j < stop; ++j) trimmed -= advance(j);
-        lines.push_back({lineStart, std::max(lineStart, lineEnd), lineEnd > lineStart ? trimmed : 0.0f});
+        lines.push_back(
+            {lineStart, std::max(lineStart, lineEnd), lineEnd > lineStart ? trimmed : 0.0f});
         start = stop + 1;
     }
 

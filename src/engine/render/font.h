@@ -3,12 +3,11 @@
 // labels and the 2D canvas; nothing here needs a GL context.
 
 #include <cstdint>
+#include <glm/glm.hpp>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "engine/platform/outcome.h"
 
@@ -21,12 +20,12 @@ enum class TextVAlign { Top, Middle, Bottom };
 
 /// How to lay out a text. Coordinates are pixels with the origin at the box's top-left, y down.
 struct TextLayoutDesc {
-    float size = 32.0f;        ///< line height class: the font's pixel height
-    float maxWidth = 0.0f;     ///< wrap words beyond this width; 0 = no wrapping
-    glm::vec2 box{0.0f};       ///< alignment box; a zero side uses the text's own extent
+    float size = 32.0f;                   ///< line height class: the font's pixel height
+    float maxWidth = 0.0f;                ///< wrap words beyond this width; 0 = no wrapping
+    glm::vec2 box{0.0f};                  ///< alignment box; a zero side uses the text's own extent
     TextAlign align = TextAlign::Left;    ///< horizontal alignment of each line
     TextVAlign valign = TextVAlign::Top;  ///< vertical alignment of the block
-    float lineSpacing = 1.0f;  ///< multiplier of the font's line advance
+    float lineSpacing = 1.0f;             ///< multiplier of the font's line advance
 };
 
 /// One textured quad of a glyph.

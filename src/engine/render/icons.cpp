@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-
 #include <glm/gtc/constants.hpp>
 
 #include "engine/render/font.h"
@@ -13,17 +12,21 @@ namespace {
 
 constexpr int kPadding = 6;
 constexpr std::array<std::string_view, size_t(Icon::Count)> kNames = {
-    "circle", "roundedrect", "ring", "triangle", "arrow", "star", "coin", "lock",
+    "circle", "roundedrect", "ring", "triangle", "arrow", "star",  "coin", "lock",
     "check",  "gear",        "home", "cart",     "play",  "video", "plus", "cross"};
 
-float Circle(glm::vec2 p, float r) { return glm::length(p) - r; }
+float Circle(glm::vec2 p, float r) {
+    return glm::length(p) - r;
+}
 
 float Box(glm::vec2 p, glm::vec2 half) {
     glm::vec2 q = glm::abs(p) - half;
     return glm::length(glm::max(q, 0.0f)) + std::min(std::max(q.x, q.y), 0.0f);
 }
 
-float RoundBox(glm::vec2 p, glm::vec2 half, float r) { return Box(p, half - r) - r; }
+float RoundBox(glm::vec2 p, glm::vec2 half, float r) {
+    return Box(p, half - r) - r;
+}
 
 float Segment(glm::vec2 p, glm::vec2 a, glm::vec2 b, float width) {
     glm::vec2 pa = p - a, ba = b - a;
@@ -40,20 +43,24 @@ float Polygon(glm::vec2 p, const std::array<glm::vec2, N>& v) {
         glm::vec2 e = v[j] - v[i], w = p - v[i];
         glm::vec2 b = w - e * std::clamp(glm::dot(w, e) / glm::dot(e, e), 0.0f, 1.0f);
         d = std::min(d, glm::dot(b, b));
-        bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+        bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
         if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
     }
     return s * std::sqrt(d);
 }
 
-float Subtract(float a, float b) { return std::max(a, -b); }
+float Subtract(float a, float b) {
+    return std::max(a, -b);
+}
 
 glm::vec2 Rotate(glm::vec2 p, float angle) {
     float c = std::cos(angle), s = std::sin(angle);
     return {c * p.x + s * p.y, -s * p.x + c * p.y};
 }
 
-float Plus(glm::vec2 p) { return std::min(Box(p, {0.8f, 0.18f}), Box(p, {0.18f, 0.8f})); }
+float Plus(glm::vec2 p) {
+    return std::min(Box(p, {0.8f, 0.18f}), Box(p, {0.18f, 0.8f}));
+}
 
 float Star(glm::vec2 p) {
     std::array<glm::vec2, 10> v;
@@ -70,7 +77,8 @@ float Gear(glm::vec2 p) {
     float sector = glm::two_pi<float>() / kTeeth;
     float angle = std::atan2(p.y, p.x);
     glm::vec2 q = Rotate(p, std::round(angle / sector) * sector);
-    float body = std::min(Circle(p, 0.62f), RoundBox(q - glm::vec2(0.78f, 0.0f), {0.2f, 0.16f}, 0.04f));
+    float body =
+        std::min(Circle(p, 0.62f), RoundBox(q - glm::vec2(0.78f, 0.0f), {0.2f, 0.16f}, 0.04f));
     return Subtract(body, Circle(p, 0.26f));
 }
 
@@ -86,15 +94,17 @@ float Lock(glm::vec2 p) {
 }
 
 float Home(glm::vec2 p) {
-    float roof = Polygon(p, std::array<glm::vec2, 3>{{{-0.95f, 0.05f}, {0.0f, 0.9f}, {0.95f, 0.05f}}});
+    float roof =
+        Polygon(p, std::array<glm::vec2, 3>{{{-0.95f, 0.05f}, {0.0f, 0.9f}, {0.95f, 0.05f}}});
     float walls = Box(p - glm::vec2(0.0f, -0.4f), {0.62f, 0.5f});
     float door = Box(p - glm::vec2(0.0f, -0.6f), {0.17f, 0.32f});
     return Subtract(std::min(roof, walls), door);
 }
 
 float Cart(glm::vec2 p) {
-    float basket = Polygon(p, std::array<glm::vec2, 4>{
-                                  {{-0.62f, 0.45f}, {0.85f, 0.45f}, {0.62f, -0.2f}, {-0.45f, -0.2f}}});
+    float basket =
+        Polygon(p, std::array<glm::vec2, 4>{
+                       {{-0.62f, 0.45f}, {0.85f, 0.45f}, {0.62f, -0.2f}, {-0.45f, -0.2f}}});
     float handle = Segment(p, {-0.95f, 0.72f}, {-0.62f, 0.45f}, 0.08f);
     float wheels = std::min(Circle(p - glm::vec2(-0.3f, -0.6f), 0.17f),
                             Circle(p - glm::vec2(0.45f, -0.6f), 0.17f));
@@ -115,34 +125,50 @@ std::optional<Icon> IconFromName(std::string_view name) {
 
 float IconDistance(Icon icon, glm::vec2 p) {
     switch (icon) {
-        case Icon::Circle: return Circle(p, 0.9f);
-        case Icon::RoundedRect: return RoundBox(p, {0.9f, 0.7f}, 0.25f);
-        case Icon::Ring: return std::abs(Circle(p, 0.72f)) - 0.16f;
+        case Icon::Circle:
+            return Circle(p, 0.9f);
+        case Icon::RoundedRect:
+            return RoundBox(p, {0.9f, 0.7f}, 0.25f);
+        case Icon::Ring:
+            return std::abs(Circle(p, 0.72f)) - 0.16f;
         case Icon::Triangle:
-            return Polygon(p, std::array<glm::vec2, 3>{{{-0.9f, -0.75f}, {0.9f, -0.75f}, {0.0f, 0.85f}}});
+            return Polygon(
+                p, std::array<glm::vec2, 3>{{{-0.9f, -0.75f}, {0.9f, -0.75f}, {0.0f, 0.85f}}});
         case Icon::Arrow:
-            return std::min(Box(p - glm::vec2(-0.3f, 0.0f), {0.55f, 0.17f}),
-                            Polygon(p, std::array<glm::vec2, 3>{{{0.1f, 0.6f}, {0.9f, 0.0f}, {0.1f, -0.6f}}}));
-        case Icon::Star: return Star(p);
+            return std::min(
+                Box(p - glm::vec2(-0.3f, 0.0f), {0.55f, 0.17f}),
+                Polygon(p, std::array<glm::vec2, 3>{{{0.1f, 0.6f}, {0.9f, 0.0f}, {0.1f, -0.6f}}}));
+        case Icon::Star:
+            return Star(p);
         case Icon::Coin:
             return Subtract(Subtract(Circle(p, 0.9f), std::abs(Circle(p, 0.66f)) - 0.06f),
                             Box(p, {0.09f, 0.34f}));
-        case Icon::Lock: return Lock(p);
+        case Icon::Lock:
+            return Lock(p);
         case Icon::Check:
             return std::min(Segment(p, {-0.62f, 0.02f}, {-0.18f, -0.45f}, 0.15f),
                             Segment(p, {-0.18f, -0.45f}, {0.68f, 0.52f}, 0.15f));
-        case Icon::Gear: return Gear(p);
-        case Icon::Home: return Home(p);
-        case Icon::Cart: return Cart(p);
+        case Icon::Gear:
+            return Gear(p);
+        case Icon::Home:
+            return Home(p);
+        case Icon::Cart:
+            return Cart(p);
         case Icon::Play:
-            return Polygon(p, std::array<glm::vec2, 3>{{{-0.5f, 0.78f}, {0.85f, 0.0f}, {-0.5f, -0.78f}}}) -
+            return Polygon(
+                       p,
+                       std::array<glm::vec2, 3>{{{-0.5f, 0.78f}, {0.85f, 0.0f}, {-0.5f, -0.78f}}}) -
                    0.04f;
         case Icon::Video:
             return std::min(RoundBox(p - glm::vec2(-0.22f, 0.0f), {0.62f, 0.46f}, 0.12f),
-                            Polygon(p, std::array<glm::vec2, 3>{{{0.3f, 0.0f}, {0.95f, 0.45f}, {0.95f, -0.45f}}}));
-        case Icon::Plus: return Plus(p);
-        case Icon::Cross: return Plus(Rotate(p, glm::quarter_pi<float>()));
-        case Icon::Count: break;
+                            Polygon(p, std::array<glm::vec2, 3>{
+                                           {{0.3f, 0.0f}, {0.95f, 0.45f}, {0.95f, -0.45f}}}));
+        case Icon::Plus:
+            return Plus(p);
+        case Icon::Cross:
+            return Plus(Rotate(p, glm::quarter_pi<float>()));
+        case Icon::Count:
+            break;
     }
     return 1.0f;
 }

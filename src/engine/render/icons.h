@@ -3,18 +3,31 @@
 // the canvas samples like font glyphs (sharp at any size, outline for free).
 
 #include <cstdint>
+#include <glm/glm.hpp>
 #include <optional>
 #include <string_view>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 namespace hs {
 
 /// The built-in icons.
 enum class Icon : uint8_t {
-    Circle, RoundedRect, Ring, Triangle, Arrow, Star, Coin, Lock,
-    Check, Gear, Home, Cart, Play, Video, Plus, Cross,
+    Circle,
+    RoundedRect,
+    Ring,
+    Triangle,
+    Arrow,
+    Star,
+    Coin,
+    Lock,
+    Check,
+    Gear,
+    Home,
+    Cart,
+    Play,
+    Video,
+    Plus,
+    Cross,
     Count
 };
 

@@ -39,8 +39,7 @@ Outcome<void> WritePng(const std::string& path, const Image& image) {
 Outcome<Image> ReadPng(const std::string& path) {
     int w = 0, h = 0, channels = 0;
     stbi_uc* data = stbi_load(path.c_str(), &w, &h, &channels, 4);
-    if (data == nullptr)
-        return Outcome<Image>::Fail("png " + path + ": " + stbi_failure_reason());
+    if (data == nullptr) return Outcome<Image>::Fail("png " + path + ": " + stbi_failure_reason());
     Image img{w, h, std::vector<uint8_t>(data, data + size_t(w) * size_t(h) * 4)};
     stbi_image_free(data);
     return Outcome<Image>::Ok(std::move(img));

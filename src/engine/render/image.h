@@ -2,10 +2,9 @@
 // RGBA8 images on the CPU and PNG files, for screenshots and for checking rendered frames.
 
 #include <cstdint>
+#include <glm/glm.hpp>
 #include <string>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "engine/platform/outcome.h"
 

@@ -3,7 +3,6 @@
 // agree on mesh, texture and pass, and passes colour and emission per instance.
 
 #include <cstdint>
-
 #include <glm/glm.hpp>
 
 namespace hs {
@@ -25,13 +24,13 @@ struct TextureHandle {
 
 /// How a surface looks.
 struct Material {
-    glm::vec4 color{1.0f};         ///< base colour, alpha used when blend is on
-    glm::vec3 emission{0.0f};      ///< added after lighting, not affected by shadow or fog
-    bool blend = false;            ///< alpha blending (goes to the sorted pass)
+    glm::vec4 color{1.0f};             ///< base colour, alpha used when blend is on
+    glm::vec3 emission{0.0f};          ///< added after lighting, not affected by shadow or fog
+    bool blend = false;                ///< alpha blending (goes to the sorted pass)
     int renderQueue = kQueueGeometry;  ///< draw order class, see kQueue*
-    bool unlit = false;            ///< colour as is, no light or shadow
-    bool castShadow = true;        ///< drawn into the shadow map
-    TextureHandle texture;         ///< optional base texture multiplied with colour
+    bool unlit = false;                ///< colour as is, no light or shadow
+    bool castShadow = true;            ///< drawn into the shadow map
+    TextureHandle texture;             ///< optional base texture multiplied with colour
 };
 
 /// The queue the renderer files the material under: a blended material below the transparent
@@ -42,6 +41,8 @@ inline int EffectiveQueue(const Material& m) {
 }
 
 /// True when the material is drawn in the sorted back-to-front pass.
-inline bool IsSortedPass(const Material& m) { return EffectiveQueue(m) >= kQueueTransparentStart; }
+inline bool IsSortedPass(const Material& m) {
+    return EffectiveQueue(m) >= kQueueTransparentStart;
+}
 
 }  // namespace hs

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-
 #include <glm/gtc/constants.hpp>
 
 namespace hs {

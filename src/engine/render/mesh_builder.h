@@ -3,9 +3,8 @@
 // mesh with per-part tints. CPU only; the renderer uploads a MeshData once.
 
 #include <cstdint>
-#include <vector>
-
 #include <glm/glm.hpp>
+#include <vector>
 
 namespace hs {
 
@@ -17,7 +16,10 @@ struct Aabb {
     /// True when no point was added.
     bool Empty() const { return min.x > max.x; }
     /// Grows the box to hold the point.
-    void Add(const glm::vec3& p) { min = glm::min(min, p); max = glm::max(max, p); }
+    void Add(const glm::vec3& p) {
+        min = glm::min(min, p);
+        max = glm::max(max, p);
+    }
     /// Centre point.
     glm::vec3 Center() const { return (min + max) * 0.5f; }
     /// Half the size along each axis.

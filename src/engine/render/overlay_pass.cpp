@@ -2,7 +2,6 @@
 // canvas on top. All of it uses the overlay shader and the CanvasVertex layout.
 
 #include <algorithm>
-
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -32,7 +31,8 @@ void Renderer::Impl::UploadOverlay(const std::vector<CanvasVertex>& v,
                                    const std::vector<uint32_t>& i) {
     glBindVertexArray(overlayVao);
     glBindBuffer(GL_ARRAY_BUFFER, overlayVbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(CanvasVertex)), v.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(CanvasVertex)), v.data(),
+                 GL_STREAM_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, overlayEbo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(i.size() * sizeof(uint32_t)), i.data(),
                  GL_STREAM_DRAW);
@@ -56,7 +56,8 @@ void Renderer::Impl::BindCanvasTexture(const CanvasTexture& t, GLenum unit, bool
                       : t.source == S::Icons     ? iconAtlas
                                                  : t.handle;
     const GpuTexture* tex = t.source == S::None ? nullptr : Texture(h);
-    if (t.source == S::Handle && tex == nullptr) detail::LogOnce("canvas image texture is not live");
+    if (t.source == S::Handle && tex == nullptr)
+        detail::LogOnce("canvas image texture is not live");
     flipY = tex != nullptr && tex->flipY;
     glActiveTexture(unit);
     glBindTexture(GL_TEXTURE_2D, tex != nullptr ? tex->id : whiteTexture);
@@ -106,7 +107,8 @@ void Renderer::Impl::DrawLabels(const SceneView& view) {
     glDisable(GL_CULL_FACE);  // a label seen from behind still shows, mirrored
     // One batch per face: regular then bold.
     for (FontStyle style : {FontStyle::Regular, FontStyle::Bold}) {
-        const Font* font = FontSet{regular ? &*regular : nullptr, bold ? &*bold : nullptr}.Get(style);
+        const Font* font =
+            FontSet{regular ? &*regular : nullptr, bold ? &*bold : nullptr}.Get(style);
         if (font == nullptr) {
             detail::LogOnce("3D labels are skipped: no font loaded");
             return;
@@ -182,7 +184,9 @@ void Renderer::Impl::DrawCanvasList(const Canvas2D& canvas) {
         BindCanvasTexture(b.distance, GL_TEXTURE1, flipUnused);
         glUniform1f(flip, flipImage ? 1.0f : 0.0f);
         switch (b.mask) {
-            case CanvasMask::None: glDisable(GL_STENCIL_TEST); break;
+            case CanvasMask::None:
+                glDisable(GL_STENCIL_TEST);
+                break;
             case CanvasMask::Write:
                 glEnable(GL_STENCIL_TEST);
                 glStencilMask(0xFF);

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <numeric>
-
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <numeric>
 
 #include "engine/render/log_once_internal.h"
 #include "engine/render/renderer_internal.h"
@@ -105,7 +104,12 @@ Outcome<std::unique_ptr<Renderer>> Renderer::Create(const RendererDesc& desc) {
     impl->desc = desc;
     impl->gles = std::strncmp(version, "OpenGL ES", 9) == 0;
 
-    struct Source { Program* out; const char* name; const char* vs; const char* fs; };
+    struct Source {
+        Program* out;
+        const char* name;
+        const char* vs;
+        const char* fs;
+    };
     for (const Source& s : {Source{&impl->scene, "scene", kSceneVertex, kSceneFragment},
                             Source{&impl->depth, "depth", kDepthVertex, kDepthFragment},
                             Source{&impl->overlay, "overlay", kOverlayVertex, kOverlayFragment}}) {
@@ -122,7 +126,10 @@ Outcome<std::unique_ptr<Renderer>> Renderer::Create(const RendererDesc& desc) {
     glBindVertexArray(impl->overlayVao);
     glBindBuffer(GL_ARRAY_BUFFER, impl->overlayVbo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, impl->overlayEbo);
-    struct Attr { GLint size; size_t offset; };
+    struct Attr {
+        GLint size;
+        size_t offset;
+    };
     const Attr attrs[] = {{3, offsetof(CanvasVertex, pos)},     {2, offsetof(CanvasVertex, uv)},
                           {2, offsetof(CanvasVertex, local)},   {4, offsetof(CanvasVertex, color)},
                           {4, offsetof(CanvasVertex, shape)},   {4, offsetof(CanvasVertex, fill)},
@@ -152,8 +159,8 @@ Outcome<std::unique_ptr<Renderer>> Renderer::Create(const RendererDesc& desc) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     glGenFramebuffers(1, &impl->shadowFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, impl->shadowFbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D,
-                           impl->shadowTexture, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, impl->shadowTexture,
+                           0);
     GLenum none = GL_NONE;
     glDrawBuffers(1, &none);
     glReadBuffer(GL_NONE);
@@ -169,8 +176,8 @@ Outcome<std::unique_ptr<Renderer>> Renderer::Create(const RendererDesc& desc) {
             return;
         }
         out.emplace(std::move(font.value()));
-        GLuint id = impl->CreateTexture2D(out->AtlasSize(), GL_R8, GL_RED,
-                                          out->AtlasPixels().data(), true);
+        GLuint id =
+            impl->CreateTexture2D(out->AtlasSize(), GL_R8, GL_RED, out->AtlasPixels().data(), true);
         tex = impl->AddTexture(id, out->AtlasSize(), false);
     };
     loadFont(desc.regularFont, impl->regular, impl->regularAtlas);
@@ -218,7 +225,8 @@ Renderer::~Renderer() {
 
 MeshHandle Renderer::UploadMesh(const MeshData& mesh) {
     if (!mesh.IsValid() || mesh.indices.empty()) {
-        detail::LogOnce("UploadMesh: mesh arrays disagree, an index is out of range or it is empty");
+        detail::LogOnce(
+            "UploadMesh: mesh arrays disagree, an index is out of range or it is empty");
         return {};
     }
     std::vector<GpuVertex> vertices(mesh.VertexCount());
@@ -253,7 +261,8 @@ MeshHandle Renderer::UploadMesh(const MeshData& mesh) {
     m.alive = true;
     // Reuse a released slot; its generation moves on so old handles stay invalid.
     auto& meshes = impl_->meshes;
-    auto freeSlot = std::find_if(meshes.begin(), meshes.end(), [](const GpuMesh& g) { return !g.alive; });
+    auto freeSlot =
+        std::find_if(meshes.begin(), meshes.end(), [](const GpuMesh& g) { return !g.alive; });
     if (freeSlot != meshes.end()) {
         m.generation = freeSlot->generation + 1;
         *freeSlot = m;
@@ -276,7 +285,9 @@ void Renderer::ReleaseMesh(MeshHandle h) {
     m.alive = false;
 }
 
-bool Renderer::IsValid(MeshHandle h) const { return impl_->Mesh(h) != nullptr; }
+bool Renderer::IsValid(MeshHandle h) const {
+    return impl_->Mesh(h) != nullptr;
+}
 
 Aabb Renderer::MeshBounds(MeshHandle h) const {
     const GpuMesh* m = impl_->Mesh(h);
@@ -309,7 +320,8 @@ RenderTargetHandle Renderer::CreateRenderTarget(int width, int height) {
     glGenFramebuffers(1, &t.fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                              t.depth);
     bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!ok) {
@@ -330,8 +342,12 @@ TextureHandle Renderer::TargetTexture(RenderTargetHandle target) const {
 FontSet Renderer::Fonts() const {
     return {impl_->regular ? &*impl_->regular : nullptr, impl_->bold ? &*impl_->bold : nullptr};
 }
-const RenderStats& Renderer::Stats() const { return impl_->stats; }
-bool Renderer::IsGles() const { return impl_->gles; }
+const RenderStats& Renderer::Stats() const {
+    return impl_->stats;
+}
+bool Renderer::IsGles() const {
+    return impl_->gles;
+}
 
 // ---- Frame -----------------------------------------------------------------------------------
 
@@ -350,7 +366,9 @@ void Renderer::BeginFrame(glm::ivec2 viewport, glm::vec4 clearColor) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
-void Renderer::DrawScene(const SceneView& view) { impl_->DrawView(view); }
+void Renderer::DrawScene(const SceneView& view) {
+    impl_->DrawView(view);
+}
 
 void Renderer::DrawSceneToTarget(RenderTargetHandle target, const SceneView& view,
                                  glm::vec4 clearColor) {
@@ -373,7 +391,9 @@ void Renderer::DrawSceneToTarget(RenderTargetHandle target, const SceneView& vie
     glViewport(0, 0, screen.x, screen.y);
 }
 
-void Renderer::DrawCanvas(const Canvas2D& canvas) { impl_->DrawCanvasList(canvas); }
+void Renderer::DrawCanvas(const Canvas2D& canvas) {
+    impl_->DrawCanvasList(canvas);
+}
 
 Outcome<Image> Renderer::ReadPixels() const {
     glm::ivec2 size = impl_->viewport;
@@ -407,7 +427,8 @@ glm::mat4 Renderer::Impl::ShadowMatrix(const SceneView& view) const {
     float texel = 2.0f * r / float(desc.shadowMapSize);
     c.x = std::round(c.x / texel) * texel;
     c.y = std::round(c.y / texel) * texel;
-    glm::mat4 lightView = glm::translate(glm::mat4(1.0f), -(c + glm::vec3(0, 0, 2.0f * r))) * rotation;
+    glm::mat4 lightView =
+        glm::translate(glm::mat4(1.0f), -(c + glm::vec3(0, 0, 2.0f * r))) * rotation;
     return glm::ortho(-r, r, -r, r, 0.01f, 4.0f * r) * lightView;
 }
 
@@ -454,14 +475,18 @@ void Renderer::Impl::DrawInstanced(const std::vector<uint32_t>& order, const Sce
                 glBindTexture(GL_TEXTURE_2D, tex != nullptr ? tex->id : whiteTexture);
                 if (sorted) {
                     bool blend = first.material.blend;
-                    if (blend) glEnable(GL_BLEND); else glDisable(GL_BLEND);
+                    if (blend)
+                        glEnable(GL_BLEND);
+                    else
+                        glDisable(GL_BLEND);
                     glDepthMask(blend ? GL_FALSE : GL_TRUE);
                 }
             }
             glBindVertexArray(mesh->vao);
             BindInstanceAttributes(start);
             GLsizei count = GLsizei(end - start);
-            glDrawElementsInstanced(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr, count);
+            glDrawElementsInstanced(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr,
+                                    count);
             stats.drawCalls += 1;
             stats.triangles += int64_t(mesh->indexCount / 3) * count;
             if (!depthOnly) stats.instances += count;
@@ -477,7 +502,8 @@ void Renderer::Impl::DrawShadowMap(const SceneView& view, const glm::mat4& light
     std::vector<uint32_t> casters;
     for (uint32_t i = 0; i < view.items.size(); ++i) {
         const DrawItem& item = view.items[i];
-        if (!item.material.castShadow || IsSortedPass(item.material) || item.material.unlit) continue;
+        if (!item.material.castShadow || IsSortedPass(item.material) || item.material.unlit)
+            continue;
         if (IsItemVisible(cull, worldBounds[i], item.layer)) casters.push_back(i);
     }
     std::sort(casters.begin(), casters.end(), [&](uint32_t a, uint32_t b) {
@@ -524,14 +550,16 @@ void Renderer::Impl::DrawView(const SceneView& view) {
     glUseProgram(scene.id);
     glUniformMatrix4fv(scene.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
     glUniformMatrix4fv(scene.Uniform("uLightViewProj"), 1, GL_FALSE, glm::value_ptr(lightViewProj));
-    glUniform3fv(scene.Uniform("uLightDir"), 1, glm::value_ptr(glm::normalize(view.light.direction)));
+    glUniform3fv(scene.Uniform("uLightDir"), 1,
+                 glm::value_ptr(glm::normalize(view.light.direction)));
     glUniform3fv(scene.Uniform("uLightColor"), 1, glm::value_ptr(view.light.color));
     glUniform3fv(scene.Uniform("uAmbientSky"), 1, glm::value_ptr(view.ambientSky));
     glUniform3fv(scene.Uniform("uAmbientGround"), 1, glm::value_ptr(view.ambientGround));
     glUniform3fv(scene.Uniform("uFogColor"), 1, glm::value_ptr(view.fog.color));
     glUniform2f(scene.Uniform("uFogRange"), view.fog.start, view.fog.end);
     glUniform3fv(scene.Uniform("uCameraPos"), 1, glm::value_ptr(cameraPos));
-    glUniform1f(scene.Uniform("uShadowStrength"), shadows ? std::clamp(view.shadow.strength, 0.0f, 1.0f) : 0.0f);
+    glUniform1f(scene.Uniform("uShadowStrength"),
+                shadows ? std::clamp(view.shadow.strength, 0.0f, 1.0f) : 0.0f);
     glUniform1f(scene.Uniform("uShadowTexel"), 1.0f / float(desc.shadowMapSize));
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, shadowTexture);

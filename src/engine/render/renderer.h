@@ -7,11 +7,10 @@
 // Create it only while a GL context is current; headless runs never create one.
 
 #include <cstdint>
+#include <glm/glm.hpp>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "engine/platform/outcome.h"
 #include "engine/render/canvas2d.h"
@@ -40,10 +39,10 @@ struct RenderTargetHandle {
 
 /// One mesh drawn with a material at a world transform, on an object layer (0..31).
 struct DrawItem {
-    MeshHandle mesh;           ///< what to draw
-    Material material;         ///< how it looks
-    glm::mat4 world{1.0f};     ///< object to world
-    int layer = 0;             ///< layer for per-layer cull distances
+    MeshHandle mesh;        ///< what to draw
+    Material material;      ///< how it looks
+    glm::mat4 world{1.0f};  ///< object to world
+    int layer = 0;          ///< layer for per-layer cull distances
 };
 
 /// Sun light.
@@ -61,10 +60,10 @@ struct FogDesc {
 
 /// Directional shadow map around a point of interest (usually the player).
 struct ShadowDesc {
-    bool enabled = true;          ///< draw the shadow map
-    glm::vec3 center{0.0f};       ///< centre of the shadowed region
-    float radius = 25.0f;         ///< half size of the shadowed square
-    float strength = 0.75f;       ///< 1 = no sun light in shadow, 0 = no visible shadow
+    bool enabled = true;     ///< draw the shadow map
+    glm::vec3 center{0.0f};  ///< centre of the shadowed region
+    float radius = 25.0f;    ///< half size of the shadowed square
+    float strength = 0.75f;  ///< 1 = no sun light in shadow, 0 = no visible shadow
 };
 
 /// A dark soft disc lying on the ground under a point (cheap shadow, also for dead zones of
@@ -78,31 +77,31 @@ struct BlobShadow {
 /// Text in world space. Lines are `size` world units apart and the block is centred on the
 /// label's origin; the text reads correctly from the local +Z side.
 struct TextLabel3D {
-    std::string text;                       ///< UTF-8, '\n' breaks lines
-    glm::mat4 world{1.0f};                  ///< placement (scale multiplies size)
-    float size = 1.0f;                      ///< line height in world units
-    glm::vec4 color{1.0f};                  ///< text colour
-    bool faceCamera = false;                ///< billboard: always turned to the camera
-    FontStyle style = FontStyle::Bold;      ///< face
-    TextAlign align = TextAlign::Center;    ///< alignment of lines within the block
-    glm::vec4 outlineColor{0.0f};           ///< outline colour
-    float outlineWidth = 0.0f;              ///< outline width as a fraction of size
+    std::string text;                     ///< UTF-8, '\n' breaks lines
+    glm::mat4 world{1.0f};                ///< placement (scale multiplies size)
+    float size = 1.0f;                    ///< line height in world units
+    glm::vec4 color{1.0f};                ///< text colour
+    bool faceCamera = false;              ///< billboard: always turned to the camera
+    FontStyle style = FontStyle::Bold;    ///< face
+    TextAlign align = TextAlign::Center;  ///< alignment of lines within the block
+    glm::vec4 outlineColor{0.0f};         ///< outline colour
+    float outlineWidth = 0.0f;            ///< outline width as a fraction of size
 };
 
 /// Everything one camera sees in a frame.
 struct SceneView {
-    glm::mat4 view{1.0f};                  ///< world to eye
-    glm::mat4 projection{1.0f};            ///< eye to clip (GL convention)
-    float farClip = 1000.0f;               ///< far plane distance, for layers with cull 0
-    LayerCullDistances layerCullDistances{};  ///< per-layer draw distance, 0 = far plane
-    DirectionalLight light;                ///< sun
+    glm::mat4 view{1.0f};                          ///< world to eye
+    glm::mat4 projection{1.0f};                    ///< eye to clip (GL convention)
+    float farClip = 1000.0f;                       ///< far plane distance, for layers with cull 0
+    LayerCullDistances layerCullDistances{};       ///< per-layer draw distance, 0 = far plane
+    DirectionalLight light;                        ///< sun
     glm::vec3 ambientSky{0.46f, 0.50f, 0.60f};     ///< ambient from above
     glm::vec3 ambientGround{0.28f, 0.26f, 0.24f};  ///< ambient from below
-    FogDesc fog;                           ///< distance fog
-    ShadowDesc shadow;                     ///< shadow map settings
-    std::vector<DrawItem> items;           ///< meshes
-    std::vector<TextLabel3D> labels;       ///< 3D texts
-    std::vector<BlobShadow> blobShadows;   ///< soft discs on the ground
+    FogDesc fog;                                   ///< distance fog
+    ShadowDesc shadow;                             ///< shadow map settings
+    std::vector<DrawItem> items;                   ///< meshes
+    std::vector<TextLabel3D> labels;               ///< 3D texts
+    std::vector<BlobShadow> blobShadows;           ///< soft discs on the ground
 
     /// Adds a 3D text label.
     void DrawText3D(std::string text, const glm::mat4& world, float size, glm::vec4 color,
@@ -111,15 +110,15 @@ struct SceneView {
 
 /// Counters of the work done since BeginFrame.
 struct RenderStats {
-    int drawCalls = 0;     ///< GL draw calls (all passes)
-    int64_t triangles = 0; ///< triangles submitted (all passes)
-    int instances = 0;     ///< scene items drawn in the camera passes
-    int culled = 0;        ///< scene items skipped by frustum or distance
+    int drawCalls = 0;      ///< GL draw calls (all passes)
+    int64_t triangles = 0;  ///< triangles submitted (all passes)
+    int instances = 0;      ///< scene items drawn in the camera passes
+    int culled = 0;         ///< scene items skipped by frustum or distance
 };
 
 /// Creation settings.
 struct RendererDesc {
-    std::string regularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";  ///< path
+    std::string regularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";    ///< path
     std::string boldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";  ///< path
     float fontBaseSize = 48.0f;  ///< atlas bake size
     int shadowMapSize = 2048;    ///< shadow map side in texels

@@ -236,8 +236,8 @@ Outcome<GLuint> Compile(GLenum type, const std::string& source, const char* name
     glGetShaderInfoLog(shader, GLsizei(log.size()), nullptr, log.data());
     glDeleteShader(shader);
     return Outcome<GLuint>::Fail(std::string("shader ") + name +
-                                 (type == GL_VERTEX_SHADER ? " (vertex)" : " (fragment)") +
-                                 ": " + log.data());
+                                 (type == GL_VERTEX_SHADER ? " (vertex)" : " (fragment)") + ": " +
+                                 log.data());
 }
 
 }  // namespace
