@@ -449,7 +449,7 @@ void Renderer::Impl::DrawInstanced(const std::vector<uint32_t>& order, const Sce
     instances.resize(order.size());
     for (size_t i = 0; i < order.size(); ++i) {
         const DrawItem& item = view.items[order[i]];
-        const Material& m = item.material;
+        const Surface& m = item.material;
         instances[i] = {item.world, m.color, glm::vec4(m.emission, m.unlit ? 1.0f : 0.0f)};
     }
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);

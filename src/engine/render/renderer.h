@@ -40,7 +40,7 @@ struct RenderTargetHandle {
 /// One mesh drawn with a material at a world transform, on an object layer (0..31).
 struct DrawItem {
     MeshHandle mesh;        ///< what to draw
-    Material material;      ///< how it looks
+    Surface material;      ///< how it looks
     glm::mat4 world{1.0f};  ///< object to world
     int layer = 0;          ///< layer for per-layer cull distances
 };
