@@ -225,6 +225,8 @@ void UiSystem::ProcessInput(const PointerState& s) {
     } else if (t.held) {
         Move(t, s.position);
     }
+    // Touch ids are fresh for every finger; forget a pointer once it is up.
+    if (!t.held) std::erase_if(tracks_, [&](const Track& x) { return x.id == s.id; });
 }
 
 void UiSystem::Press(Track& t, glm::vec2 position) {

@@ -62,7 +62,7 @@ class ComponentRegistry;
 /// One pointer's state this frame, in screen pixels (origin top-left, y down). The input
 /// module fills it; down alone is enough, the two flags also catch taps shorter than a frame.
 struct PointerState {
-    int id = 0;                 ///< 0 the mouse or first finger
+    int id = 0;                 ///< any number that stays the same while the pointer is down
     glm::vec2 position{0.0f};
     bool down = false;          ///< held at the end of the frame
     bool wentDown = false;      ///< pressed during the frame
