@@ -31,7 +31,8 @@ void VisitEnum(FieldVisitor& v, const char* field, E& value, NameTable<E> names,
 
 const NameTable<Image::Type> kImageTypes = {{Image::Type::Simple, "simple"}, {Image::Type::Filled, "filled"}};
 const NameTable<FillMethod> kFillMethods = {
-    {FillMethod::Horizontal, "horizontal"}, {FillMethod::Vertical, "vertical"}, {FillMethod::Radial360, "radial360"}};
+    {FillMethod::None, "none"},           {FillMethod::Horizontal, "horizontal"},
+    {FillMethod::Vertical, "vertical"},   {FillMethod::Radial360, "radial360"}};
 const NameTable<Image::Origin> kOrigins = {{Image::Origin::Auto, "auto"},     {Image::Origin::Left, "left"},
                                            {Image::Origin::Right, "right"},   {Image::Origin::Bottom, "bottom"},
                                            {Image::Origin::Top, "top"}};
@@ -64,7 +65,6 @@ void Image::Fields(FieldVisitor& v) {
     v("cornerRadius", cornerRadius);
     std::string problems;
     VisitEnum(v, "imageType", imageType, kImageTypes, problems);
-    if (fillMethod == FillMethod::None) fillMethod = FillMethod::Horizontal;
     VisitEnum(v, "fillMethod", fillMethod, kFillMethods, problems);
     VisitEnum(v, "fillOrigin", fillOrigin, kOrigins, problems);
     v("fillClockwise", fillClockwise);

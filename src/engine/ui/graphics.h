@@ -3,7 +3,7 @@
 // masks that limit what their children show. Sizes are canvas units; the painter gets pixels.
 //
 // Enumerations are written in content as names: imageType "simple" | "filled";
-// fillMethod "horizontal" | "vertical" | "radial360"; fillOrigin "auto" | "left" | "right" |
+// fillMethod "horizontal" | "vertical" | "radial360" | "none"; fillOrigin "auto" | "left" | "right" |
 // "bottom" | "top" (auto: left for horizontal, bottom for vertical and radial); alignment
 // "upperLeft" ... "middleCenter" ... "lowerRight". An unknown name keeps the default and is
 // reported once, with the object's path, when the component wakes.
