@@ -186,12 +186,29 @@ void PhysicsWorld::Impl::AddToWorld(BodyRecord& record) {
     if (record.inWorld || !record.enabled) return;
     world.addRigidBody(record.body.get());
     record.inWorld = true;
+    StaticChanged(record);
 }
 
 void PhysicsWorld::Impl::RemoveFromWorld(BodyRecord& record) {
     if (!record.inWorld) return;
     world.removeRigidBody(record.body.get());
     record.inWorld = false;
+    record.treeStamp = 0;
+}
+
+void PhysicsWorld::Impl::StaticChanged(BodyRecord& record) {
+    if (record.motion != MotionType::Static) return;
+    record.treeStamp = 0;
+    if (record.loose || !record.inWorld) return;
+    record.loose = true;
+    staticTree.loose.push_back(static_cast<uint32_t>(record.body->getUserIndex()));
+}
+
+void PhysicsWorld::Impl::SetTriggerSlot(uint32_t slot, bool isTrigger) {
+    auto it = std::lower_bound(triggerBodies.begin(), triggerBodies.end(), slot);
+    bool present = it != triggerBodies.end() && *it == slot;
+    if (isTrigger && !present) triggerBodies.insert(it, slot);
+    if (!isTrigger && present) triggerBodies.erase(it);
 }
 
 void PhysicsWorld::Impl::Refresh(BodyRecord& record) {
@@ -325,6 +342,8 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
     if (desc.isTrigger)
         body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
     impl->AddToWorld(record);
+    if (desc.motion != MotionType::Static) impl->nonStaticBodies.push_back(slot);
+    if (desc.isTrigger) impl->SetTriggerSlot(slot, true);
     return {slot + 1, generation};
 }
 
@@ -332,10 +351,14 @@ void PhysicsWorld::DestroyBody(BodyId id) {
     BodyRecord* record = impl->Find(id);
     if (!record) return;
     impl->RemoveFromWorld(*record);
+    uint32_t slot = id.index - 1;
+    auto& moving = impl->nonStaticBodies;
+    moving.erase(std::remove(moving.begin(), moving.end(), slot), moving.end());
+    impl->SetTriggerSlot(slot, false);
     uint32_t generation = record->generation;
     *record = BodyRecord{};
     record->generation = generation;
-    impl->freeBodies.push_back(id.index - 1);
+    impl->freeBodies.push_back(slot);
 }
 
 bool PhysicsWorld::IsValid(BodyId id) const { return impl->Find(id) != nullptr; }
@@ -356,6 +379,7 @@ void PhysicsWorld::SetTransform(BodyId id, glm::vec3 position, glm::quat rotatio
         body.activate();
     }
     if (record->inWorld) impl->world.updateSingleAabb(&body);
+    impl->StaticChanged(*record);
 }
 
 BodyTransform PhysicsWorld::GetTransform(BodyId id) const {
@@ -369,6 +393,7 @@ void PhysicsWorld::SetTrigger(BodyId id, bool isTrigger) {
     BodyRecord* record = impl->Find(id);
     if (!record || record->isTrigger == isTrigger) return;
     record->isTrigger = isTrigger;
+    impl->SetTriggerSlot(id.index - 1, isTrigger);
     int flags = record->body->getCollisionFlags();
     flags = isTrigger ? flags | btCollisionObject::CF_NO_CONTACT_RESPONSE
                       : flags & ~btCollisionObject::CF_NO_CONTACT_RESPONSE;
@@ -587,8 +612,9 @@ private:
 
 void PhysicsWorld::Impl::CollectTriggerEvents() {
     std::map<PairKey, Overlap> now;
-    for (BodyRecord& record : bodies) {
-        if (!record.inWorld || !record.isTrigger) continue;
+    for (uint32_t slot : triggerBodies) {
+        BodyRecord& record = bodies[slot];
+        if (!record.inWorld) continue;
         TriggerContactCallback callback(*this, record.body.get());
         world.contactTest(record.body.get(), callback);
         if (callback.found.empty()) continue;

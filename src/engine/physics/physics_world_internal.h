@@ -43,6 +43,8 @@ struct BodyRecord {
     uint32_t layer = 0;
     uint64_t userData = 0;
     float mass = 0.0f;
+    uint32_t treeStamp = 0;  // equals StaticTree::stamp while the static tree holds this body
+    bool loose = false;      // a static body waiting in StaticTree::loose
     btVector3 inertia{0, 0, 0};
     btVector3 preStepVelocity{0, 0, 0};
     std::vector<btScalar> meshVertices;
@@ -76,6 +78,33 @@ struct Overlap {
     ColliderRef other;
 };
 
+/// Flat bounding-volume tree over static bodies, for ray casts. Bullet's dynamic tree grows
+/// deep and scattered when thousands of statics are added one by one; this one is built top
+/// down in one array. A static body added or moved since the build waits in `loose` (tested
+/// one by one) until enough of them pile up to rebuild.
+struct StaticTree {
+    /// A reference to a subtree: an inner node (count 0) or a leaf's run of items.
+    struct Ref {
+        glm::vec3 lo{0.0f}, hi{0.0f};
+        uint32_t index = 0;  // node index, or first item of a leaf
+        uint32_t count = 0;  // items of a leaf; 0 for an inner node
+    };
+    /// Both children's bounds sit in their parent: one cache line tests both.
+    struct Node {
+        Ref child[2];
+    };
+    struct Item {
+        glm::vec3 lo{0.0f}, hi{0.0f};
+        uint32_t slot = 0;
+    };
+    Ref root;
+    std::vector<Node> nodes;
+    std::vector<Item> items;
+    std::vector<uint32_t> loose;
+    uint32_t stamp = 0;
+    bool built = false;
+};
+
 /// Broadphase pair filter: only pairs that need contact manifolds (a simulated dynamic body
 /// with a solid collider on a colliding layer). Triggers are found by their own queries.
 class PairFilter : public btOverlapFilterCallback {
@@ -103,6 +132,9 @@ struct PhysicsWorld::Impl {
 
     std::vector<BodyRecord> bodies;
     std::vector<uint32_t> freeBodies;
+    std::vector<uint32_t> nonStaticBodies;  // slots of moving and dynamic bodies
+    std::vector<uint32_t> triggerBodies;    // slots of triggers, sorted
+    mutable StaticTree staticTree;
     std::vector<CharacterRecord> characters;
     std::vector<uint32_t> freeCharacters;
 
@@ -138,6 +170,13 @@ struct PhysicsWorld::Impl {
     // Step stages.
     void CollectCollisionEvents();
     void CollectTriggerEvents();
+
+    // Queries.
+    void StaticChanged(BodyRecord& record);
+    void SetTriggerSlot(uint32_t slot, bool isTrigger);
+    void RebuildStaticTree() const;
+    std::vector<RayHit> Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
+                                uint32_t layerMask, QueryTriggers triggers, bool all) const;
 
     // Character controller.
     MoveResult Move(CharacterRecord& character, glm::vec3 displacement);
