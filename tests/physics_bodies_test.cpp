@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "engine/physics/physics_world.h"
 
@@ -223,6 +224,72 @@ TEST_F(BodiesTest, RaycastRespectsLayerMaskAndTriggerOption) {
     ASSERT_EQ(all.size(), 3u);
     EXPECT_NEAR(all[0].distance, 2, 1e-3f);
     EXPECT_NEAR(all[2].distance, 6, 1e-3f);
+}
+
+// Reference slab test for an axis-aligned box; negative when missed.
+float SlabDistance(glm::vec3 o, glm::vec3 d, glm::vec3 lo, glm::vec3 hi) {
+    float t0 = 0, t1 = 1e9f;
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(d[i]) < 1e-9f) {
+            if (o[i] < lo[i] || o[i] > hi[i]) return -1;
+            continue;
+        }
+        float a = (lo[i] - o[i]) / d[i], b = (hi[i] - o[i]) / d[i];
+        t0 = std::max(t0, std::min(a, b));
+        t1 = std::min(t1, std::max(a, b));
+    }
+    return t0 <= t1 && t0 > 0 ? t0 : -1;
+}
+
+TEST_F(BodiesTest, RaycastAgreesWithBruteForceWhileTheLevelChanges) {
+    // Boxes of mixed sizes (a few wider than the acceleration grid's cells), then some added,
+    // moved and disabled after the first casts, checked against a plain loop over all boxes.
+    world.SetEnabled(floor, false);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> place(-60, 60), size(0.2f, 2.0f), height(-3, 3);
+    struct Box {
+        BodyId id;
+        glm::vec3 center, half;
+        bool enabled = true;
+    };
+    std::vector<Box> boxes;
+    auto add = [&](float scale) {
+        glm::vec3 half(size(random) * scale, size(random), size(random));
+        glm::vec3 center(place(random), height(random), place(random));
+        boxes.push_back({world.CreateBody({.shape = BoxShape{half}, .position = center}), center, half});
+    };
+    for (int i = 0; i < 1500; ++i) add(i % 100 == 0 ? 20.0f : 1.0f);
+    auto check = [&](int rays) {
+        for (int i = 0; i < rays; ++i) {
+            glm::vec3 origin(place(random), height(random), place(random));
+            glm::vec3 dir = glm::normalize(glm::vec3(place(random), height(random), place(random)));
+            float length = i % 2 ? 15.0f : 500.0f;
+            float expected = -1;
+            for (const Box& box : boxes) {
+                if (!box.enabled) continue;
+                float t = SlabDistance(origin, dir, box.center - box.half, box.center + box.half);
+                if (t > 0 && t <= length && (expected < 0 || t < expected)) expected = t;
+            }
+            auto hit = world.Raycast(origin, dir, length);
+            ASSERT_EQ(hit.has_value(), expected > 0) << "ray " << i;
+            if (hit) {
+                ASSERT_NEAR(hit->distance, expected, 1e-3f) << "ray " << i;
+            }
+        }
+    };
+    check(300);
+    for (int i = 0; i < 40; ++i) add(1.0f);
+    for (int i = 0; i < 200; i += 5) {
+        boxes[i].center += glm::vec3(3, 0, -2);
+        world.SetTransform(boxes[i].id, boxes[i].center, kIdentity);
+    }
+    for (int i = 1; i < 200; i += 7) {
+        boxes[i].enabled = false;
+        world.SetEnabled(boxes[i].id, false);
+    }
+    check(300);
+    for (int i = 0; i < 400; ++i) add(1.0f);  // enough to rebuild
+    check(300);
 }
 
 TEST_F(BodiesTest, RayStartingInsideAColliderDoesNotHitIt) {

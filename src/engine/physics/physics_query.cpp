@@ -188,10 +188,58 @@ StaticTree::Ref BuildTree(StaticTree& tree, uint32_t begin, uint32_t end) {
     return ref;
 }
 
-// Front to back, so the nearest hit so far prunes every farther branch.
-void WalkStaticTree(const StaticTree& tree, const std::vector<BodyRecord>& bodies, glm::vec3 origin,
-                    glm::vec3 inverse, RayWalker& walker) {
+// Files the items into grid cells of about 64 by their centre, wide ones into their own tree,
+// and builds a small tree per cell.
+void BuildGrid(StaticTree& tree) {
+    constexpr float kItemsPerCell = 64;
+    tree.big = {glm::vec3(INFINITY), glm::vec3(-INFINITY), 0, 0};
+    tree.cells.clear();
+    tree.gridSide = 0;
     if (tree.items.empty()) return;
+    glm::vec2 lo(INFINITY), hi(-INFINITY);
+    for (const StaticTree::Item& item : tree.items) {
+        glm::vec2 centre((item.lo.x + item.hi.x) * 0.5f, (item.lo.z + item.hi.z) * 0.5f);
+        lo = glm::min(lo, centre);
+        hi = glm::max(hi, centre);
+    }
+    float extent = std::max(std::max(hi.x - lo.x, hi.y - lo.y), 1.0f);
+    float cellsPerSide = std::sqrt(static_cast<float>(tree.items.size()) / kItemsPerCell);
+    tree.gridSide = std::clamp(static_cast<int>(std::ceil(cellsPerSide)), 1, 256);
+    tree.cellSize = extent / static_cast<float>(tree.gridSide) * 1.0001f;
+    tree.gridOrigin = lo;
+    int side = tree.gridSide;
+    auto key = [&tree, side](const StaticTree::Item& item) {
+        if (item.hi.x - item.lo.x > tree.cellSize * 0.5f || item.hi.z - item.lo.z > tree.cellSize * 0.5f)
+            return side * side;  // wide: the big tree
+        auto cell = [&tree, side](float v, float o) {
+            return std::clamp(static_cast<int>((v - o) / tree.cellSize), 0, side - 1);
+        };
+        return cell((item.lo.z + item.hi.z) * 0.5f, tree.gridOrigin.y) * side +
+               cell((item.lo.x + item.hi.x) * 0.5f, tree.gridOrigin.x);
+    };
+    std::stable_sort(tree.items.begin(), tree.items.end(),
+                     [&key](const StaticTree::Item& a, const StaticTree::Item& b) {
+                         return key(a) < key(b);
+                     });
+    tree.cells.assign(static_cast<size_t>(side * side),
+                      {glm::vec3(INFINITY), glm::vec3(-INFINITY), 0, 0});
+    auto begin = tree.items.begin();
+    while (begin != tree.items.end()) {
+        int k = key(*begin);
+        auto end = std::find_if(begin, tree.items.end(),
+                                [&key, k](const StaticTree::Item& item) { return key(item) != k; });
+        StaticTree::Ref root = BuildTree(tree, static_cast<uint32_t>(begin - tree.items.begin()),
+                                         static_cast<uint32_t>(end - tree.items.begin()));
+        if (k == side * side) tree.big = root;
+        else tree.cells[static_cast<size_t>(k)] = root;
+        begin = end;
+    }
+}
+
+// Front to back, so the nearest hit so far prunes every farther branch.
+void WalkTree(const StaticTree& tree, const StaticTree::Ref& root, float rootEnter,
+              const std::vector<BodyRecord>& bodies, glm::vec3 origin, glm::vec3 inverse,
+              RayWalker& walker) {
     struct Entry {
         const StaticTree::Ref* ref;
         float enter;
@@ -199,8 +247,7 @@ void WalkStaticTree(const StaticTree& tree, const std::vector<BodyRecord>& bodie
     Entry stack[128];
     int top = 0;
     float enter;
-    if (RayEntersAabb(origin, inverse, tree.root.lo, tree.root.hi, walker.Limit(), enter))
-        stack[top++] = {&tree.root, enter};
+    stack[top++] = {&root, rootEnter};
     while (top > 0) {
         Entry entry = stack[--top];
         if (entry.enter > walker.Limit()) continue;
@@ -225,6 +272,46 @@ void WalkStaticTree(const StaticTree& tree, const std::vector<BodyRecord>& bodie
         // Push the farther child first so the nearer one is walked first.
         if (count == 2 && children[0].enter < children[1].enter) std::swap(children[0], children[1]);
         for (int i = 0; i < count; ++i) stack[top++] = children[i];
+    }
+}
+
+void WalkStaticTree(const StaticTree& tree, const std::vector<BodyRecord>& bodies, glm::vec3 origin,
+                    glm::vec3 dir, glm::vec3 inverse, RayWalker& walker) {
+    float enter;
+    if (tree.big.lo.x <= tree.big.hi.x &&
+        RayEntersAabb(origin, inverse, tree.big.lo, tree.big.hi, walker.Limit(), enter))
+        WalkTree(tree, tree.big, enter, bodies, origin, inverse, walker);
+    if (tree.gridSide == 0) return;
+    // The cells under the ray's segment, nearest first.
+    glm::vec3 end = origin + dir * walker.Limit();
+    auto cell = [&tree](float v, float o) {
+        return std::clamp(static_cast<int>(std::floor((v - o) / tree.cellSize)), 0, tree.gridSide - 1);
+    };
+    // Items are filed by their centre and reach at most half a cell beyond it.
+    float margin = tree.cellSize * 0.5f;
+    int x0 = cell(std::min(origin.x, end.x) - margin, tree.gridOrigin.x);
+    int x1 = cell(std::max(origin.x, end.x) + margin, tree.gridOrigin.x);
+    int z0 = cell(std::min(origin.z, end.z) - margin, tree.gridOrigin.y);
+    int z1 = cell(std::max(origin.z, end.z) + margin, tree.gridOrigin.y);
+    struct Candidate {
+        const StaticTree::Ref* ref;
+        float enter;
+    };
+    std::vector<Candidate> candidates;
+    candidates.reserve(static_cast<size_t>((x1 - x0 + 1) * (z1 - z0 + 1)));
+    for (int z = z0; z <= z1; ++z) {
+        for (int x = x0; x <= x1; ++x) {
+            const StaticTree::Ref& root = tree.cells[static_cast<size_t>(z * tree.gridSide + x)];
+            if (root.lo.x > root.hi.x) continue;  // empty cell
+            if (RayEntersAabb(origin, inverse, root.lo, root.hi, walker.Limit(), enter))
+                candidates.push_back({&root, enter});
+        }
+    }
+    std::sort(candidates.begin(), candidates.end(),
+              [](const Candidate& a, const Candidate& b) { return a.enter < b.enter; });
+    for (const Candidate& candidate : candidates) {
+        if (candidate.enter > walker.Limit()) break;
+        WalkTree(tree, *candidate.ref, candidate.enter, bodies, origin, inverse, walker);
     }
 }
 
@@ -348,7 +435,7 @@ std::vector<RayHit> PhysicsWorld::Impl::Raycast(glm::vec3 origin, glm::vec3 dire
     // Statics through their tree, recently changed statics, then the few things that move.
     size_t staticCount = staticTree.items.size();
     if (!staticTree.built || staticTree.loose.size() > 64 + staticCount / 8) RebuildStaticTree();
-    WalkStaticTree(staticTree, bodies, origin, inverse, walker);
+    WalkStaticTree(staticTree, bodies, origin, dir, inverse, walker);
     for (uint32_t slot : staticTree.loose) {
         const BodyRecord& record = bodies[slot];
         if (record.loose && record.inWorld && RayEntersProxy(origin, inverse, record.body.get(), walker.Limit()))
@@ -392,7 +479,7 @@ void PhysicsWorld::Impl::RebuildStaticTree() const {
         tree.items.push_back({ToGlm(lo), ToGlm(hi), static_cast<uint32_t>(slot)});
         record.treeStamp = tree.stamp;
     }
-    tree.root = BuildTree(tree, 0, static_cast<uint32_t>(tree.items.size()));
+    BuildGrid(tree);
     tree.built = true;
 }
 

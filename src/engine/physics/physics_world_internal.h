@@ -78,10 +78,11 @@ struct Overlap {
     ColliderRef other;
 };
 
-/// Flat bounding-volume tree over static bodies, for ray casts. Bullet's dynamic tree grows
-/// deep and scattered when thousands of statics are added one by one; this one is built top
-/// down in one array. A static body added or moved since the build waits in `loose` (tested
-/// one by one) until enough of them pile up to rebuild.
+/// Static bodies for ray casts: a horizontal grid of small flat trees (about 64 bodies per
+/// cell) plus one tree of the bodies too wide for a cell. A ray only walks the cells its
+/// segment spans, so its cost does not grow with the size of the level, where a single tree
+/// (Bullet's or ours) costs a few more node visits per doubling. A static body added or moved
+/// since the build waits in `loose` (tested one by one) until enough pile up to rebuild.
 struct StaticTree {
     /// A reference to a subtree: an inner node (count 0) or a leaf's run of items.
     struct Ref {
@@ -97,7 +98,11 @@ struct StaticTree {
         glm::vec3 lo{0.0f}, hi{0.0f};
         uint32_t slot = 0;
     };
-    Ref root;
+    Ref big;                 // items wider than half a cell
+    std::vector<Ref> cells;  // one small tree per grid cell, items filed by their centre
+    glm::vec2 gridOrigin{0.0f};
+    float cellSize = 1.0f;
+    int gridSide = 0;
     std::vector<Node> nodes;
     std::vector<Item> items;
     std::vector<uint32_t> loose;
