@@ -32,7 +32,9 @@ uint32_t Hash(int x, int z, uint32_t salt) {
     return h ^ (h >> 15);
 }
 
-float Unit(int x, int z, uint32_t salt) { return static_cast<float>(Hash(x, z, salt) % 10000) / 10000.0f; }
+float Unit(int x, int z, uint32_t salt) {
+    return static_cast<float>(Hash(x, z, salt) % 10000) / 10000.0f;
+}
 
 Scene BuildScene(int count) {
     constexpr float kCell = 4.0f;  // one box per 16 square units
@@ -40,7 +42,8 @@ Scene BuildScene(int count) {
     hs::PhysicsWorld& world = *scene.world;
     int side = static_cast<int>(std::lround(std::sqrt(static_cast<float>(count))));
     float half = side * kCell * 0.5f;
-    world.CreateBody({.shape = hs::BoxShape{{half + 5, 0.5f, half + 5}}, .position = {0, -0.5f, 0}});
+    world.CreateBody(
+        {.shape = hs::BoxShape{{half + 5, 0.5f, half + 5}}, .position = {0, -0.5f, 0}});
     for (int cx = -side / 2; cx < side - side / 2; ++cx) {
         for (int cz = -side / 2; cz < side - side / 2; ++cz) {
             glm::vec3 extents(0.3f + 0.9f * Unit(cx, cz, 1), 0.3f + 0.9f * Unit(cx, cz, 2),

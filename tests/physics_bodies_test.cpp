@@ -103,8 +103,8 @@ TEST_F(BodiesTest, FallingBoxHitsFloorOnceAndComesToRest) {
 
 TEST_F(BodiesTest, BouncingBallReportsEachNewContact) {
     // Restitution multiplies, so the pad is fully elastic.
-    world.CreateBody({.shape = BoxShape{{1, 0.5f, 1}}, .position = {20, 0.5f, 0},
-                      .restitution = 1.0f});
+    world.CreateBody(
+        {.shape = BoxShape{{1, 0.5f, 1}}, .position = {20, 0.5f, 0}, .restitution = 1.0f});
     world.CreateBody({.shape = SphereShape{0.25f},
                       .position = {20, 4, 0},
                       .motion = MotionType::Dynamic,
@@ -193,8 +193,8 @@ struct RayCase {
 TEST_F(BodiesTest, RaycastRespectsLayerMaskAndTriggerOption) {
     // Along +x from the origin: a trigger (layer 1) at 2, walls on layers 2 and 3 at 4 and 6.
     world.SetEnabled(floor, false);
-    world.CreateBody({.shape = BoxShape{{0.5f, 1, 1}}, .position = {2.5f, 0, 0},
-                      .isTrigger = true, .layer = 1});
+    world.CreateBody(
+        {.shape = BoxShape{{0.5f, 1, 1}}, .position = {2.5f, 0, 0}, .isTrigger = true, .layer = 1});
     world.CreateBody({.shape = BoxShape{{0.5f, 1, 1}}, .position = {4.5f, 0, 0}, .layer = 2});
     world.CreateBody({.shape = BoxShape{{0.5f, 1, 1}}, .position = {6.5f, 0, 0}, .layer = 3});
     const RayCase cases[] = {
@@ -219,8 +219,8 @@ TEST_F(BodiesTest, RaycastRespectsLayerMaskAndTriggerOption) {
     }
     EXPECT_FALSE(world.Raycast({0, 0, 0}, {1, 0, 0}, 3.9f));
 
-    std::vector<RayHit> all = world.RaycastAll({0, 0, 0}, {1, 0, 0}, 20, kAllLayers,
-                                               QueryTriggers::Collide);
+    std::vector<RayHit> all =
+        world.RaycastAll({0, 0, 0}, {1, 0, 0}, 20, kAllLayers, QueryTriggers::Collide);
     ASSERT_EQ(all.size(), 3u);
     EXPECT_NEAR(all[0].distance, 2, 1e-3f);
     EXPECT_NEAR(all[2].distance, 6, 1e-3f);
@@ -256,7 +256,8 @@ TEST_F(BodiesTest, RaycastAgreesWithBruteForceWhileTheLevelChanges) {
     auto add = [&](float scale) {
         glm::vec3 half(size(random) * scale, size(random), size(random));
         glm::vec3 center(place(random), height(random), place(random));
-        boxes.push_back({world.CreateBody({.shape = BoxShape{half}, .position = center}), center, half});
+        boxes.push_back(
+            {world.CreateBody({.shape = BoxShape{half}, .position = center}), center, half});
     };
     for (int i = 0; i < 1500; ++i) add(i % 100 == 0 ? 20.0f : 1.0f);
     auto check = [&](int rays) {
@@ -299,9 +300,9 @@ TEST_F(BodiesTest, RayStartingInsideAColliderDoesNotHitIt) {
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->collider.body, floor);
     EXPECT_NEAR(hit->distance, 1.5f, 1e-3f);
-    auto mesh = world.CreateBody({.shape = TriangleMeshShape{{{-1, 3, -1}, {1, 3, -1}, {0, 3, 1}},
-                                                             {0, 2, 1}},
-                                  .position = {0, 0, 0}});
+    auto mesh = world.CreateBody(
+        {.shape = TriangleMeshShape{{{-1, 3, -1}, {1, 3, -1}, {0, 3, 1}}, {0, 2, 1}},
+         .position = {0, 0, 0}});
     ASSERT_TRUE(world.IsValid(mesh));
     auto down = world.Raycast({0, 5, 0}, {0, -1, 0}, 10);
     ASSERT_TRUE(down);
@@ -337,17 +338,22 @@ TEST_F(BodiesTest, ClosestPointOnEachShape) {
         {"hull face", ConvexHullShape{cube}, kIdentity, {0, 4, 0}, {0, 1, 0}},
         {"inside hull", ConvexHullShape{cube}, kIdentity, {0.2f, 0, 0}, {0.2f, 0, 0}},
         {"cylinder side", CylinderShape{1, 2}, kIdentity, {3, 0, 0}, {1, 0, 0}},
-        {"mesh edge", TriangleMeshShape{{{0, 0, 0}, {2, 0, 0}, {0, 0, 2}}, {0, 1, 2}}, kIdentity,
-         {-3, 1, 1}, {0, 0, 1}},
+        {"mesh edge",
+         TriangleMeshShape{{{0, 0, 0}, {2, 0, 0}, {0, 0, 2}}, {0, 1, 2}},
+         kIdentity,
+         {-3, 1, 1},
+         {0, 0, 1}},
     };
     glm::vec3 origin(10, 5, 10);
     for (const ClosestCase& c : cases) {
         SCOPED_TRACE(c.name);
-        BodyId body = world.CreateBody({.shape = c.shape, .position = origin, .rotation = c.rotation});
+        BodyId body =
+            world.CreateBody({.shape = c.shape, .position = origin, .rotation = c.rotation});
         glm::vec3 closest = world.ClosestPoint(body, origin + c.query);
         float tolerance = std::holds_alternative<ConvexHullShape>(c.shape) ||
                                   std::holds_alternative<CylinderShape>(c.shape)
-                              ? 0.02f : 1e-4f;
+                              ? 0.02f
+                              : 1e-4f;
         EXPECT_NEAR(closest.x, origin.x + c.expected.x, tolerance);
         EXPECT_NEAR(closest.y, origin.y + c.expected.y, tolerance);
         EXPECT_NEAR(closest.z, origin.z + c.expected.z, tolerance);

@@ -113,8 +113,10 @@ TEST_F(TriggerTest, DestroyedOrDisabledOtherExitsNextStep) {
         BodyId body = MovingInside();
         recorder.Step(world, 3);
         ASSERT_EQ(recorder.open.size(), 1u);
-        if (destroy) world.DestroyBody(body);
-        else world.SetEnabled(body, false);
+        if (destroy)
+            world.DestroyBody(body);
+        else
+            world.SetEnabled(body, false);
         recorder.Step(world);
         EXPECT_TRUE(recorder.open.empty());
         EXPECT_EQ(recorder.lastExit.kind, TriggerEventKind::Exit);
@@ -169,14 +171,13 @@ TEST_F(TriggerTest, WhatReports) {
     // Static colliders inside a static trigger never report; a dynamic body falling through
     // and a moving trigger sweeping over static boxes do.
     world.CreateBody({.shape = BoxShape{{0.2f, 0.2f, 0.2f}}, .position = {5, 1, 0}});
-    world.CreateBody({.shape = BoxShape{{0.2f, 0.2f, 0.2f}}, .position = {5, 1, 0.5f},
-                      .isTrigger = true});
+    world.CreateBody(
+        {.shape = BoxShape{{0.2f, 0.2f, 0.2f}}, .position = {5, 1, 0.5f}, .isTrigger = true});
     recorder.Step(world, 3);
     EXPECT_EQ(recorder.enters, 0);
 
-    BodyId falling = world.CreateBody({.shape = SphereShape{0.2f},
-                                       .position = {5, 3, -0.6f},
-                                       .motion = MotionType::Dynamic});
+    BodyId falling = world.CreateBody(
+        {.shape = SphereShape{0.2f}, .position = {5, 3, -0.6f}, .motion = MotionType::Dynamic});
     recorder.Step(world, 40);
     EXPECT_EQ(recorder.enters, 1);
     EXPECT_EQ(recorder.open.size(), 1u);  // it rests on the floor inside the trigger

@@ -20,7 +20,9 @@ namespace {
 // Hits closer than this to the origin mean the ray starts inside (or on) the collider.
 constexpr float kInsideFraction = 1e-6f;
 
-bool Finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(glm::vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 struct RayHitRecord {
     const btCollisionObject* object;
@@ -71,7 +73,12 @@ class RayWalker {
 public:
     RayWalker(glm::vec3 origin, glm::vec3 dir, float distance, uint32_t mask,
               QueryTriggers triggers, bool all)
-        : origin(origin), dir(dir), distance(distance), mask(mask), triggers(triggers), all(all),
+        : origin(origin),
+          dir(dir),
+          distance(distance),
+          mask(mask),
+          triggers(triggers),
+          all(all),
           limit(distance) {
         hits.reserve(all ? 8 : 1);
     }
@@ -89,14 +96,14 @@ public:
         if (type == BOX_SHAPE_PROXYTYPE || type == SPHERE_SHAPE_PROXYTYPE) {
             glm::vec3 localOrigin = ToGlm(transform.invXform(ToBt(origin)));
             glm::vec3 localDir = ToGlm(transform.getBasis().transpose() * ToBt(dir));
-            auto hit = type == BOX_SHAPE_PROXYTYPE
-                           ? RayBox(localOrigin, localDir,
-                                    ToGlm(static_cast<const btBoxShape*>(shape)
-                                              ->getHalfExtentsWithMargin()),
-                                    limit)
-                           : RaySphere(localOrigin, localDir,
-                                       static_cast<const btSphereShape*>(shape)->getRadius(),
-                                       limit);
+            auto hit =
+                type == BOX_SHAPE_PROXYTYPE
+                    ? RayBox(
+                          localOrigin, localDir,
+                          ToGlm(static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin()),
+                          limit)
+                    : RaySphere(localOrigin, localDir,
+                                static_cast<const btSphereShape*>(shape)->getRadius(), limit);
             if (hit) Add(object, hit->first, ToGlm(transform.getBasis() * ToBt(hit->second)));
             return true;
         }
@@ -136,8 +143,8 @@ private:
 
 // Entry distance of a ray into a box, if it enters within limit.
 [[gnu::always_inline]] inline bool RayEntersAabb(const glm::vec3& o, const glm::vec3& inverse,
-                                              const glm::vec3& lo, const glm::vec3& hi, float limit,
-                   float& enter) {
+                                                 const glm::vec3& lo, const glm::vec3& hi,
+                                                 float limit, float& enter) {
     // Branch-free slab test: this runs for every tree node a ray passes.
     glm::vec3 a = (lo - o) * inverse, b = (hi - o) * inverse;
     glm::vec3 near = glm::min(a, b), far = glm::max(a, b);
@@ -209,7 +216,8 @@ void BuildGrid(StaticTree& tree) {
     tree.gridOrigin = lo;
     int side = tree.gridSide;
     auto key = [&tree, side](const StaticTree::Item& item) {
-        if (item.hi.x - item.lo.x > tree.cellSize * 0.5f || item.hi.z - item.lo.z > tree.cellSize * 0.5f)
+        if (item.hi.x - item.lo.x > tree.cellSize * 0.5f ||
+            item.hi.z - item.lo.z > tree.cellSize * 0.5f)
             return side * side;  // wide: the big tree
         auto cell = [&tree, side](float v, float o) {
             return std::clamp(static_cast<int>((v - o) / tree.cellSize), 0, side - 1);
@@ -217,10 +225,9 @@ void BuildGrid(StaticTree& tree) {
         return cell((item.lo.z + item.hi.z) * 0.5f, tree.gridOrigin.y) * side +
                cell((item.lo.x + item.hi.x) * 0.5f, tree.gridOrigin.x);
     };
-    std::stable_sort(tree.items.begin(), tree.items.end(),
-                     [&key](const StaticTree::Item& a, const StaticTree::Item& b) {
-                         return key(a) < key(b);
-                     });
+    std::stable_sort(
+        tree.items.begin(), tree.items.end(),
+        [&key](const StaticTree::Item& a, const StaticTree::Item& b) { return key(a) < key(b); });
     tree.cells.assign(static_cast<size_t>(side * side),
                       {glm::vec3(INFINITY), glm::vec3(-INFINITY), 0, 0});
     auto begin = tree.items.begin();
@@ -230,8 +237,10 @@ void BuildGrid(StaticTree& tree) {
                                 [&key, k](const StaticTree::Item& item) { return key(item) != k; });
         StaticTree::Ref root = BuildTree(tree, static_cast<uint32_t>(begin - tree.items.begin()),
                                          static_cast<uint32_t>(end - tree.items.begin()));
-        if (k == side * side) tree.big = root;
-        else tree.cells[static_cast<size_t>(k)] = root;
+        if (k == side * side)
+            tree.big = root;
+        else
+            tree.cells[static_cast<size_t>(k)] = root;
         begin = end;
     }
 }
@@ -256,9 +265,11 @@ void WalkTree(const StaticTree& tree, const StaticTree::Ref& root, float rootEnt
             for (uint32_t i = ref.index; i < ref.index + ref.count; ++i) {
                 // Bounds first: they sit in the tree's own array, the records do not.
                 const StaticTree::Item& item = tree.items[i];
-                if (!RayEntersAabb(origin, inverse, item.lo, item.hi, walker.Limit(), enter)) continue;
+                if (!RayEntersAabb(origin, inverse, item.lo, item.hi, walker.Limit(), enter))
+                    continue;
                 const BodyRecord& record = bodies[item.slot];
-                if (record.treeStamp == tree.stamp && record.inWorld) walker.Process(record.body.get());
+                if (record.treeStamp == tree.stamp && record.inWorld)
+                    walker.Process(record.body.get());
             }
             continue;
         }
@@ -270,7 +281,8 @@ void WalkTree(const StaticTree& tree, const StaticTree::Ref& root, float rootEnt
                 children[count++] = {&child, enter};
         }
         // Push the farther child first so the nearer one is walked first.
-        if (count == 2 && children[0].enter < children[1].enter) std::swap(children[0], children[1]);
+        if (count == 2 && children[0].enter < children[1].enter)
+            std::swap(children[0], children[1]);
         for (int i = 0; i < count; ++i) stack[top++] = children[i];
     }
 }
@@ -285,7 +297,8 @@ void WalkStaticTree(const StaticTree& tree, const std::vector<BodyRecord>& bodie
     // The cells under the ray's segment, nearest first.
     glm::vec3 end = origin + dir * walker.Limit();
     auto cell = [&tree](float v, float o) {
-        return std::clamp(static_cast<int>(std::floor((v - o) / tree.cellSize)), 0, tree.gridSide - 1);
+        return std::clamp(static_cast<int>(std::floor((v - o) / tree.cellSize)), 0,
+                          tree.gridSide - 1);
     };
     // Items are filed by their centre and reach at most half a cell beyond it.
     float margin = tree.cellSize * 0.5f;
@@ -358,9 +371,9 @@ glm::vec3 ClosestOnMesh(const BodyRecord& record, glm::vec3 p) {
     glm::vec3 best = p;
     float bestDistance = INFINITY;
     for (size_t i = 0; i + 2 < record.meshIndices.size(); i += 3) {
-        glm::vec3 q = ClosestOnTriangle(p, vertex(record.meshIndices[i]),
-                                        vertex(record.meshIndices[i + 1]),
-                                        vertex(record.meshIndices[i + 2]));
+        glm::vec3 q =
+            ClosestOnTriangle(p, vertex(record.meshIndices[i]), vertex(record.meshIndices[i + 1]),
+                              vertex(record.meshIndices[i + 2]));
         float d = glm::dot(q - p, q - p);
         if (d < bestDistance) {
             bestDistance = d;
@@ -414,8 +427,8 @@ std::vector<RayHit> PhysicsWorld::RaycastAll(glm::vec3 origin, glm::vec3 directi
 std::optional<RayHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction,
                                             float maxDistance, uint32_t layerMask,
                                             QueryTriggers triggers) const {
-    std::vector<RayHit> hits = impl->Raycast(origin, direction, maxDistance, layerMask, triggers,
-                                             false);
+    std::vector<RayHit> hits =
+        impl->Raycast(origin, direction, maxDistance, layerMask, triggers, false);
     if (hits.empty()) return std::nullopt;
     return hits.front();
 }
@@ -438,7 +451,8 @@ std::vector<RayHit> PhysicsWorld::Impl::Raycast(glm::vec3 origin, glm::vec3 dire
     WalkStaticTree(staticTree, bodies, origin, dir, inverse, walker);
     for (uint32_t slot : staticTree.loose) {
         const BodyRecord& record = bodies[slot];
-        if (record.loose && record.inWorld && RayEntersProxy(origin, inverse, record.body.get(), walker.Limit()))
+        if (record.loose && record.inWorld &&
+            RayEntersProxy(origin, inverse, record.body.get(), walker.Limit()))
             walker.Process(record.body.get());
     }
     for (uint32_t slot : nonStaticBodies) {
@@ -533,11 +547,14 @@ void PhysicsWorld::DebugDraw(
     for (const BodyRecord& record : impl->bodies) {
         if (!record.inWorld) continue;
         btVector3 color(0.6f, 0.6f, 0.6f);
-        if (record.isTrigger) color = {1.0f, 0.9f, 0.2f};
-        else if (record.motion == MotionType::Moving || record.frozen) color = {0.3f, 0.5f, 1.0f};
+        if (record.isTrigger)
+            color = {1.0f, 0.9f, 0.2f};
+        else if (record.motion == MotionType::Moving || record.frozen)
+            color = {0.3f, 0.5f, 1.0f};
         else if (record.motion == MotionType::Dynamic)
-            color = record.body->getActivationState() == ISLAND_SLEEPING ? btVector3(0.1f, 0.4f, 0.1f)
-                                                                         : btVector3(0.2f, 1.0f, 0.2f);
+            color = record.body->getActivationState() == ISLAND_SLEEPING
+                        ? btVector3(0.1f, 0.4f, 0.1f)
+                        : btVector3(0.2f, 1.0f, 0.2f);
         world.debugDrawObject(record.body->getWorldTransform(), record.shape.get(), color);
     }
     for (const CharacterRecord& record : impl->characters) {
