@@ -84,8 +84,9 @@ struct TextTarget final : TweenTarget {
         int n = int(std::lround(std::clamp(k, 0.0f, 1.0f) * float(visible)));
         if (n == shown) return;  // texts relayout on every write; write only on change
         shown = n;
+        if (n == visible) return set(end);
         // Tags right after the n-th character come along, so a closing tag shows with its text.
-        std::string text = end.substr(0, n == visible ? end.size() : endStarts[size_t(n)]);
+        std::string text = end.substr(0, endStarts[size_t(n)]);
         if (n == 0) text += from;
         else if (size_t(n) < fromStarts.size() - 1) text += from.substr(fromStarts[size_t(n)]);
         set(text);
@@ -225,10 +226,12 @@ void TweenService::Advance(float dt) {
 }
 
 void TweenService::Step(Tween& t, double dt) {
-    if (!t.captured) {
+    if (t.delayElapsed < t.delay) {  // also after a rewind, which restarts the delay
         t.delayElapsed += dt;
         if (t.delayElapsed < t.delay) return;
         dt = t.delayElapsed - t.delay;
+    }
+    if (!t.captured) {
         t.target->Capture(t.relative);
         t.captured = true;
     }
