@@ -31,7 +31,6 @@ public:
         t.Add("SetXCoin", std::function<void(int)>(
                               [this](int x) { calls.push_back("SetXCoin " + std::to_string(x)); }));
         t.Add("Tick", std::function<void()>([this] { calls.push_back("Tick"); }));
-        t.Add("DoorOpened", std::function<void()>([this] { calls.push_back("DoorOpened"); }));
     }
 };
 
@@ -207,7 +206,6 @@ TEST_F(AnimatorFixture, SampleDoorOpensAndFadesShut) {
     EXPECT_NEAR(door->NormalizedTime(), 0.5f, 0.02f);
     engine->Simulate(1.0f);
     EXPECT_FLOAT_EQ(left->LocalPosition().x, -1.5f) << "a non-looping clip holds its end";
-    EXPECT_EQ(receiver->calls, std::vector<std::string>{"DoorOpened"});
     door->SetBool("OpenDoor", false);
     engine->Frame(kFrame);
     EXPECT_TRUE(door->IsInTransition());

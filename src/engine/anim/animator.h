@@ -49,9 +49,11 @@ class AnimatorSystem final : public EngineSystem {
 public:
     /// Animate-phase order: before the tweens.
     static constexpr int kSystemOrder = 200;
+    /// Advances every enabled animator by dt game seconds.
     void Animate(float dt) override;
-    /// Called by animators as they are enabled and disabled.
+    /// Called by an animator as it is enabled.
     void Add(Animator* animator);
+    /// Called by an animator as it is disabled (safe during Animate).
     void Remove(Animator* animator);
     /// Number of enabled animators.
     size_t Count() const;
@@ -68,21 +70,33 @@ public:
     AssetRef<AnimatorController> controller;  ///< content: "controller": "<name under animations/>"
     float speed = 1.0f;                       ///< playback speed; 0 freezes time and events
 
+    /// Content fields: controller and speed.
     void Fields(FieldVisitor& v) override;
+    /// Takes the controller's default state and parameter values.
     void Awake() override;
+    /// Joins the animator system.
     void OnEnable() override;
+    /// Leaves the animator system; state and parameters are kept.
     void OnDisable() override;
 
     // --- parameters: a missing name or a wrong kind logs once and does nothing ------------
+    /// Sets a bool parameter.
     void SetBool(std::string_view name, bool value);
     /// A bool's value, or whether a trigger is set; false when missing.
     bool GetBool(std::string_view name) const;
+    /// Sets a trigger; it stays set until a transition uses it or ResetTrigger.
     void SetTrigger(std::string_view name);
+    /// Clears a trigger.
     void ResetTrigger(std::string_view name);
+    /// Sets a float parameter.
     void SetFloat(std::string_view name, float value);
+    /// A float parameter's value; 0 when missing.
     float GetFloat(std::string_view name) const;
+    /// Sets an int parameter.
     void SetInteger(std::string_view name, int value);
+    /// An int parameter's value; 0 when missing.
     int GetInteger(std::string_view name) const;
+    /// True when the controller has a parameter of that name (does not log).
     bool HasParameter(std::string_view name) const;
 
     // --- states ---------------------------------------------------------------------------
@@ -90,9 +104,11 @@ public:
     void Play(std::string_view state, float normalizedTime = 0.0f);
     /// The current state's name ("" without a controller); during a fade, the state faded from.
     const std::string& CurrentStateName() const;
+    /// True when the current state has that name.
     bool IsInState(std::string_view state) const { return CurrentStateName() == state; }
     /// Time in the current state in state lengths: 0.5 is half-way, 2.25 a quarter into loop 3.
     float NormalizedTime() const;
+    /// True while a cross-fade runs.
     bool IsInTransition() const { return next_.state >= 0; }
 
     /// Runs one frame of dt seconds (the AnimatorSystem calls it for enabled animators).

@@ -72,9 +72,11 @@ concept TweenValue = std::is_same_v<T, float> || std::is_same_v<T, glm::vec2> ||
 /// every call on it does nothing.
 class TweenHandle {
 public:
+    /// An empty handle; tests false.
     TweenHandle() = default;
     /// True while the tween exists (playing, paused or waiting for its delay).
     bool IsActive() const;
+    /// Same as IsActive.
     explicit operator bool() const { return IsActive(); }
     /// True while it exists and is not paused.
     bool IsPlaying() const;
@@ -98,9 +100,12 @@ public:
     void Complete();
     /// Puts the start value back and pauses at the beginning (delay included); Play resumes.
     void Rewind();
+    /// Stops advancing until Play.
     void Pause();
+    /// Resumes a paused or rewound tween.
     void Play();
 
+    /// Same tween and generation.
     bool operator==(const TweenHandle&) const = default;
 
 private:
@@ -148,6 +153,7 @@ public:
     /// clock: the engine clock, to tell tweens created during a frame (nullptr when standalone).
     explicit TweenService(const Clock* clock = nullptr);
     ~TweenService() override;
+    /// Handles point at the service: it is not copied.
     TweenService(const TweenService&) = delete;
     TweenService& operator=(const TweenService&) = delete;
 
@@ -162,14 +168,17 @@ public:
     // --- object shortcuts; the object owns the tween ------------------------------------
     /// World position.
     TweenHandle Move(Object* object, glm::vec3 end, float duration);
+    /// Local position.
     TweenHandle LocalMove(Object* object, glm::vec3 end, float duration);
     /// World rotation to Euler degrees.
     TweenHandle Rotate(Object* object, glm::vec3 endDegrees, float duration,
                        RotateMode mode = RotateMode::Shortest);
+    /// Local rotation to Euler degrees.
     TweenHandle LocalRotate(Object* object, glm::vec3 endDegrees, float duration,
                             RotateMode mode = RotateMode::Shortest);
     /// Local scale.
     TweenHandle Scale(Object* object, glm::vec3 end, float duration);
+    /// Uniform local scale.
     TweenHandle Scale(Object* object, float end, float duration) {
         return Scale(object, glm::vec3(end), duration);
     }
@@ -188,8 +197,10 @@ public:
     /// Number of live tweens.
     size_t ActiveCount() const;
 
-    /// Advances every tween by dt seconds (the Animate phase; tests call it directly).
+    /// Advances every tween by dt seconds. With an engine clock, tweens created in the current
+    /// frame wait for the next, so call it standalone (no clock) or let Engine::Frame drive it.
     void Advance(float dt);
+    /// The engine's Animate phase.
     void Animate(float dt) override { Advance(dt); }
 
 private:
