@@ -69,7 +69,7 @@ concept TweenValue = std::is_same_v<T, float> || std::is_same_v<T, glm::vec2> ||
     std::is_same_v<T, glm::vec3> || std::is_same_v<T, glm::vec4> || std::is_same_v<T, glm::quat>;
 
 /// A generation-checked handle to a tween; a finished or killed tween's handle tests false and
-/// every call on it does nothing.
+/// every call on it does nothing. It points at its service, so it is used while the engine lives.
 class TweenHandle {
 public:
     /// An empty handle; tests false.
