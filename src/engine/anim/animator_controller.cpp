@@ -156,14 +156,14 @@ private:
     // --- parameters -----------------------------------------------------------------------
     void Parameters(const json& list) {
         if (!list.is_object()) return Expect("/parameters", "an object of name: type", list);
-        for (auto& [name, spec] : list.items()) {
+        for (auto& [name, entry] : list.items()) {
             std::string path = "/parameters/" + name;
             if (!ValidName(name)) {
                 Fail(path, "a parameter name uses letters, digits and _ only");
                 continue;
             }
             AnimatorParameter p{.name = name};
-            const json* type = spec.is_object() ? Get(spec, path, "type", true) : &spec;
+            const json* type = entry.is_object() ? Get(entry, path, "type", true) : &entry;
             if (!type) continue;
             std::string t = type->is_string() ? type->get<std::string>() : "";
             if (t == "bool")
@@ -175,18 +175,18 @@ private:
             else if (t == "int")
                 p.type = ParameterType::Int;
             else {
-                Expect(spec.is_object() ? path + "/type" : path,
+                Expect(entry.is_object() ? path + "/type" : path,
                        "\"bool\", \"trigger\", \"float\" or \"int\"", *type);
                 continue;
             }
-            if (spec.is_object()) Default(spec, path, p);
+            if (entry.is_object()) Default(entry, path, p);
             c_.parameters.push_back(std::move(p));
         }
     }
 
-    void Default(const json& spec, const std::string& path, AnimatorParameter& p) {
-        CheckKeys(spec, path, {"type", "default"});
-        const json* d = Get(spec, path, "default", false);
+    void Default(const json& entry, const std::string& path, AnimatorParameter& p) {
+        CheckKeys(entry, path, {"type", "default"});
+        const json* d = Get(entry, path, "default", false);
         if (!d) return;
         std::string at = path + "/default";
         switch (p.type) {
@@ -363,21 +363,21 @@ private:
     // --- clips ----------------------------------------------------------------------------
     void Clips(const json& list) {
         if (!list.is_object()) return Expect("/clips", "an object of name: clip", list);
-        for (auto& [name, spec] : list.items()) {
+        for (auto& [name, entry] : list.items()) {
             std::string path = "/clips/" + name;
             AnimationClip clip{.name = name};
-            if (!spec.is_object()) {
-                Expect(path, "an object with tracks and events", spec);
+            if (!entry.is_object()) {
+                Expect(path, "an object with tracks and events", entry);
             } else {
-                CheckKeys(spec, path, {"duration", "tracks", "events"});
-                if (auto* t = Get(spec, path, "tracks", false)) Tracks(*t, path + "/tracks", clip);
-                if (auto* e = Get(spec, path, "events", false)) Events(*e, path + "/events", clip);
+                CheckKeys(entry, path, {"duration", "tracks", "events"});
+                if (auto* t = Get(entry, path, "tracks", false)) Tracks(*t, path + "/tracks", clip);
+                if (auto* e = Get(entry, path, "events", false)) Events(*e, path + "/events", clip);
                 float last = 0.0f;
                 for (auto& t : clip.tracks) last = std::max(last, t.keys.back().time);
                 for (auto& e : clip.events) last = std::max(last, e.time);
                 clip.duration = last;
-                if (spec.contains("duration")) {
-                    ReadNumber(spec, path, "duration", clip.duration, true);
+                if (entry.contains("duration")) {
+                    ReadNumber(entry, path, "duration", clip.duration, true);
                     if (clip.duration < last)
                         Fail(path + "/duration", "keys and events run to " +
                                                      Trim(json(last).dump()) +
