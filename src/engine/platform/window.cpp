@@ -103,11 +103,10 @@ PadAxis FromSdlAxis(Uint8 a) {
 
 }  // namespace
 
-Outcome<std::unique_ptr<Window>> Window::Create(const WindowDesc& desc) {
-    using Result = Outcome<std::unique_ptr<Window>>;
-    if (gSubsystems != 0) return Result::Fail("window: only one window can be open at a time");
+Result<std::unique_ptr<Window>> Window::Create(const WindowDesc& desc) {
+    if (gSubsystems != 0) return Fail("window: only one window can be open at a time");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        return Result::Fail(std::string("window: cannot start video: ") + SDL_GetError());
+        return Fail(std::string("window: cannot start video: ") + SDL_GetError());
     gSubsystems = SDL_INIT_VIDEO;
     // Game-pads are optional; a system without joystick support still gets a window.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) gSubsystems |= SDL_INIT_GAMECONTROLLER;
@@ -148,10 +147,10 @@ Outcome<std::unique_ptr<Window>> Window::Create(const WindowDesc& desc) {
         w->flavor_ = a.flavor;
         break;
     }
-    if (w->context_ == nullptr) return Result::Fail("window: no usable GL context:" + reasons);
+    if (w->context_ == nullptr) return Fail("window: no usable GL context:" + reasons);
     w->vsync_ = desc.vsync && SDL_GL_SetSwapInterval(1) == 0;
     if (!desc.vsync) (void)SDL_GL_SetSwapInterval(0);
-    return Result::Ok(std::move(w));
+    return w;
 }
 
 Window::~Window() {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/platform/outcome.h"
+#include "engine/core/result.h"
 
 namespace hs {
 
@@ -47,7 +47,7 @@ struct WindowEvents {
 class Window {
 public:
     /// Opens the window and makes its context current. Fails with SDL's reason.
-    static Outcome<std::unique_ptr<Window>> Create(const WindowDesc& desc);
+    static Result<std::unique_ptr<Window>> Create(const WindowDesc& desc);
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;

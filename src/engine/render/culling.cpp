@@ -27,7 +27,7 @@ bool Frustum::Intersects(const Aabb& box) const {
 
 bool IsItemVisible(const CullParams& params, const Aabb& worldBox, int layer) {
     float limit = params.farClip;
-    if (layer >= 0 && layer < kLayerCount && params.layerDistances[size_t(layer)] > 0.0f)
+    if (layer >= 0 && layer < int(kLayerCount) && params.layerDistances[size_t(layer)] > 0.0f)
         limit = params.layerDistances[size_t(layer)];
     glm::vec3 toItem = worldBox.Center() - params.cameraPosition;
     if (glm::dot(toItem, toItem) > limit * limit) return false;

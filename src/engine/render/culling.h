@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <glm/glm.hpp>
 
+#include "engine/core/geometry.h"
+
 #include "engine/render/mesh_builder.h"
 
 namespace hs {
 
 /// Number of object layers (a 32-bit layer mask).
-constexpr int kLayerCount = 32;
 /// Per-layer maximum draw distance from the camera; 0 means the camera's far plane.
 using LayerCullDistances = std::array<float, kLayerCount>;
 
@@ -45,10 +46,6 @@ glm::vec3 CameraPositionFromView(const glm::mat4& view);
 bool SortedPassBefore(int queueA, float distanceA, int queueB, float distanceB);
 
 /// A half line in world space.
-struct Ray {
-    glm::vec3 origin{0.0f};                  ///< start point
-    glm::vec3 direction{0.0f, 0.0f, -1.0f};  ///< unit direction
-};
 
 /// The ray from the near plane through a point given in window pixels (origin top-left, y down).
 Ray ScreenPointToRay(glm::vec2 point, glm::vec2 viewportSize, const glm::mat4& view,

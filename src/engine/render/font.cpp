@@ -120,17 +120,17 @@ Font::Font(Font&&) noexcept = default;
 Font& Font::operator=(Font&&) noexcept = default;
 Font::~Font() = default;
 
-Outcome<Font> Font::Load(const std::string& path, float basePixelSize) {
+Result<Font> Font::Load(const std::string& path, float basePixelSize) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return Outcome<Font>::Fail("font " + path + ": cannot open the file");
+    if (!in) return Fail("font " + path + ": cannot open the file");
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
     return FromMemory(std::move(bytes), basePixelSize, path);
 }
 
-Outcome<Font> Font::FromMemory(std::vector<uint8_t> ttf, float basePixelSize,
+Result<Font> Font::FromMemory(std::vector<uint8_t> ttf, float basePixelSize,
                                const std::string& name) {
     if (basePixelSize < 4.0f || basePixelSize > 256.0f)
-        return Outcome<Font>::Fail("font " + name + ": base size must be 4..256 pixels");
+        return Fail("font " + name + ": base size must be 4..256 pixels");
     auto impl = std::make_unique<Impl>();
     impl->ttf = std::move(ttf);
     // stb_truetype trusts its input; reject what is plainly not a font before handing it over.
@@ -138,7 +138,7 @@ Outcome<Font> Font::FromMemory(std::vector<uint8_t> ttf, float basePixelSize,
     if (impl->ttf.size() < 12 || stbtt_GetNumberOfFonts(data) < 1 ||
         stbtt_GetFontOffsetForIndex(data, 0) < 0 ||
         !stbtt_InitFont(&impl->info, data, stbtt_GetFontOffsetForIndex(data, 0)))
-        return Outcome<Font>::Fail("font " + name + ": not a TrueType font");
+        return Fail("font " + name + ": not a TrueType font");
     impl->baseSize = basePixelSize;
     impl->scale = stbtt_ScaleForPixelHeight(&impl->info, basePixelSize);
     int ascent = 0, descent = 0, gap = 0;
@@ -148,8 +148,8 @@ Outcome<Font> Font::FromMemory(std::vector<uint8_t> ttf, float basePixelSize,
     impl->lineGap = float(gap) * impl->scale;
     impl->Bake();
     if (impl->glyphs.find(U'?') == impl->glyphs.end())
-        return Outcome<Font>::Fail("font " + name + ": has no glyph for '?'");
-    return Outcome<Font>::Ok(Font(std::move(impl)));
+        return Fail("font " + name + ": has no glyph for '?'");
+    return (Font(std::move(impl)));
 }
 
 const std::vector<uint8_t>& Font::AtlasPixels() const {

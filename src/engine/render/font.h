@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/platform/outcome.h"
+#include "engine/core/result.h"
 
 namespace hs {
 
@@ -54,9 +54,9 @@ struct TextLayout {
 class Font {
 public:
     /// Loads a TrueType file and bakes its atlas at `basePixelSize`.
-    static Outcome<Font> Load(const std::string& path, float basePixelSize = 48.0f);
+    static Result<Font> Load(const std::string& path, float basePixelSize = 48.0f);
     /// Same as Load, from file bytes; `name` appears in error messages.
-    static Outcome<Font> FromMemory(std::vector<uint8_t> ttf, float basePixelSize,
+    static Result<Font> FromMemory(std::vector<uint8_t> ttf, float basePixelSize,
                                     const std::string& name);
 
     Font(Font&&) noexcept;

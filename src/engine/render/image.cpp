@@ -26,23 +26,23 @@ void Image::FlipVertically() {
                          pixels.begin() + long(size_t(height - 1 - y) * row));
 }
 
-Outcome<void> WritePng(const std::string& path, const Image& image) {
+Status WritePng(const std::string& path, const Image& image) {
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() != size_t(image.width) * size_t(image.height) * 4)
-        return Outcome<void>::Fail("png " + path + ": image has no pixels or a wrong buffer size");
+        return Fail("png " + path + ": image has no pixels or a wrong buffer size");
     if (!stbi_write_png(path.c_str(), image.width, image.height, 4, image.pixels.data(),
                         image.width * 4))
-        return Outcome<void>::Fail("png " + path + ": cannot write the file");
-    return Outcome<void>::Ok();
+        return Fail("png " + path + ": cannot write the file");
+    return Status::Ok();
 }
 
-Outcome<Image> ReadPng(const std::string& path) {
+Result<Image> ReadPng(const std::string& path) {
     int w = 0, h = 0, channels = 0;
     stbi_uc* data = stbi_load(path.c_str(), &w, &h, &channels, 4);
-    if (data == nullptr) return Outcome<Image>::Fail("png " + path + ": " + stbi_failure_reason());
+    if (data == nullptr) return Fail("png " + path + ": " + stbi_failure_reason());
     Image img{w, h, std::vector<uint8_t>(data, data + size_t(w) * size_t(h) * 4)};
     stbi_image_free(data);
-    return Outcome<Image>::Ok(std::move(img));
+    return img;
 }
 
 }  // namespace hs

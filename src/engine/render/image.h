@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/outcome.h"
+#include "engine/core/result.h"
 
 namespace hs {
 
@@ -23,8 +23,8 @@ struct Image {
 };
 
 /// Writes the image as a PNG file.
-Outcome<void> WritePng(const std::string& path, const Image& image);
+Status WritePng(const std::string& path, const Image& image);
 /// Reads a PNG (or any format the decoder knows) as RGBA8.
-Outcome<Image> ReadPng(const std::string& path);
+Result<Image> ReadPng(const std::string& path);
 
 }  // namespace hs

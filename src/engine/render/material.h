@@ -23,7 +23,7 @@ struct TextureHandle {
 };
 
 /// How a surface looks.
-struct Material {
+struct Surface {
     glm::vec4 color{1.0f};             ///< base colour, alpha used when blend is on
     glm::vec3 emission{0.0f};          ///< added after lighting, not affected by shadow or fog
     bool blend = false;                ///< alpha blending (goes to the sorted pass)
@@ -36,12 +36,12 @@ struct Material {
 /// The queue the renderer files the material under: a blended material below the transparent
 /// range is treated as kQueueTransparent, since drawing it unsorted would show the wrong things
 /// through it.
-inline int EffectiveQueue(const Material& m) {
+inline int EffectiveQueue(const Surface& m) {
     return m.blend && m.renderQueue < kQueueTransparentStart ? kQueueTransparent : m.renderQueue;
 }
 
 /// True when the material is drawn in the sorted back-to-front pass.
-inline bool IsSortedPass(const Material& m) {
+inline bool IsSortedPass(const Surface& m) {
     return EffectiveQueue(m) >= kQueueTransparentStart;
 }
 

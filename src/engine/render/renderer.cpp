@@ -96,10 +96,9 @@ GLuint Renderer::Impl::CreateTexture2D(glm::ivec2 size, GLenum internalFormat, G
 
 Renderer::Renderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-Outcome<std::unique_ptr<Renderer>> Renderer::Create(const RendererDesc& desc) {
-    using Result = Outcome<std::unique_ptr<Renderer>>;
+Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDesc& desc) {
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    if (version == nullptr) return Result::Fail("renderer: no current GL context");
+    if (version == nullptr) return Fail("renderer: no current GL context");
     auto impl = std::make_unique<Impl>();
     impl->desc = desc;
     impl->gles = std::strncmp(version, "OpenGL ES", 9) == 0;
@@ -114,7 +113,7 @@ Outcome<std::unique_ptr<Renderer>> Renderer::Create(const RendererDesc& desc) {
                             Source{&impl->depth, "depth", kDepthVertex, kDepthFragment},
                             Source{&impl->overlay, "overlay", kOverlayVertex, kOverlayFragment}}) {
         auto program = BuildProgram(impl->gles, s.name, s.vs, s.fs);
-        if (!program) return Result::Fail("renderer: " + program.error());
+        if (!program) return Fail("renderer: " + program.error());
         *s.out = program.value();
     }
 
@@ -166,7 +165,7 @@ Outcome<std::unique_ptr<Renderer>> Renderer::Create(const RendererDesc& desc) {
     glReadBuffer(GL_NONE);
     bool shadowOk = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (!shadowOk) return Result::Fail("renderer: shadow map framebuffer is incomplete");
+    if (!shadowOk) return Fail("renderer: shadow map framebuffer is incomplete");
 
     // Fonts are outside data: a missing file costs the text, not the game.
     auto loadFont = [&](const std::string& path, std::optional<Font>& out, TextureHandle& tex) {
@@ -194,8 +193,8 @@ Outcome<std::unique_ptr<Renderer>> Renderer::Create(const RendererDesc& desc) {
     glUniform1i(impl->overlay.Uniform("uImage"), 0);
     glUniform1i(impl->overlay.Uniform("uDistance"), 1);
     glUseProgram(0);
-    if (glGetError() != GL_NO_ERROR) return Result::Fail("renderer: GL error during set-up");
-    return Result::Ok(std::unique_ptr<Renderer>(new Renderer(std::move(impl))));
+    if (glGetError() != GL_NO_ERROR) return Fail("renderer: GL error during set-up");
+    return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
 }
 
 Renderer::~Renderer() {
@@ -395,21 +394,21 @@ void Renderer::DrawCanvas(const Canvas2D& canvas) {
     impl_->DrawCanvasList(canvas);
 }
 
-Outcome<Image> Renderer::ReadPixels() const {
+Result<Image> Renderer::ReadPixels() const {
     glm::ivec2 size = impl_->viewport;
-    if (size.x <= 1 && size.y <= 1) return Outcome<Image>::Fail("ReadPixels: no frame was begun");
+    if (size.x <= 1 && size.y <= 1) return Fail("ReadPixels: no frame was begun");
     Image img{size.x, size.y, std::vector<uint8_t>(size_t(size.x) * size_t(size.y) * 4)};
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, img.pixels.data());
-    if (glGetError() != GL_NO_ERROR) return Outcome<Image>::Fail("ReadPixels: GL refused the read");
+    if (glGetError() != GL_NO_ERROR) return Fail("ReadPixels: GL refused the read");
     img.FlipVertically();
-    return Outcome<Image>::Ok(std::move(img));
+    return img;
 }
 
-Outcome<void> Renderer::SaveScreenshot(const std::string& path) const {
+Status Renderer::SaveScreenshot(const std::string& path) const {
     auto img = ReadPixels();
-    if (!img) return Outcome<void>::Fail(img.error());
+    if (!img) return Fail(img.error());
     // The back buffer's alpha is whatever blending left; a screenshot is opaque.
     for (size_t i = 3; i < img.value().pixels.size(); i += 4) img.value().pixels[i] = 255;
     return WritePng(path, img.value());
@@ -450,7 +449,7 @@ void Renderer::Impl::DrawInstanced(const std::vector<uint32_t>& order, const Sce
     instances.resize(order.size());
     for (size_t i = 0; i < order.size(); ++i) {
         const DrawItem& item = view.items[order[i]];
-        const Material& m = item.material;
+        const Surface& m = item.material;
         instances[i] = {item.world, m.color, glm::vec4(m.emission, m.unlit ? 1.0f : 0.0f)};
     }
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);

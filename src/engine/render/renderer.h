@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/outcome.h"
+#include "engine/core/result.h"
 #include "engine/render/canvas2d.h"
 #include "engine/render/culling.h"
 #include "engine/render/image.h"
@@ -40,7 +40,7 @@ struct RenderTargetHandle {
 /// One mesh drawn with a material at a world transform, on an object layer (0..31).
 struct DrawItem {
     MeshHandle mesh;        ///< what to draw
-    Material material;      ///< how it looks
+    Surface material;      ///< how it looks
     glm::mat4 world{1.0f};  ///< object to world
     int layer = 0;          ///< layer for per-layer cull distances
 };
@@ -129,7 +129,7 @@ class Renderer {
 public:
     /// Compiles shaders and bakes the font and icon atlases. Needs a current GL context.
     /// A missing font is logged and text is then skipped; GL failures fail the call.
-    static Outcome<std::unique_ptr<Renderer>> Create(const RendererDesc& desc = {});
+    static Result<std::unique_ptr<Renderer>> Create(const RendererDesc& desc = {});
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -168,9 +168,9 @@ public:
     bool IsGles() const;
 
     /// Reads the frame drawn so far (call before SwapBuffers).
-    Outcome<Image> ReadPixels() const;
+    Result<Image> ReadPixels() const;
     /// Reads the frame and writes it as a PNG.
-    Outcome<void> SaveScreenshot(const std::string& path) const;
+    Status SaveScreenshot(const std::string& path) const;
 
     struct Impl;  ///< GL state; defined in renderer_internal.h
 

@@ -56,7 +56,7 @@ struct Program {
 };
 
 // Compiles a vertex and fragment body with the dialect's #version line.
-Outcome<Program> BuildProgram(bool gles, const char* name, const char* vertexBody,
+Result<Program> BuildProgram(bool gles, const char* name, const char* vertexBody,
                               const char* fragmentBody);
 
 // Shader bodies (without #version).

@@ -224,36 +224,36 @@ void main() {
 
 namespace {
 
-Outcome<GLuint> Compile(GLenum type, const std::string& source, const char* name) {
+Result<GLuint> Compile(GLenum type, const std::string& source, const char* name) {
     GLuint shader = glCreateShader(type);
     const char* text = source.c_str();
     glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok == GL_TRUE) return Outcome<GLuint>::Ok(shader);
+    if (ok == GL_TRUE) return (shader);
     std::vector<char> log(4096);
     glGetShaderInfoLog(shader, GLsizei(log.size()), nullptr, log.data());
     glDeleteShader(shader);
-    return Outcome<GLuint>::Fail(std::string("shader ") + name +
+    return Fail(std::string("shader ") + name +
                                  (type == GL_VERTEX_SHADER ? " (vertex)" : " (fragment)") + ": " +
                                  log.data());
 }
 
 }  // namespace
 
-Outcome<Program> BuildProgram(bool gles, const char* name, const char* vertexBody,
+Result<Program> BuildProgram(bool gles, const char* name, const char* vertexBody,
                               const char* fragmentBody) {
     // Precision lines are legal (and ignored) in desktop GLSL 3.30 as well.
     std::string prelude = std::string(gles ? "#version 300 es\n" : "#version 330 core\n") +
                           "precision highp float;\nprecision highp int;\n"
                           "precision highp sampler2DShadow;\n";
     auto vs = Compile(GL_VERTEX_SHADER, prelude + vertexBody, name);
-    if (!vs) return Outcome<Program>::Fail(vs.error());
+    if (!vs) return Fail(vs.error());
     auto fs = Compile(GL_FRAGMENT_SHADER, prelude + fragmentBody, name);
     if (!fs) {
         glDeleteShader(vs.value());
-        return Outcome<Program>::Fail(fs.error());
+        return Fail(fs.error());
     }
     GLuint program = glCreateProgram();
     glAttachShader(program, vs.value());
@@ -267,9 +267,9 @@ Outcome<Program> BuildProgram(bool gles, const char* name, const char* vertexBod
         std::vector<char> log(4096);
         glGetProgramInfoLog(program, GLsizei(log.size()), nullptr, log.data());
         glDeleteProgram(program);
-        return Outcome<Program>::Fail(std::string("shader ") + name + " (link): " + log.data());
+        return Fail(std::string("shader ") + name + " (link): " + log.data());
     }
-    return Outcome<Program>::Ok(Program{program});
+    return (Program{program});
 }
 
 }  // namespace hs
