@@ -6,11 +6,9 @@
 #include "engine/content/json_fields.h"
 #include "engine/content/template.h"
 #include "engine/core/engine.h"
+#include "engine/render/render_components.h"
 
 namespace hs::game {
-
-// The meshes, materials and pictures of the skins join these tables once their asset types
-// exist; until then content that names them is reported as an unknown field.
 
 void MissionLevel::Fields(FieldVisitor& v) { v("id", id); }
 
@@ -20,9 +18,14 @@ void DataMap::Fields(FieldVisitor& v) {
     v("missionLevels", missionLevels);
 }
 
-void DataPartCharacter::Fields(FieldVisitor& v) { v("partCharacter", partCharacter); }
+void DataPartCharacter::Fields(FieldVisitor& v) {
+    v("partCharacter", partCharacter);
+    v("meshPartCharacter", meshPartCharacter);
+}
 
 void DataSkinCharacter::Fields(FieldVisitor& v) {
+    v("materialSkin", materialSkin);
+    v("sprCharShop", sprCharShop);
     v("priceCoin", priceCoin);
     v("priceVideo", priceVideo);
     v("dataPartCharacter", dataPartCharacter);
