@@ -566,7 +566,9 @@ void Renderer::Impl::DrawView(const SceneView& view) {
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
+    // A view that mirrors one axis (a left-handed world seen through a GL camera) turns every
+    // triangle's winding around, so the faces to drop are the other ones.
+    glCullFace(glm::determinant(glm::mat3(view.view)) < 0.0f ? GL_FRONT : GL_BACK);
     glDisable(GL_BLEND);
     DrawInstanced(plan.opaque, view, false, false);
 
