@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "engine/anim/anim_setup.h"
 #include "engine/audio/audio_source.h"
 #include "engine/camera/camera.h"
 #include "engine/camera/virtual_cameras.h"
@@ -14,6 +15,7 @@
 #include "engine/render/render_components.h"
 #include "engine/platform/vibrator.h"
 #include "engine/store/memory_store.h"
+#include "engine/ui/ui_system.h"
 #include "game/flow/data_game.h"
 #include "game/register.h"
 #include "game/services/control_vibrate.h"
@@ -55,8 +57,11 @@ void InstallGame(Engine& engine, GameSetup setup) {
     std::string content = setup.contentDir.empty() ? DefaultContentDir() : setup.contentDir;
     ComponentRegistry& registry = InstallContent(engine, content);
     RegisterEngineComponents(registry);
+    RegisterUiComponents(registry);
     RegisterGameComponents(registry);
     InstallRenderAssets(engine);
+    InstallUi(engine);
+    InstallAnim(engine);
     InstallPhysics(engine);
     InstallCameras(engine);
     InstallAudio(engine, {.useSdlDevice = setup.realAudio,

@@ -45,11 +45,16 @@ void RandomDoor::Fields(FieldVisitor& v) {
     v("invRandom", invRandom);
 }
 
+std::string DataGameFile(const Assets& assets, const std::string& name) {
+    std::filesystem::path file = assets.Root() / kDataGameFolder / (name + ".json");
+    return std::filesystem::relative(file, assets.Root().parent_path()).generic_string();
+}
+
 Result<AssetRef<DataGame>> LoadDataGame(Engine& engine, const std::string& name) {
     auto* assets = engine.GetService<Assets>();
     if (!assets) return Error{"DataGame '" + name + "': no content installed"};
     std::filesystem::path file = assets->Root() / kDataGameFolder / (name + ".json");
-    std::string shown = std::string(kDataGameFolder) + "/" + name + ".json";
+    std::string shown = DataGameFile(*assets, name);
     if (!std::filesystem::exists(file)) return Error{"no file " + shown};
     auto parsed = ReadJsonFile(file.string());
     if (!parsed) return Error{parsed.error()};

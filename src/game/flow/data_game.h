@@ -8,6 +8,7 @@
 #include "game/game_types.h"
 
 namespace hs {
+class Assets;
 class Engine;
 }  // namespace hs
 
@@ -89,6 +90,8 @@ inline constexpr const char* kDataGameFolder = "game";
 /// The name of the game's one content asset.
 inline constexpr const char* kDataGameName = "data_game";
 
+/// The file of a DataGame asset as messages name it ("content/game/data_game.json").
+std::string DataGameFile(const Assets& assets, const std::string& name);
 /// Reads a DataGame from a content file; the error names the file, the place and what was
 /// expected. Templates it names are loaded through the engine's Assets.
 Result<AssetRef<DataGame>> LoadDataGame(Engine& engine, const std::string& name);

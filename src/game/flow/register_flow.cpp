@@ -39,10 +39,12 @@ namespace {
 constexpr int kCountedMissionTypes = 5;
 
 // A template built for inspection only: no lifecycle runs, and it is gone at the next frame.
+// Problems of the template itself are reported where the template files are checked.
 class Inspected {
 public:
-    Inspected(Engine& engine, const Template& tmpl, std::vector<std::string>& errors) : engine_(engine) {
-        TreeBuilder builder(engine, &errors);
+    Inspected(Engine& engine, const Template& tmpl) : engine_(engine) {
+        std::vector<std::string> reportedElsewhere;
+        TreeBuilder builder(engine, &reportedElsewhere);
         root_ = builder.BuildTemplate(tmpl, nullptr, nullptr);
         builder.ResolveReferences();
     }
@@ -76,7 +78,7 @@ struct ContentChecker {
 
     void CheckCharacter() {
         if (!data.character) return Fail("/character", "no character template");
-        Inspected c(engine, *data.character, errors);
+        Inspected c(engine, *data.character);
         if (!c.Root()) return Fail("/character", "the template did not build");
         if (!c.Root()->GetComponent<CharacterManager>())
             Fail("/character", "template '" + data.character->name + "' has no CharacterManager on its root");
@@ -94,7 +96,7 @@ struct ContentChecker {
                 Fail(where, "no box template");
                 continue;
             }
-            Inspected box(engine, *tmpl, errors);
+            Inspected box(engine, *tmpl);
             if (!box.Root() || !box.Root()->GetComponent<BoxMission>())
                 Fail(where, "box template '" + tmpl->name + "' has no BoxMission on its root");
         }
@@ -105,7 +107,7 @@ struct ContentChecker {
         std::string where = "/dataMaps/" + std::to_string(m);
         std::string name = "map " + std::to_string(m);
         if (!map.MapGame) return Fail(where, name + ": no MapGame template");
-        Inspected copy(engine, *map.MapGame, errors);
+        Inspected copy(engine, *map.MapGame);
         MapManager* manager = copy.Root() ? copy.Root()->GetComponent<MapManager>() : nullptr;
         if (!manager) return Fail(where, name + ": template '" + map.MapGame->name + "' has no MapManager on its root");
         const size_t stages = manager->parentMissionLevel.size();
@@ -161,14 +163,14 @@ void CheckFlowContent(Engine& engine, std::vector<std::string>& errors) {
         if (entry.is_regular_file() && entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
     std::sort(names.begin(), names.end());
     if (std::find(names.begin(), names.end(), kDataGameName) == names.end())
-        errors.push_back(std::string(kDataGameFolder) + "/" + kDataGameName + ".json: the game's content asset is missing");
+        errors.push_back(DataGameFile(*assets, kDataGameName) + ": the game's content asset is missing");
     for (const std::string& name : names) {
         auto data = assets->Find<DataGame>(name);
         if (!data) {
             errors.push_back(data.error());
             continue;
         }
-        ContentChecker{engine, *data.value(), std::string(kDataGameFolder) + "/" + name + ".json", errors}.Run();
+        ContentChecker{engine, *data.value(), DataGameFile(*assets, name), errors}.Run();
     }
 }
 
