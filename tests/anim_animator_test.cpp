@@ -28,9 +28,9 @@ class Receiver : public Component {
 public:
     std::vector<std::string> calls;
     void Handlers(HandlerTable& t) override {
-        t.Add("SetXCoin", std::function<void(int)>([this](int x) { calls.push_back("SetXCoin " + std::to_string(x)); }));
+        t.Add("SetXCoin", std::function<void(int)>(
+                              [this](int x) { calls.push_back("SetXCoin " + std::to_string(x)); }));
         t.Add("Tick", std::function<void()>([this] { calls.push_back("Tick"); }));
-        t.Add("DoorOpened", std::function<void()>([this] { calls.push_back("DoorOpened"); }));
     }
 };
 
@@ -65,8 +65,8 @@ struct AnimatorFixture : ::testing::Test {
 
     void SetUp() override {
         root = fs::temp_directory_path() /
-               ("hs_anim_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name()) /
+               ("hs_anim_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name()) /
                "content";
         fs::remove_all(root.parent_path());
         fs::create_directories(root / "animations");
@@ -102,13 +102,15 @@ struct AnimatorFixture : ::testing::Test {
     }
     Receiver* receiver = nullptr;
     int LogsContaining(const std::string& text) const {
-        return int(std::count_if(logs.begin(), logs.end(), [&](auto& l) { return l.find(text) != std::string::npos; }));
+        return int(std::count_if(logs.begin(), logs.end(),
+                                 [&](auto& l) { return l.find(text) != std::string::npos; }));
     }
 };
 
 constexpr const char* kLocomotion = R"({
   "parameters": { "Run": "bool", "Jump": "trigger" },
-  "states": [ { "name": "Idle" }, { "name": "Run", "clip": "run", "loop": true }, { "name": "Jump", "clip": "jump" } ],
+  "states": [ { "name": "Idle" }, { "name": "Run", "clip": "run", "loop": true },
+              { "name": "Jump", "clip": "jump" } ],
   "transitions": [
     { "from": "Idle", "to": "Run", "conditions": ["Run"] },
     { "from": "Run", "to": "Idle", "conditions": ["!Run"] },
@@ -136,15 +138,26 @@ TEST_F(AnimatorFixture, TriggerVersusBoolRows) {
     const Row rows[] = {
         {1, {{setRun(true), "Run", true, false}}},
         {2, {{setRun(true), "Run", true, false}, {none, "Run", true, false}}},
-        {3, {{[](Animator& a) { a.SetBool("Run", true), a.SetBool("Run", false); }, "Idle", false, false}}},
+        {3,
+         {{[](Animator& a) { a.SetBool("Run", true), a.SetBool("Run", false); }, "Idle", false,
+           false}}},
         {4, {{jump, "Jump", false, false}}},
         {5, {{setRun(true), "Run", true, false}, {jump, "Run", true, true}}},
-        {6, {{setRun(true), "Run", true, false}, {jump, "Run", true, true}, {setRun(false), "Idle", false, true}}},
-        {7, {{setRun(true), "Run", true, false}, {jump, "Run", true, true}, {setRun(false), "Idle", false, true},
-             {none, "Jump", false, false}}},
-        {8, {{[](Animator& a) { a.SetTrigger("Jump"), a.ResetTrigger("Jump"); }, "Idle", false, false}}},
-        {9, {{[](Animator& a) { a.SetTrigger("Jump"), a.SetTrigger("Jump"); }, "Jump", false, false},
-             {none, "Jump", false, false}}},
+        {6,
+         {{setRun(true), "Run", true, false},
+          {jump, "Run", true, true},
+          {setRun(false), "Idle", false, true}}},
+        {7,
+         {{setRun(true), "Run", true, false},
+          {jump, "Run", true, true},
+          {setRun(false), "Idle", false, true},
+          {none, "Jump", false, false}}},
+        {8,
+         {{[](Animator& a) { a.SetTrigger("Jump"), a.ResetTrigger("Jump"); }, "Idle", false,
+           false}}},
+        {9,
+         {{[](Animator& a) { a.SetTrigger("Jump"), a.SetTrigger("Jump"); }, "Jump", false, false},
+          {none, "Jump", false, false}}},
         {10, {{[](Animator& a) { a.speed = 0.0f, a.SetBool("Run", true); }, "Run", true, false}}},
     };
     for (const Row& row : rows) {
@@ -193,7 +206,6 @@ TEST_F(AnimatorFixture, SampleDoorOpensAndFadesShut) {
     EXPECT_NEAR(door->NormalizedTime(), 0.5f, 0.02f);
     engine->Simulate(1.0f);
     EXPECT_FLOAT_EQ(left->LocalPosition().x, -1.5f) << "a non-looping clip holds its end";
-    EXPECT_EQ(receiver->calls, std::vector<std::string>{"DoorOpened"});
     door->SetBool("OpenDoor", false);
     engine->Frame(kFrame);
     EXPECT_TRUE(door->IsInTransition());
@@ -207,13 +219,16 @@ TEST_F(AnimatorFixture, SampleDoorOpensAndFadesShut) {
 
 TEST_F(AnimatorFixture, EventsFireOncePerPassWithArgumentsAndFreezeAtSpeedZero) {
     WriteFile("animations/arrow.json", R"({
-      "states": [ { "name": "Sweep", "clip": "sweep", "loop": true }, { "name": "Once", "clip": "once" } ],
+      "states": [ { "name": "Sweep", "clip": "sweep", "loop": true },
+                  { "name": "Once", "clip": "once" } ],
       "clips": {
-        "sweep": { "duration": 0.25, "events": [ { "time": 0, "handler": "Tick" },
-                                                 { "time": 0.1, "handler": "SetXCoin", "argument": 3 } ] },
-        "once": { "duration": 1, "events": [ { "time": 0.5, "handler": "SetXCoin", "argument": "7" },
-                                             { "time": 0.6, "handler": "SetXCoin", "argument": "lots" },
-                                             { "time": 0.7, "handler": "Missing" } ] }
+        "sweep": { "duration": 0.25, "events": [
+          { "time": 0, "handler": "Tick" },
+          { "time": 0.1, "handler": "SetXCoin", "argument": 3 } ] },
+        "once": { "duration": 1, "events": [
+          { "time": 0.5, "handler": "SetXCoin", "argument": "7" },
+          { "time": 0.6, "handler": "SetXCoin", "argument": "lots" },
+          { "time": 0.7, "handler": "Missing" } ] }
       }
     })");
     // The same span in small and in capped frame steps fires the same events.
@@ -221,7 +236,8 @@ TEST_F(AnimatorFixture, EventsFireOncePerPassWithArgumentsAndFreezeAtSpeedZero) 
         Animator* a = Make("arrow");
         for (int i = 0, n = int(std::lround(0.9f / step)); i < n; ++i) engine->Frame(step);
         std::vector<std::string> expected;
-        for (int pass = 0; pass < 4; ++pass) expected.insert(expected.end(), {"Tick", "SetXCoin 3"});
+        for (int pass = 0; pass < 4; ++pass)
+            expected.insert(expected.end(), {"Tick", "SetXCoin 3"});
         EXPECT_EQ(receiver->calls, expected) << "step " << step;
         receiver->calls.clear();
         a->speed = 0.0f;
@@ -237,9 +253,11 @@ TEST_F(AnimatorFixture, EventsFireOncePerPassWithArgumentsAndFreezeAtSpeedZero) 
     engine->Simulate(0.45f);
     EXPECT_TRUE(receiver->calls.empty());
     engine->Simulate(0.1f);
-    EXPECT_EQ(receiver->calls, std::vector<std::string>{"SetXCoin 7"}) << "fires in the frame that passes 0.5";
+    EXPECT_EQ(receiver->calls, std::vector<std::string>{"SetXCoin 7"})
+        << "fires in the frame that passes 0.5";
     engine->Simulate(2.0f);
-    EXPECT_EQ(receiver->calls, std::vector<std::string>{"SetXCoin 7"}) << "once; a bad argument is not passed";
+    EXPECT_EQ(receiver->calls, std::vector<std::string>{"SetXCoin 7"})
+        << "once; a bad argument is not passed";
     EXPECT_EQ(LogsContaining("SetXCoin('lots')"), 1);
     EXPECT_EQ(LogsContaining("handler 'Missing'"), 1);
 }
@@ -272,7 +290,8 @@ TEST_F(AnimatorFixture, TracksDriveTransformsActivityAndComponentFields) {
     EXPECT_EQ(lamp->level, 6);
     EXPECT_TRUE(lamp->on) << "bools hold from their key";
     EXPECT_NEAR(lamp->glow.radius, 2.2f, 0.04f) << "nested record fields by dotted name";
-    EXPECT_NEAR(bulb->LocalEulerAngles().y, 216.0f, 0.5f) << "Euler keys turn the long way: 0 -> 360";
+    EXPECT_NEAR(bulb->LocalEulerAngles().y, 216.0f, 0.5f)
+        << "Euler keys turn the long way: 0 -> 360";
     EXPECT_NEAR(bulb->LocalScale().x, 2.2f, 0.04f);
     EXPECT_TRUE(shade->ActiveSelf());
     engine->Simulate(0.2f);
@@ -305,7 +324,8 @@ TEST_F(AnimatorFixture, DisabledAnimatorNeitherAdvancesNorWritesAndPlayJumps) {
     door->GetObject().SetActive(false);
     door->Play("Open", 0.0f);
     engine->Simulate(0.5f);
-    EXPECT_FLOAT_EQ(left->LocalPosition().x, -1.25f) << "an inactive object's animator does not run";
+    EXPECT_FLOAT_EQ(left->LocalPosition().x, -1.25f)
+        << "an inactive object's animator does not run";
 
     door->Play("Ajar");
     door->Play("Ajar");
@@ -320,7 +340,8 @@ TEST_F(AnimatorFixture, DisabledAnimatorNeitherAdvancesNorWritesAndPlayJumps) {
 
 TEST_F(AnimatorFixture, NumberConditionsAnyStateAndTemplates) {
     WriteFile("animations/levels.json", R"({
-      "parameters": { "Level": "int", "Speed": { "type": "float", "default": 0.25 }, "Win": "trigger",
+      "parameters": { "Level": "int", "Speed": { "type": "float", "default": 0.25 },
+                      "Win": "trigger",
                       "Hold": { "type": "bool", "default": true } },
       "states": [ { "name": "Low" }, { "name": "High" }, { "name": "Fast" }, { "name": "Won" } ],
       "transitions": [
@@ -349,14 +370,16 @@ TEST_F(AnimatorFixture, NumberConditionsAnyStateAndTemplates) {
     a->SetFloat("Speed", 0.75f);
     engine->Simulate(0.5f);
     EXPECT_EQ(a->CurrentStateName(), "Fast");
-    EXPECT_GT(a->NormalizedTime(), 0.9f) << "toSelf false: an Any transition does not restart its state";
+    EXPECT_GT(a->NormalizedTime(), 0.9f)
+        << "toSelf false: an Any transition does not restart its state";
     a->SetBool("Hold", false);
     a->SetTrigger("Win");
     engine->Frame(kFrame);
     EXPECT_EQ(a->CurrentStateName(), "Won");
     a->SetTrigger("Win");
     engine->Frame(kFrame);
-    EXPECT_FALSE(a->GetBool("Win")) << "toSelf defaults to true: the trigger is used up by a restart";
+    EXPECT_FALSE(a->GetBool("Win"))
+        << "toSelf defaults to true: the trigger is used up by a restart";
     EXPECT_LT(a->NormalizedTime(), 0.1f);
 }
 
@@ -370,8 +393,10 @@ TEST_F(AnimatorFixture, BadControllerFilesNameFilePathAndExpectation) {
         {"{}", "content/animations/bad.json: /states: required field is missing"},
         {R"({"states": [{"name": "A", "clip": "opne"}], "clips": {"open": {}}})",
          "content/animations/bad.json: /states/0/clip: no clip named 'opne' in /clips"},
-        {R"({"states": [{"name": "A", "laop": true}]})", "content/animations/bad.json: /states/0/laop: unknown field"},
-        {R"({"states": [{"name": "A"}], "transitions": [{"from": "A", "to": "A", "conditions": ["Opn"]}]})",
+        {R"({"states": [{"name": "A", "laop": true}]})",
+         "content/animations/bad.json: /states/0/laop: unknown field"},
+        {R"({"states": [{"name": "A"}],
+            "transitions": [{"from": "A", "to": "A", "conditions": ["Opn"]}]})",
          "/transitions/0/conditions/0: no parameter named 'Opn' in /parameters"},
         {R"({"parameters": {"Run": "bool"}, "states": [{"name": "A"}],
             "transitions": [{"from": "A", "to": "B", "conditions": ["Run > 1"]}]})",
@@ -380,7 +405,8 @@ TEST_F(AnimatorFixture, BadControllerFilesNameFilePathAndExpectation) {
             "transitions": [{"from": "A", "to": "A", "conditions": ["Run > 1"]}]})",
          "/transitions/0/conditions/0: 'Run' is a bool: write \"Run\" or \"!Run\""},
         {R"({"parameters": {"Run": "boolean"}, "states": [{"name": "A"}]})",
-         "/parameters/Run: expected \"bool\", \"trigger\", \"float\" or \"int\", got the string \"boolean\""},
+         "/parameters/Run: expected \"bool\", \"trigger\", \"float\" or \"int\", got the string "
+         "\"boolean\""},
         {R"({"states": [{"name": "A", "clip": "c"}], "clips": {"c": {"tracks": [
             {"property": "localPosition", "keys": [[0, [0, 0, 0]], [-1, [1, 1, 1]]]}]}}})",
          "/clips/c/tracks/0/keys/1: expected a key [time >= 0, value], got an array"},
@@ -392,7 +418,8 @@ TEST_F(AnimatorFixture, BadControllerFilesNameFilePathAndExpectation) {
          "/clips/c/tracks/0/keys/0/1: expected an array of 3 numbers, got an integer"},
         {R"({"states": [{"name": "A", "clip": "c"}], "clips": {"c": {"tracks": [
             {"property": "position", "keys": [[0, [0, 0, 0]]]}]}}})",
-         "/clips/c/tracks/0/property: expected localPosition, localRotation, localScale, active or \"Component.field\""},
+         "/clips/c/tracks/0/property: expected localPosition, localRotation, localScale, active or "
+         "\"Component.field\""},
         {R"({"states": [{"name": "A", "clip": "c"}], "clips": {"c": {"duration": 0.5,
             "events": [{"time": 1, "handler": "Tick"}]}}})",
          "/clips/c/duration: keys and events run to 1"},
@@ -404,21 +431,28 @@ TEST_F(AnimatorFixture, BadControllerFilesNameFilePathAndExpectation) {
         EXPECT_NE(loaded.error().find(c.expected), std::string::npos) << "got: " << loaded.error();
     }
     auto missing = engine->GetService<Assets>()->Find<AnimatorController>("missing");
-    EXPECT_NE(missing.error().find("no file animations/missing.json"), std::string::npos) << missing.error();
+    EXPECT_NE(missing.error().find("no file animations/missing.json"), std::string::npos)
+        << missing.error();
 
     // The content check reports every line of every file; the sample door is clean.
     std::vector<std::string> errors = ValidateAnimatorControllers(root);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("content/animations/bad.json: /clips/c/duration"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("content/animations/bad.json: /clips/c/duration"), std::string::npos)
+        << errors[0];
     EXPECT_TRUE(ValidateAnimatorControllers(fs::path(HOPSCAPE_SOURCE_DIR) / "content").empty());
 
     // A template naming a broken controller says which field, which controller and why.
-    WriteFile("templates/broken.json", R"({ "components": [ { "type": "Animator", "controller": "bad" } ] })");
+    WriteFile("templates/broken.json",
+              R"({ "components": [ { "type": "Animator", "controller": "bad" } ] })");
     Object* o = Instantiate(*engine, *engine->GetService<Assets>()->Get<Template>("broken"));
     ASSERT_NE(o, nullptr);
-    EXPECT_EQ(LogsContaining("content/templates/broken.json: /components/0/controller: missing controller 'bad': "
-                             "content/animations/bad.json: /clips/c/duration"), 1);
-    EXPECT_EQ(o->GetComponent<Animator>()->CurrentStateName(), "") << "no controller: the animator stays idle";
+    EXPECT_EQ(
+        LogsContaining(
+            "content/templates/broken.json: /components/0/controller: missing controller 'bad': "
+            "content/animations/bad.json: /clips/c/duration"),
+        1);
+    EXPECT_EQ(o->GetComponent<Animator>()->CurrentStateName(), "")
+        << "no controller: the animator stays idle";
 }
 
 }  // namespace

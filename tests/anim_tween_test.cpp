@@ -59,7 +59,8 @@ TEST(Easing, ValuesAtQuarterPointsForEveryFamily) {
         std::string name(EaseName(c.ease));
         EXPECT_NEAR(Evaluate(c.ease, 0.0f), 0.0f, kEps) << name;
         EXPECT_NEAR(Evaluate(c.ease, 1.0f), 1.0f, kEps) << name;
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(Evaluate(c.ease, 0.25f * float(i + 1)), c.at[i], kEps) << name << " " << i;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(Evaluate(c.ease, 0.25f * float(i + 1)), c.at[i], kEps) << name << " " << i;
         EXPECT_EQ(EaseFromName(name), c.ease) << name;
     }
     EXPECT_FALSE(EaseFromName("outQaud").has_value());
@@ -71,8 +72,9 @@ struct Standalone : ::testing::Test {
     float value = 0.0f;
     std::vector<std::string> log;
     TweenHandle Tween(float end, float duration) {
-        return tweens.To<float>(TweenOwner::None(), [this] { return value; }, [this](float v) { value = v; }, end,
-                                duration);
+        return tweens.To<float>(
+            TweenOwner::None(), [this] { return value; }, [this](float v) { value = v; }, end,
+            duration);
     }
     void Run(float seconds, float step = 0.05f) {
         for (int i = 0, n = int(std::lround(seconds / step)); i < n; ++i) tweens.Advance(step);
@@ -93,7 +95,7 @@ TEST_F(Standalone, DelayReadsTheStartValueWhenItEnds) {
     TweenHandle h = Tween(10.0f, 1.0f).SetEase(Ease::Linear).SetDelay(0.5f);
     tweens.Advance(0.25f);
     EXPECT_EQ(value, 0.0f) << "nothing written during the delay";
-    value = 4.0f;  // changed before the tween starts: becomes its start
+    value = 4.0f;          // changed before the tween starts: becomes its start
     tweens.Advance(0.5f);  // 0.25 s into the tween
     EXPECT_NEAR(value, 4.0f + 6.0f * 0.25f, kEps);
     EXPECT_TRUE(h.IsPlaying());
@@ -104,24 +106,32 @@ TEST_F(Standalone, LoopsRestartYoyoIncrementalAndEndless) {
         const char* name;
         int loops;
         LoopType type;
-        std::vector<std::pair<float, float>> samples;  // (time since start, value), linear 0 -> 10 over 1 s
+        std::vector<std::pair<float, float>>
+            samples;  // (time since start, value), linear 0 -> 10 over 1 s
         bool activeAfter;
     };
     const Case cases[] = {
         {"restart", 2, LoopType::Restart, {{0.5f, 5}, {1.25f, 2.5f}, {2.5f, 10}}, false},
         {"yoyo", 2, LoopType::Yoyo, {{0.5f, 5}, {1.25f, 7.5f}, {2.5f, 0}}, false},
         {"yoyo three", 3, LoopType::Yoyo, {{1.75f, 2.5f}, {2.25f, 2.5f}, {3.5f, 10}}, false},
-        {"incremental", 3, LoopType::Incremental, {{0.5f, 5}, {1.5f, 15}, {2.5f, 25}, {4.0f, 30}}, false},
+        {"incremental",
+         3,
+         LoopType::Incremental,
+         {{0.5f, 5}, {1.5f, 15}, {2.5f, 25}, {4.0f, 30}},
+         false},
         {"endless yoyo", -1, LoopType::Yoyo, {{10.25f, 2.5f}, {11.25f, 7.5f}, {40.5f, 5}}, true},
     };
     for (const Case& c : cases) {
         TweenService service;
         float v = 0.0f;
         int completions = 0;
-        TweenHandle h = service.To<float>(TweenOwner::None(), [&] { return v; }, [&](float x) { v = x; }, 10.0f, 1.0f)
-                            .SetEase(Ease::Linear)
-                            .SetLoops(c.loops, c.type)
-                            .OnComplete([&] { ++completions; });
+        TweenHandle h =
+            service
+                .To<float>(
+                    TweenOwner::None(), [&] { return v; }, [&](float x) { v = x; }, 10.0f, 1.0f)
+                .SetEase(Ease::Linear)
+                .SetLoops(c.loops, c.type)
+                .OnComplete([&] { ++completions; });
         float time = 0.0f;
         for (auto [at, expected] : c.samples) {
             service.Advance(at - time);  // big uneven steps: loops passed within one step count
@@ -178,12 +188,18 @@ TEST_F(Standalone, CallbackOrderAndChangesMadeInsideCallbacks) {
         .OnComplete([&] {
             log.push_back("complete " + std::to_string(value));
             late.Kill();  // further down the list, due to finish this same step
-            tweens.To<float>(TweenOwner::None(), [&] { return other; }, [&](float v) { other = v; }, 1.0f, 0.5f)
+            tweens
+                .To<float>(
+                    TweenOwner::None(), [&] { return other; }, [&](float v) { other = v; }, 1.0f,
+                    0.5f)
                 .SetEase(Ease::Linear)
                 .OnComplete([&] { log.push_back("chained"); });
         });
-    late = tweens.To<float>(TweenOwner::None(), [&] { return other; }, [&](float v) { other = v; }, 9.0f, 0.5f)
-               .OnComplete([&] { log.push_back("late"); });
+    late =
+        tweens
+            .To<float>(
+                TweenOwner::None(), [&] { return other; }, [&](float v) { other = v; }, 9.0f, 0.5f)
+            .OnComplete([&] { log.push_back("late"); });
     tweens.Advance(0.6f);
     EXPECT_EQ(other, 0.0f) << "the killed tween wrote nothing and the new one waits a frame";
     tweens.Advance(0.25f);
@@ -198,14 +214,20 @@ TEST_F(Standalone, RelativeQuaternionAndTextReveal) {
     Tween(3.0f, 1.0f).SetRelative().SetEase(Ease::Linear);
     glm::quat q(1, 0, 0, 0);
     glm::quat end = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0));
-    tweens.To<glm::quat>(TweenOwner::None(), [&] { return q; }, [&](glm::quat r) { q = r; }, end, 1.0f)
+    tweens
+        .To<glm::quat>(
+            TweenOwner::None(), [&] { return q; }, [&](glm::quat r) { q = r; }, end, 1.0f)
         .SetEase(Ease::Linear);
     std::vector<std::string> rich, plain;
     // Five visible characters (H, i, space, é, !); tags come whole and take no time.
-    tweens.Text(TweenOwner::None(), [&](const std::string& s) { rich.push_back(s); }, "<b>Hi</b> é!", 1.0f)
+    tweens
+        .Text(
+            TweenOwner::None(), [&](const std::string& s) { rich.push_back(s); }, "<b>Hi</b> é!",
+            1.0f)
         .SetEase(Ease::Linear);
-    tweens.Text(TweenOwner::None(), [&](const std::string& s) { plain.push_back(s); }, "new", 1.0f,
-                {.from = "OLD!", .richText = false})
+    tweens
+        .Text(TweenOwner::None(), [&](const std::string& s) { plain.push_back(s); }, "new", 1.0f,
+              {.from = "OLD!", .richText = false})
         .SetEase(Ease::Linear);
     tweens.Advance(0.5f);
     EXPECT_NEAR(glm::degrees(glm::angle(q)), 45.0f, 1e-3f);
@@ -214,7 +236,8 @@ TEST_F(Standalone, RelativeQuaternionAndTextReveal) {
     EXPECT_NEAR(value, 5.0f, kEps);
     EXPECT_NEAR(glm::degrees(glm::angle(q)), 90.0f, 1e-3f);
     EXPECT_EQ(rich, (std::vector<std::string>{"<b>Hi</b> ", "<b>Hi</b> é", "<b>Hi</b> é!"}));
-    EXPECT_EQ(plain, (std::vector<std::string>{"neD!", "new"})) << "written only on change; ends exactly on the text";
+    EXPECT_EQ(plain, (std::vector<std::string>{"neD!", "new"}))
+        << "written only on change; ends exactly on the text";
 }
 
 // --- inside an engine -------------------------------------------------------------------------
@@ -283,9 +306,9 @@ TEST_F(InEngine, ChainedTweensKeepGameTimeFromTheirCreation) {
         started = engine.Time();
         tweens->To<glm::vec2>(starter, get, set, {0, 0}, 1.0f).OnComplete([&] {
             covered = engine.Time();
-            tweens->To<glm::vec2>(starter, get, set, {2500, 2500}, 1.0f).SetDelay(1.0f).OnComplete([&] {
-                uncovered = engine.Time();
-            });
+            tweens->To<glm::vec2>(starter, get, set, {2500, 2500}, 1.0f)
+                .SetDelay(1.0f)
+                .OnComplete([&] { uncovered = engine.Time(); });
         });
     };
     engine.Simulate(4.0f);
@@ -312,11 +335,15 @@ TEST_F(InEngine, WholeDifferenceRotationSpinsEveryDegree) {
     Object* wheel = engine.CreateObject("Wheel");
     wheel->SetLocalEulerAngles({0, 0, 30});
     TurnMeter wheelTurn(wheel, 2);
-    tweens->LocalRotate(wheel, {0, 0, 90 - 1440}, 6.0f, RotateMode::WholeDifference).OnUpdate([&] { wheelTurn(); });
+    tweens->LocalRotate(wheel, {0, 0, 90 - 1440}, 6.0f, RotateMode::WholeDifference).OnUpdate([&] {
+        wheelTurn();
+    });
     // 0 -> 1800 about y really turns five times; the shortest mode takes the short way.
     Object* spinner = engine.CreateObject("Spinner");
     TurnMeter spin(spinner, 1);
-    tweens->LocalRotate(spinner, {0, 1800, 0}, 1.0f, RotateMode::WholeDifference).OnUpdate([&] { spin(); });
+    tweens->LocalRotate(spinner, {0, 1800, 0}, 1.0f, RotateMode::WholeDifference).OnUpdate([&] {
+        spin();
+    });
     Object* shortest = engine.CreateObject("Shortest");
     tweens->LocalRotate(shortest, {0, 350, 0}, 1.0f, RotateMode::Shortest).SetEase(Ease::Linear);
 

@@ -13,9 +13,9 @@
 #include "engine/physics/colliders.h"
 #include "engine/physics/physics_system.h"
 #include "engine/render/render_components.h"
+#include "engine/ui/ui_system.h"
 #include "engine/platform/vibrator.h"
 #include "engine/store/memory_store.h"
-#include "engine/ui/ui_system.h"
 #include "game/flow/data_game.h"
 #include "game/register.h"
 #include "game/services/control_vibrate.h"
@@ -59,11 +59,11 @@ void InstallGame(Engine& engine, GameSetup setup) {
     RegisterEngineComponents(registry);
     RegisterUiComponents(registry);
     RegisterGameComponents(registry);
-    InstallRenderAssets(engine);
-    InstallUi(engine);
     InstallAnim(engine);
+    InstallRenderAssets(engine);
     InstallPhysics(engine);
     InstallCameras(engine);
+    InstallUi(engine);
     InstallAudio(engine, {.useSdlDevice = setup.realAudio,
                           .soundFolder = content + "/sounds",
                           .synthesize = setup.synthesizeSounds});

@@ -10,7 +10,9 @@
 
 namespace hs {
 
-void RegisterAnimComponents(ComponentRegistry& registry) { registry.Register<Animator>(); }
+void RegisterAnimComponents(ComponentRegistry& registry) {
+    registry.Register<Animator>();
+}
 
 void InstallAnim(Engine& engine) {
     if (engine.GetService<TweenService>()) return;  // replacing would leave the old systems listed
@@ -19,9 +21,10 @@ void InstallAnim(Engine& engine) {
     auto& tweens = engine.SetService(std::make_unique<TweenService>(&engine.GetClock()));
     engine.AddSystem(&tweens, TweenService::kSystemOrder);
     if (auto* assets = engine.GetService<Assets>()) {
-        assets->SetLoader<AnimatorController>("controller", [root = assets->Root()](const std::string& name) {
-            return LoadAnimatorController(root, name);
-        });
+        assets->SetLoader<AnimatorController>("controller",
+                                              [root = assets->Root()](const std::string& name) {
+                                                  return LoadAnimatorController(root, name);
+                                              });
     }
     if (auto* registry = engine.GetService<ComponentRegistry>()) RegisterAnimComponents(*registry);
 }

@@ -3,7 +3,6 @@
 // events that call a handler by name at a clip time. Clips live inside an animator controller
 // file (see animator_controller.h for the content format).
 #include <glm/glm.hpp>
-
 #include <string>
 #include <vector>
 
@@ -21,7 +20,7 @@ enum class TrackProperty {
 /// Where tracks write: a target below the animator's object and one property of it. Tracks of
 /// all clips of a controller that write the same place share one binding (for cross-fades).
 struct TrackBinding {
-    std::string path;           ///< relative to the animator's object; "" is the object itself
+    std::string path;  ///< relative to the animator's object; "" is the object itself
     TrackProperty property = TrackProperty::LocalPosition;
     std::string componentType;  ///< Field only: registered component type name
     std::string field;          ///< Field only: field name, dotted for nested records
@@ -37,9 +36,9 @@ struct TrackKey {
 
 /// The keys of one binding in one clip.
 struct AnimationTrack {
-    int binding = 0;              ///< index into the controller's bindings
-    bool step = false;            ///< copy of the binding's step flag
-    std::vector<TrackKey> keys;   ///< in time order, at least one
+    int binding = 0;             ///< index into the controller's bindings
+    bool step = false;           ///< copy of the binding's step flag
+    std::vector<TrackKey> keys;  ///< in time order, at least one
 
     /// The value at a clip time: clamped to the first and last key, linear or held between.
     glm::vec4 Sample(float time) const;

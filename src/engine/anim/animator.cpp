@@ -22,19 +22,39 @@ public:
         : dotted_(dotted), value_(value), width_(width), isBool_(isBool) {}
     Outcome outcome = Outcome::Missing;
 
-    void Visit(const char* n, bool& v, unsigned) override { Assign(n, isBool_, [&] { v = value_.x >= 0.5f; }); }
-    void Visit(const char* n, int& v, unsigned) override { Assign(n, Number(1), [&] { v = int(std::lround(value_.x)); }); }
-    void Visit(const char* n, float& v, unsigned) override { Assign(n, Number(1), [&] { v = value_.x; }); }
-    void Visit(const char* n, glm::vec2& v, unsigned) override { Assign(n, Number(2), [&] { v = glm::vec2(value_); }); }
-    void Visit(const char* n, glm::vec3& v, unsigned) override { Assign(n, Number(3), [&] { v = glm::vec3(value_); }); }
-    void Visit(const char* n, glm::vec4& v, unsigned) override { Assign(n, Number(4), [&] { v = value_; }); }
+    void Visit(const char* n, bool& v, unsigned) override {
+        Assign(n, isBool_, [&] { v = value_.x >= 0.5f; });
+    }
+    void Visit(const char* n, int& v, unsigned) override {
+        Assign(n, Number(1), [&] { v = int(std::lround(value_.x)); });
+    }
+    void Visit(const char* n, float& v, unsigned) override {
+        Assign(n, Number(1), [&] { v = value_.x; });
+    }
+    void Visit(const char* n, glm::vec2& v, unsigned) override {
+        Assign(n, Number(2), [&] { v = glm::vec2(value_); });
+    }
+    void Visit(const char* n, glm::vec3& v, unsigned) override {
+        Assign(n, Number(3), [&] { v = glm::vec3(value_); });
+    }
+    void Visit(const char* n, glm::vec4& v, unsigned) override {
+        Assign(n, Number(4), [&] { v = value_; });
+    }
     void Visit(const char* n, glm::quat& v, unsigned) override {
         Assign(n, Number(3), [&] { v = QuatFromEulerDegrees(glm::vec3(value_)); });
     }
-    void Visit(const char* n, std::string&, unsigned) override { Assign(n, false, [] {}); }
-    void VisitObject(const char* n, Ref<Object>&, unsigned) override { Assign(n, false, [] {}); }
-    void VisitComponent(const char* n, ComponentRefSlot&, unsigned) override { Assign(n, false, [] {}); }
-    void VisitAsset(const char* n, AssetSlot&, unsigned) override { Assign(n, false, [] {}); }
+    void Visit(const char* n, std::string&, unsigned) override {
+        Assign(n, false, [] {});
+    }
+    void VisitObject(const char* n, Ref<Object>&, unsigned) override {
+        Assign(n, false, [] {});
+    }
+    void VisitComponent(const char* n, ComponentRefSlot&, unsigned) override {
+        Assign(n, false, [] {});
+    }
+    void VisitAsset(const char* n, AssetSlot&, unsigned) override {
+        Assign(n, false, [] {});
+    }
     bool BeginStruct(const char* name, unsigned) override {
         std::string prefix = prefixes_.back() + (name ? name : "") + ".";
         if (!name || dotted_.rfind(prefix, 0) != 0) return false;
@@ -106,7 +126,8 @@ void AnimatorSystem::Remove(Animator* animator) {
 }
 
 size_t AnimatorSystem::Count() const {
-    return size_t(std::count_if(animators_.begin(), animators_.end(), [](auto& r) { return bool(r); }));
+    return size_t(
+        std::count_if(animators_.begin(), animators_.end(), [](auto& r) { return bool(r); }));
 }
 
 // --- lifecycle and binding ------------------------------------------------------------------
@@ -116,11 +137,16 @@ void Animator::Fields(FieldVisitor& v) {
     v("speed", speed);
 }
 
-void Animator::Awake() { EnsureReady(); }
+void Animator::Awake() {
+    EnsureReady();
+}
 
 void Animator::OnEnable() {
-    if (auto* system = GetEngine().GetService<AnimatorSystem>()) system->Add(this);
-    else WarnOnce("system", Describe() + ": no animator system installed (InstallAnim); it will not run");
+    if (auto* system = GetEngine().GetService<AnimatorSystem>())
+        system->Add(this);
+    else
+        WarnOnce("system",
+                 Describe() + ": no animator system installed (InstallAnim); it will not run");
 }
 
 void Animator::OnDisable() {
@@ -137,7 +163,8 @@ bool Animator::EnsureReady() {
     transition_ = -1;
     fadeTime_ = 0.0;
     if (!bound_) return false;
-    for (auto& p : bound_->parameters) values_.push_back({p.defaultBool, p.defaultInt, p.defaultFloat});
+    for (auto& p : bound_->parameters)
+        values_.push_back({p.defaultBool, p.defaultInt, p.defaultFloat});
     bindings_.resize(bound_->bindings.size());
     current_ = {bound_->defaultState, 0.0};
     return true;
@@ -168,19 +195,23 @@ void Animator::WarnOnce(const std::string& key, const std::string& message) cons
 Animator::Value* Animator::Param(std::string_view name, ParameterType type, const char* use) const {
     Animator& self = Synced();
     if (!bound_) {
-        WarnOnce("controller", Describe() + ": has no controller; " + use + "(\"" + std::string(name) + "\") ignored");
+        WarnOnce("controller", Describe() + ": has no controller; " + use + "(\"" +
+                                   std::string(name) + "\") ignored");
         return nullptr;
     }
     int i = bound_->FindParameter(name);
     if (i < 0) {
-        WarnOnce("param:" + std::string(name), Describe() + ": no parameter '" + std::string(name) + "'; " + use + " ignored");
+        WarnOnce("param:" + std::string(name),
+                 Describe() + ": no parameter '" + std::string(name) + "'; " + use + " ignored");
         return nullptr;
     }
     ParameterType actual = bound_->parameters[size_t(i)].type;
-    bool triggerAsBool = type == ParameterType::Bool && actual == ParameterType::Trigger && std::string_view(use) == "GetBool";
+    bool triggerAsBool = type == ParameterType::Bool && actual == ParameterType::Trigger &&
+                         std::string_view(use) == "GetBool";
     if (actual != type && !triggerAsBool) {
-        WarnOnce("kind:" + std::string(name), Describe() + ": parameter '" + std::string(name) + "' is a " +
-                                                  KindName(actual) + ", not a " + KindName(type) + "; " + use + " ignored");
+        WarnOnce("kind:" + std::string(name), Describe() + ": parameter '" + std::string(name) +
+                                                  "' is a " + KindName(actual) + ", not a " +
+                                                  KindName(type) + "; " + use + " ignored");
         return nullptr;
     }
     return &self.values_[size_t(i)];
@@ -221,9 +252,12 @@ bool Animator::HasParameter(std::string_view name) const {
 // --- states and transitions -----------------------------------------------------------------
 
 void Animator::Play(std::string_view state, float normalizedTime) {
-    if (!EnsureReady()) return WarnOnce("controller", Describe() + ": has no controller; Play ignored");
+    if (!EnsureReady())
+        return WarnOnce("controller", Describe() + ": has no controller; Play ignored");
     int s = bound_->FindState(state);
-    if (s < 0) return WarnOnce("state:" + std::string(state), Describe() + ": no state '" + std::string(state) + "' to play");
+    if (s < 0)
+        return WarnOnce("state:" + std::string(state),
+                        Describe() + ": no state '" + std::string(state) + "' to play");
     current_ = {s, std::max(0.0, double(normalizedTime)) * StateLength(s)};
     next_ = {};
     transition_ = -1;
@@ -248,7 +282,9 @@ double Animator::StateLength(int state) const {
 
 bool Animator::Holds(const AnimatorCondition& c) const {
     const Value& v = values_[size_t(c.parameter)];
-    double number = bound_->parameters[size_t(c.parameter)].type == ParameterType::Int ? double(v.i) : double(v.f);
+    double number = bound_->parameters[size_t(c.parameter)].type == ParameterType::Int
+                        ? double(v.i)
+                        : double(v.f);
     switch (c.mode) {
         case ConditionMode::True: return v.b;
         case ConditionMode::False: return !v.b;
@@ -276,7 +312,9 @@ void Animator::EvaluateTransitions() {
     int chosen = -1;
     for (int pass = 0; pass < 2 && chosen < 0; ++pass)  // Any transitions take precedence
         for (size_t i = 0; i < all.size() && chosen < 0; ++i)
-            if ((all[i].from == AnimatorTransition::kAnyState) == (pass == 0) && CanFire(all[i], from)) chosen = int(i);
+            if ((all[i].from == AnimatorTransition::kAnyState) == (pass == 0) &&
+                CanFire(all[i], from))
+                chosen = int(i);
     if (chosen < 0) return;
     if (fading) current_ = next_;  // an interruption completes the running fade at once
     StartTransition(chosen);
@@ -285,7 +323,8 @@ void Animator::EvaluateTransitions() {
 void Animator::StartTransition(int index) {
     const AnimatorTransition& t = bound_->transitions[size_t(index)];
     for (auto& c : t.conditions)
-        if (bound_->parameters[size_t(c.parameter)].type == ParameterType::Trigger) values_[size_t(c.parameter)].b = false;
+        if (bound_->parameters[size_t(c.parameter)].type == ParameterType::Trigger)
+            values_[size_t(c.parameter)].b = false;
     next_ = {};
     transition_ = -1;
     if (t.duration <= 0.0f) {
@@ -330,7 +369,8 @@ void Animator::AdvanceState(Playing& p, double dt) {
         double to = std::min(Occurrences(e.time, p.time, len, s.loop), from + kMaxEventRepeats);
         for (double k = from; k < to; ++k) pending_.push_back({e.time + k * len, &e});
     }
-    std::stable_sort(pending_.begin() + long(first), pending_.end(), [](auto& a, auto& b) { return a.at < b.at; });
+    std::stable_sort(pending_.begin() + long(first), pending_.end(),
+                     [](auto& a, auto& b) { return a.at < b.at; });
 }
 
 void Animator::Sample(const Playing& p, Pose& pose) const {
@@ -355,7 +395,8 @@ void Animator::WritePose() {
         return;
     }
     Sample(next_, to_);
-    float w = float(std::clamp(fadeTime_ / bound_->transitions[size_t(transition_)].duration, 0.0, 1.0));
+    float w =
+        float(std::clamp(fadeTime_ / bound_->transitions[size_t(transition_)].duration, 0.0, 1.0));
     for (size_t b = 0; b < from_.has.size(); ++b) {
         bool a = from_.has[b], c = to_.has[b];
         if (!a || !c) {
@@ -384,18 +425,21 @@ Animator::Bound* Animator::Resolve(size_t binding) {
     Object* target = tb.path.empty() ? &GetObject() : GetObject().Find(tb.path);
     if (!target) {
         r.failed = true;
-        WarnOnce("path:" + tb.path, Describe() + ": no object '" + tb.path + "' below it for an animated track");
+        WarnOnce("path:" + tb.path,
+                 Describe() + ": no object '" + tb.path + "' below it for an animated track");
         return nullptr;
     }
     r.target = target;
     if (isField) {
         Component* found = nullptr;
         for (size_t i = 0; i < target->ComponentCount() && !found; ++i)
-            if (tb.componentType == target->ComponentAt(i)->TypeName()) found = target->ComponentAt(i);
+            if (tb.componentType == target->ComponentAt(i)->TypeName())
+                found = target->ComponentAt(i);
         if (!found) {
             r.failed = true;
             WarnOnce("comp:" + tb.path + ":" + tb.componentType,
-                     Describe() + ": '" + target->Path() + "' has no " + tb.componentType + " component to animate");
+                     Describe() + ": '" + target->Path() + "' has no " + tb.componentType +
+                         " component to animate");
             return nullptr;
         }
         r.component = found;
@@ -432,7 +476,8 @@ void Animator::Write(size_t binding, glm::vec4 value, const glm::quat* rotation)
     r->failed = true;
     WarnOnce("field:" + tb.path + ":" + tb.componentType + "." + tb.field,
              Describe() + ": " + tb.componentType + " on '" + o.Path() + "' has no " +
-                 (setter.outcome == FieldSetter::Outcome::Missing ? "field '" : "field of the keyed kind '") +
+                 (setter.outcome == FieldSetter::Outcome::Missing ? "field '"
+                                                                  : "field of the keyed kind '") +
                  tb.field + "'");
 }
 
@@ -452,7 +497,8 @@ void Animator::FireEvents() {
 
 void Animator::Call(const AnimationEvent& e) {
     std::vector<Ref<Component>> components;
-    for (size_t i = 0; i < GetObject().ComponentCount(); ++i) components.emplace_back(GetObject().ComponentAt(i));
+    for (size_t i = 0; i < GetObject().ComponentCount(); ++i)
+        components.emplace_back(GetObject().ComponentAt(i));
     bool handled = false;
     for (auto& ref : components) {
         Component* c = ref.Get();
@@ -463,14 +509,15 @@ void Animator::Call(const AnimationEvent& e) {
         if (!h) continue;
         handled = true;
         if (!HandlerArgValid(h->arg, e.argument)) {
-            WarnOnce("arg:" + e.handler, Describe() + ": event " + e.handler + "('" + e.argument + "'): " + c->TypeName() +
-                                             " cannot take that argument");
+            WarnOnce("arg:" + e.handler, Describe() + ": event " + e.handler + "('" + e.argument +
+                                             "'): " + c->TypeName() + " cannot take that argument");
             continue;
         }
         h->call(e.argument);
     }
     if (!handled)
-        WarnOnce("handler:" + e.handler, Describe() + ": no component on it has a handler '" + e.handler + "' for an event");
+        WarnOnce("handler:" + e.handler, Describe() + ": no component on it has a handler '" +
+                                             e.handler + "' for an event");
 }
 
 }  // namespace hs

@@ -6,7 +6,8 @@
 //
 // Per frame: (1) at most one transition is chosen, from the parameters as they stand - Any
 // transitions first, then the current state's, in file order; (2) time advances by
-// dt * speed * state speed; (3) the pose is written; (4) the events passed are called.
+// dt * speed * state speed; (3) the pose is written; (4) the events passed are called (those of
+// both states during a fade).
 // speed 0 freezes time, cross-fades and events, but a condition still cuts to its state.
 // A cross-fade (duration > 0) blends every property both states write (rotations by slerp,
 // bools switch half-way); an interruption completes the running fade at once, then starts anew.
@@ -16,20 +17,20 @@
 // Triggers versus bools, frame by frame. States Idle, Run, Jump; transitions Idle->Run on "Run",
 // Run->Idle on "!Run", Idle->Jump on trigger "Jump", Jump->Idle at exit time 1. "-" = unchanged.
 //
-//  row | calls before the frame's Animate          | state after | Run   | Jump trigger
-//  ----+-------------------------------------------+-------------+-------+-------------------------
-//   1  | SetBool("Run", true)                      | Run         | true  | -      a bool fires and stays
-//   2  | nothing (next frame)                      | Run         | true  | -      and keeps holding the state
-//   3  | SetBool Run true, then false (same frame) | Idle        | false | -      only the last value is seen
-//   4  | SetTrigger("Jump") in Idle                | Jump        | -     | unset  consumed by the transition
-//   5  | SetTrigger("Jump") in Run                 | Run         | -     | set    no transition uses it: waits
-//   6  | then SetBool("Run", false)                | Idle        | false | set    one transition per frame
-//   7  | nothing (next frame)                      | Jump        | -     | unset  the waiting trigger fires now
-//   8  | SetTrigger then ResetTrigger (same frame) | Idle        | -     | unset  nothing happens
-//   9  | SetTrigger("Jump") twice in one frame     | Jump        | -     | unset  triggers do not count up
-//  10  | speed = 0, SetBool("Run", true)           | Run         | true  | -      conditions cut even when frozen
-//  11  | SetTrigger during a fade that cannot be   | (fade ends) | -     | set    fires after the fade
-//      | interrupted                               |             |       |
+//  row | calls before the frame's Animate       | state | Run   | Jump  | why
+//  ----+----------------------------------------+-------+-------+-------+-------------------------
+//   1  | SetBool("Run", true)                   | Run   | true  | -     | a bool fires and stays
+//   2  | nothing (next frame)                   | Run   | true  | -     | and keeps holding it
+//   3  | SetBool Run true, then false           | Idle  | false | -     | the last value counts
+//   4  | SetTrigger("Jump") in Idle             | Jump  | -     | unset | used up by its transition
+//   5  | SetTrigger("Jump") in Run              | Run   | -     | set   | nothing uses it: it waits
+//   6  | then SetBool("Run", false)             | Idle  | false | set   | one transition per frame
+//   7  | nothing (next frame)                   | Jump  | -     | unset | the waiting trigger fires
+//   8  | SetTrigger, then ResetTrigger          | Idle  | -     | unset | nothing happens
+//   9  | SetTrigger("Jump") twice               | Jump  | -     | unset | triggers do not count up
+//  10  | speed = 0, SetBool("Run", true)        | Run   | true  | -     | still cuts when frozen
+//  11  | SetTrigger during an uninterruptible   | (fade | -     | set   | fires once the fade ends
+//      | fade from Jump to Idle                 | ends) |       |       |
 #include <set>
 #include <string>
 #include <string_view>
@@ -48,9 +49,11 @@ class AnimatorSystem final : public EngineSystem {
 public:
     /// Animate-phase order: before the tweens.
     static constexpr int kSystemOrder = 200;
+    /// Advances every enabled animator by dt game seconds.
     void Animate(float dt) override;
-    /// Called by animators as they are enabled and disabled.
+    /// Called by an animator as it is enabled.
     void Add(Animator* animator);
+    /// Called by an animator as it is disabled (safe during Animate).
     void Remove(Animator* animator);
     /// Number of enabled animators.
     size_t Count() const;
@@ -67,21 +70,33 @@ public:
     AssetRef<AnimatorController> controller;  ///< content: "controller": "<name under animations/>"
     float speed = 1.0f;                       ///< playback speed; 0 freezes time and events
 
+    /// Content fields: controller and speed.
     void Fields(FieldVisitor& v) override;
+    /// Takes the controller's default state and parameter values.
     void Awake() override;
+    /// Joins the animator system.
     void OnEnable() override;
+    /// Leaves the animator system; state and parameters are kept.
     void OnDisable() override;
 
     // --- parameters: a missing name or a wrong kind logs once and does nothing ------------
+    /// Sets a bool parameter.
     void SetBool(std::string_view name, bool value);
     /// A bool's value, or whether a trigger is set; false when missing.
     bool GetBool(std::string_view name) const;
+    /// Sets a trigger; it stays set until a transition uses it or ResetTrigger.
     void SetTrigger(std::string_view name);
+    /// Clears a trigger.
     void ResetTrigger(std::string_view name);
+    /// Sets a float parameter.
     void SetFloat(std::string_view name, float value);
+    /// A float parameter's value; 0 when missing.
     float GetFloat(std::string_view name) const;
+    /// Sets an int parameter.
     void SetInteger(std::string_view name, int value);
+    /// An int parameter's value; 0 when missing.
     int GetInteger(std::string_view name) const;
+    /// True when the controller has a parameter of that name (does not log).
     bool HasParameter(std::string_view name) const;
 
     // --- states ---------------------------------------------------------------------------
@@ -89,9 +104,11 @@ public:
     void Play(std::string_view state, float normalizedTime = 0.0f);
     /// The current state's name ("" without a controller); during a fade, the state faded from.
     const std::string& CurrentStateName() const;
+    /// True when the current state has that name.
     bool IsInState(std::string_view state) const { return CurrentStateName() == state; }
-    /// Time in the current state in state lengths: 0.5 is half-way, 2.25 a quarter into the third loop.
+    /// Time in the current state in state lengths: 0.5 is half-way, 2.25 a quarter into loop 3.
     float NormalizedTime() const;
+    /// True while a cross-fade runs.
     bool IsInTransition() const { return next_.state >= 0; }
 
     /// Runs one frame of dt seconds (the AnimatorSystem calls it for enabled animators).
@@ -143,7 +160,7 @@ private:
     void WarnOnce(const std::string& key, const std::string& message) const;
     std::string Describe() const;
 
-    AssetRef<AnimatorController> boundRef_;       // controller the state below belongs to
+    AssetRef<AnimatorController> boundRef_;      // controller the state below belongs to
     const AnimatorController* bound_ = nullptr;  // boundRef_.get()
     std::vector<Value> values_;
     Playing current_;

@@ -15,11 +15,15 @@
 //     { "from": "Open", "to": "Closed", "exitTime": 1 }     // no conditions: leaves at the end
 //   ],
 //   "clips": {
-//     "closed": { "tracks": [ { "path": "Left", "property": "localPosition", "keys": [[0, [0, 0, 0]]] } ] },
+//     "closed": { "tracks": [ { "path": "Left", "property": "localPosition",
+//                               "keys": [[0, [0, 0, 0]]] } ] },
 //     "open": { "duration": 1,
-//               "tracks": [ { "path": "Left", "property": "localPosition", "keys": [[0, [0, 0, 0]], [1, [-1, 0, 0]]] },
-//                           { "path": "Lamp", "property": "Light.color", "keys": [[0, "#ff0000"], [1, "#00ff00"]] },
-//                           { "path": "Sign", "property": "active", "keys": [[0, false], [0.5, true]] } ],
+//               "tracks": [ { "path": "Left", "property": "localPosition",
+//                             "keys": [[0, [0, 0, 0]], [1, [-1, 0, 0]]] },
+//                           { "path": "Lamp", "property": "Light.color",
+//                             "keys": [[0, "#ff0000"], [1, "#00ff00"]] },
+//                           { "path": "Sign", "property": "active",
+//                             "keys": [[0, false], [0.5, true]] } ],
 //               "events": [ { "time": 0.5, "handler": "SetXCoin", "argument": 2 } ] }
 //   }
 // }
@@ -30,9 +34,8 @@
 // (cross-fade seconds, 0 = cut), canInterrupt (default false), toSelf (Any only, default true).
 // Track properties: localPosition, localRotation (Euler degrees), localScale (3 numbers or one),
 // active (bools), "Type.field" (number, 2-4 numbers, "#rrggbb[aa]" or bool), "Type.enabled".
-#include <nlohmann/json_fwd.hpp>
-
 #include <filesystem>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,11 +107,12 @@ struct AnimatorController : Asset {
 
 /// Builds a controller from parsed JSON; every problem is one line naming file, JSON path and
 /// what was expected.
-Result<AssetRef<AnimatorController>> ParseAnimatorController(const nlohmann::json& root, const std::string& file);
+Result<AssetRef<AnimatorController>> ParseAnimatorController(const nlohmann::json& root,
+                                                             const std::string& file);
 
 /// Reads <contentRoot>/animations/<name>.json.
-Result<AssetRef<AnimatorController>> LoadAnimatorController(const std::filesystem::path& contentRoot,
-                                                            const std::string& name);
+Result<AssetRef<AnimatorController>> LoadAnimatorController(
+    const std::filesystem::path& contentRoot, const std::string& name);
 
 /// Reads every controller under <contentRoot>/animations; one line per problem.
 std::vector<std::string> ValidateAnimatorControllers(const std::filesystem::path& contentRoot);

@@ -26,21 +26,27 @@ float InCurve(int family, float t) {
         case 8: return (kBack + 1.0f) * t * t * t - kBack * t * t;
         case 9:
             if (t <= 0.0f || t >= 1.0f) return t;
-            return -std::pow(2.0f, 10.0f * t - 10.0f) * std::sin((t * 10.0f - 10.75f) * (2.0f * kPi / 3.0f));
+            return -std::pow(2.0f, 10.0f * t - 10.0f) *
+                   std::sin((t * 10.0f - 10.75f) * (2.0f * kPi / 3.0f));
         case 10: {
             // Bounce is naturally an "out" curve; in is its mirror.
             float u = 1.0f - t, out;
             constexpr float n = 7.5625f, d = 2.75f;
-            if (u < 1.0f / d) out = n * u * u;
-            else if (u < 2.0f / d) u -= 1.5f / d, out = n * u * u + 0.75f;
-            else if (u < 2.5f / d) u -= 2.25f / d, out = n * u * u + 0.9375f;
-            else u -= 2.625f / d, out = n * u * u + 0.984375f;
+            if (u < 1.0f / d)
+                out = n * u * u;
+            else if (u < 2.0f / d)
+                u -= 1.5f / d, out = n * u * u + 0.75f;
+            else if (u < 2.5f / d)
+                u -= 2.25f / d, out = n * u * u + 0.9375f;
+            else
+                u -= 2.625f / d, out = n * u * u + 0.984375f;
             return 1.0f - out;
         }
     }
     return t;
 }
 
+// clang-format off
 constexpr std::array<std::string_view, 31> kNames = {
     "linear",
     "inQuad", "outQuad", "inOutQuad",
@@ -54,6 +60,7 @@ constexpr std::array<std::string_view, 31> kNames = {
     "inElastic", "outElastic", "inOutElastic",
     "inBounce", "outBounce", "inOutBounce",
 };
+// clang-format on
 
 // In-out back and elastic are customarily drawn with their own constants, not as halves of
 // the in curve.
@@ -91,7 +98,9 @@ float Evaluate(Ease ease, float t) {
     }
 }
 
-std::string_view EaseName(Ease ease) { return kNames[size_t(ease)]; }
+std::string_view EaseName(Ease ease) {
+    return kNames[size_t(ease)];
+}
 
 std::optional<Ease> EaseFromName(std::string_view name) {
     for (size_t i = 0; i < kNames.size(); ++i)

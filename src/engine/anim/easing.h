@@ -7,6 +7,7 @@
 namespace hs {
 
 /// The easing families, each with in, out and in-out forms.
+// clang-format off
 enum class Ease {
     Linear,
     InQuad, OutQuad, InOutQuad,
@@ -20,6 +21,7 @@ enum class Ease {
     InElastic, OutElastic, InOutElastic,
     InBounce, OutBounce, InOutBounce,
 };
+// clang-format on
 
 /// The ease every tween uses unless told otherwise.
 inline constexpr Ease kDefaultEase = Ease::OutQuad;

@@ -21,7 +21,8 @@ struct LinearTarget final : TweenTarget {
     std::function<T()> get;
     std::function<void(T)> set;
     T end, start{}, change{};
-    LinearTarget(std::function<T()> g, std::function<void(T)> s, T e) : get(std::move(g)), set(std::move(s)), end(e) {}
+    LinearTarget(std::function<T()> g, std::function<void(T)> s, T e)
+        : get(std::move(g)), set(std::move(s)), end(e) {}
     void Capture(bool relative) override {
         start = get();
         change = relative ? end : end - start;
@@ -45,7 +46,8 @@ struct QuatTarget final : TweenTarget {
         // Incremental: each cycle turns once more by the same delta.
         glm::quat delta = glm::inverse(start) * target;
         float angle = glm::angle(delta);
-        glm::quat step = angle < 1e-6f ? glm::quat(1, 0, 0, 0) : glm::angleAxis(angle * float(cycle), glm::axis(delta));
+        glm::quat step = angle < 1e-6f ? glm::quat(1, 0, 0, 0)
+                                       : glm::angleAxis(angle * float(cycle), glm::axis(delta));
         glm::quat base = start * step;
         set(glm::slerp(base, base * delta, k));
     }
@@ -64,7 +66,8 @@ std::vector<size_t> VisibleStarts(const std::string& text, bool richText) {
         }
         starts.push_back(i);
         ++i;
-        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;  // UTF-8 tail
+        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+            ++i;  // UTF-8 tail
     }
     starts.push_back(text.size());
     return starts;
@@ -76,8 +79,11 @@ struct TextTarget final : TweenTarget {
     std::vector<size_t> endStarts, fromStarts;
     int shown = -1;
     TextTarget(std::function<void(const std::string&)> s, std::string e, TextReveal options)
-        : set(std::move(s)), end(std::move(e)), from(std::move(options.from)),
-          endStarts(VisibleStarts(end, options.richText)), fromStarts(VisibleStarts(from, options.richText)) {}
+        : set(std::move(s)),
+          end(std::move(e)),
+          from(std::move(options.from)),
+          endStarts(VisibleStarts(end, options.richText)),
+          fromStarts(VisibleStarts(from, options.richText)) {}
     void Capture(bool) override {}
     void Apply(float k, int) override {
         int visible = int(endStarts.size()) - 1;
@@ -87,31 +93,34 @@ struct TextTarget final : TweenTarget {
         if (n == visible) return set(end);
         // Tags right after the n-th character come along, so a closing tag shows with its text.
         std::string text = end.substr(0, endStarts[size_t(n)]);
-        if (n == 0) text += from;
-        else if (size_t(n) < fromStarts.size() - 1) text += from.substr(fromStarts[size_t(n)]);
+        if (n == 0)
+            text += from;
+        else if (size_t(n) < fromStarts.size() - 1)
+            text += from.substr(fromStarts[size_t(n)]);
         set(text);
     }
 };
 
 }  // namespace
 
-std::unique_ptr<TweenTarget> MakeTarget(std::function<float()> get, std::function<void(float)> set, float end) {
+std::unique_ptr<TweenTarget> MakeTarget(std::function<float()> get, std::function<void(float)> set,
+                                        float end) {
     return std::make_unique<LinearTarget<float>>(std::move(get), std::move(set), end);
 }
-std::unique_ptr<TweenTarget> MakeTarget(std::function<glm::vec2()> get, std::function<void(glm::vec2)> set,
-                                        glm::vec2 end) {
+std::unique_ptr<TweenTarget> MakeTarget(std::function<glm::vec2()> get,
+                                        std::function<void(glm::vec2)> set, glm::vec2 end) {
     return std::make_unique<LinearTarget<glm::vec2>>(std::move(get), std::move(set), end);
 }
-std::unique_ptr<TweenTarget> MakeTarget(std::function<glm::vec3()> get, std::function<void(glm::vec3)> set,
-                                        glm::vec3 end) {
+std::unique_ptr<TweenTarget> MakeTarget(std::function<glm::vec3()> get,
+                                        std::function<void(glm::vec3)> set, glm::vec3 end) {
     return std::make_unique<LinearTarget<glm::vec3>>(std::move(get), std::move(set), end);
 }
-std::unique_ptr<TweenTarget> MakeTarget(std::function<glm::vec4()> get, std::function<void(glm::vec4)> set,
-                                        glm::vec4 end) {
+std::unique_ptr<TweenTarget> MakeTarget(std::function<glm::vec4()> get,
+                                        std::function<void(glm::vec4)> set, glm::vec4 end) {
     return std::make_unique<LinearTarget<glm::vec4>>(std::move(get), std::move(set), end);
 }
-std::unique_ptr<TweenTarget> MakeTarget(std::function<glm::quat()> get, std::function<void(glm::quat)> set,
-                                        glm::quat end) {
+std::unique_ptr<TweenTarget> MakeTarget(std::function<glm::quat()> get,
+                                        std::function<void(glm::quat)> set, glm::quat end) {
     return std::make_unique<QuatTarget>(std::move(get), std::move(set), end);
 }
 
@@ -129,9 +138,9 @@ struct TweenService::Tween {
     double delayElapsed = 0.0;
     double position = 0.0;  // seconds into the current loop
     Ease ease = kDefaultEase;
-    int loops = 1;          // -1: endless
+    int loops = 1;  // -1: endless
     LoopType loopType = LoopType::Restart;
-    int cycle = 0;          // loops finished so far
+    int cycle = 0;  // loops finished so far
     bool relative = false;
     bool paused = false;
     bool captured = false;  // start value read
@@ -155,10 +164,14 @@ struct WalkGuard {
 TweenService::TweenService(const Clock* clock) : clock_(clock) {}
 TweenService::~TweenService() = default;
 
-uint64_t TweenService::CurrentFrame() const { return clock_ ? clock_->FrameCount() : ownFrame_; }
+uint64_t TweenService::CurrentFrame() const {
+    return clock_ ? clock_->FrameCount() : ownFrame_;
+}
 
-TweenHandle TweenService::Add(TweenOwner owner, std::unique_ptr<detail::TweenTarget> target, float duration) {
-    if (owner.given_ && (!owner.token_ || !owner.token_->alive)) return {};  // aimed at nothing: no-op
+TweenHandle TweenService::Add(TweenOwner owner, std::unique_ptr<detail::TweenTarget> target,
+                              float duration) {
+    if (owner.given_ && (!owner.token_ || !owner.token_->alive))
+        return {};  // aimed at nothing: no-op
     uint32_t index;
     if (!free_.empty()) {
         index = free_.back();
@@ -193,7 +206,8 @@ TweenService::Tween* TweenService::Live(const TweenHandle& h) {
 const TweenService::Tween* TweenService::Find(const TweenHandle& h) const {
     if (h.service_ != this || h.index_ >= slots_.size()) return nullptr;
     const Slot& s = slots_[h.index_];
-    if (s.generation != h.generation_ || !s.tween || s.tween->dead || !s.tween->OwnerAlive()) return nullptr;
+    if (s.generation != h.generation_ || !s.tween || s.tween->dead || !s.tween->OwnerAlive())
+        return nullptr;
     return s.tween.get();
 }
 
@@ -318,8 +332,10 @@ int TweenService::KillAll(TweenOwner owner, bool complete) {
         Tween* t = slots_[index].tween.get();
         if (!t || t->dead) continue;  // an earlier completion callback killed it
         ++count;
-        if (complete && t->OwnerAlive()) CompleteTween(index);
-        else Drop(index);
+        if (complete && t->OwnerAlive())
+            CompleteTween(index);
+        else
+            Drop(index);
     }
     if (walking_ == 0) Compact();
     return count;
@@ -355,43 +371,56 @@ size_t TweenService::ActiveCount() const {
 // --- object shortcuts -----------------------------------------------------------------------
 
 TweenHandle TweenService::Move(Object* o, glm::vec3 end, float duration) {
-    return To<glm::vec3>(o, [o] { return o->Position(); }, [o](glm::vec3 p) { o->SetPosition(p); }, end, duration);
+    return To<glm::vec3>(
+        o, [o] { return o->Position(); }, [o](glm::vec3 p) { o->SetPosition(p); }, end, duration);
 }
 
 TweenHandle TweenService::LocalMove(Object* o, glm::vec3 end, float duration) {
-    return To<glm::vec3>(o, [o] { return o->LocalPosition(); }, [o](glm::vec3 p) { o->SetLocalPosition(p); }, end,
-                         duration);
+    return To<glm::vec3>(
+        o, [o] { return o->LocalPosition(); }, [o](glm::vec3 p) { o->SetLocalPosition(p); }, end,
+        duration);
 }
 
 TweenHandle TweenService::Scale(Object* o, glm::vec3 end, float duration) {
-    return To<glm::vec3>(o, [o] { return o->LocalScale(); }, [o](glm::vec3 s) { o->SetLocalScale(s); }, end, duration);
+    return To<glm::vec3>(
+        o, [o] { return o->LocalScale(); }, [o](glm::vec3 s) { o->SetLocalScale(s); }, end,
+        duration);
 }
 
 TweenHandle TweenService::Rotate(Object* o, glm::vec3 endDegrees, float duration, RotateMode mode) {
     if (mode == RotateMode::WholeDifference)
-        return To<glm::vec3>(o, [o] { return CleanEuler(o->EulerAngles()); },
-                             [o](glm::vec3 e) { o->SetEulerAngles(e); }, endDegrees, duration);
-    return To<glm::quat>(o, [o] { return o->Rotation(); }, [o](glm::quat q) { o->SetRotation(q); },
-                         QuatFromEulerDegrees(endDegrees), duration);
+        return To<glm::vec3>(
+            o, [o] { return CleanEuler(o->EulerAngles()); },
+            [o](glm::vec3 e) { o->SetEulerAngles(e); }, endDegrees, duration);
+    return To<glm::quat>(
+        o, [o] { return o->Rotation(); }, [o](glm::quat q) { o->SetRotation(q); },
+        QuatFromEulerDegrees(endDegrees), duration);
 }
 
-TweenHandle TweenService::LocalRotate(Object* o, glm::vec3 endDegrees, float duration, RotateMode mode) {
+TweenHandle TweenService::LocalRotate(Object* o, glm::vec3 endDegrees, float duration,
+                                      RotateMode mode) {
     if (mode == RotateMode::WholeDifference)
-        return To<glm::vec3>(o, [o] { return CleanEuler(o->LocalEulerAngles()); },
-                             [o](glm::vec3 e) { o->SetLocalEulerAngles(e); }, endDegrees, duration);
-    return To<glm::quat>(o, [o] { return o->LocalRotation(); }, [o](glm::quat q) { o->SetLocalRotation(q); },
-                         QuatFromEulerDegrees(endDegrees), duration);
+        return To<glm::vec3>(
+            o, [o] { return CleanEuler(o->LocalEulerAngles()); },
+            [o](glm::vec3 e) { o->SetLocalEulerAngles(e); }, endDegrees, duration);
+    return To<glm::quat>(
+        o, [o] { return o->LocalRotation(); }, [o](glm::quat q) { o->SetLocalRotation(q); },
+        QuatFromEulerDegrees(endDegrees), duration);
 }
 
-TweenHandle TweenService::Text(TweenOwner owner, std::function<void(const std::string&)> set, std::string text,
-                               float duration, TextReveal options) {
-    return Add(std::move(owner), std::make_unique<detail::TextTarget>(std::move(set), std::move(text), std::move(options)),
-               duration);
+TweenHandle TweenService::Text(TweenOwner owner, std::function<void(const std::string&)> set,
+                               std::string text, float duration, TextReveal options) {
+    return Add(
+        std::move(owner),
+        std::make_unique<detail::TextTarget>(std::move(set), std::move(text), std::move(options)),
+        duration);
 }
 
 // --- handles --------------------------------------------------------------------------------
 
-bool TweenHandle::IsActive() const { return service_ && service_->Find(*this); }
+bool TweenHandle::IsActive() const {
+    return service_ && service_->Find(*this);
+}
 
 bool TweenHandle::IsPlaying() const {
     auto* t = service_ ? service_->Find(*this) : nullptr;

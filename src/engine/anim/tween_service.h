@@ -15,11 +15,10 @@
 // - A tween whose owner is destroyed is dropped silently: no write, no callback.
 // - Callbacks may start, kill or complete any tween: new tweens wait for the next frame and
 //   killed ones are removed after the walk.
-#include <glm/glm.hpp>
-#include <glm/gtc/quaternion.hpp>
-
 #include <cstdint>
 #include <functional>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -67,16 +66,17 @@ private:
 /// Values a generic tween can drive.
 template <class T>
 concept TweenValue = std::is_same_v<T, float> || std::is_same_v<T, glm::vec2> ||
-                     std::is_same_v<T, glm::vec3> || std::is_same_v<T, glm::vec4> ||
-                     std::is_same_v<T, glm::quat>;
+    std::is_same_v<T, glm::vec3> || std::is_same_v<T, glm::vec4> || std::is_same_v<T, glm::quat>;
 
 /// A generation-checked handle to a tween; a finished or killed tween's handle tests false and
-/// every call on it does nothing.
+/// every call on it does nothing. It points at its service, so it is used while the engine lives.
 class TweenHandle {
 public:
+    /// An empty handle; tests false.
     TweenHandle() = default;
     /// True while the tween exists (playing, paused or waiting for its delay).
     bool IsActive() const;
+    /// Same as IsActive.
     explicit operator bool() const { return IsActive(); }
     /// True while it exists and is not paused.
     bool IsPlaying() const;
@@ -100,9 +100,12 @@ public:
     void Complete();
     /// Puts the start value back and pauses at the beginning (delay included); Play resumes.
     void Rewind();
+    /// Stops advancing until Play.
     void Pause();
+    /// Resumes a paused or rewound tween.
     void Play();
 
+    /// Same tween and generation.
     bool operator==(const TweenHandle&) const = default;
 
 private:
@@ -116,8 +119,8 @@ private:
 
 /// Options of a text reveal.
 struct TextReveal {
-    std::string from;       ///< text shown before the reveal; replaced character by character
-    bool richText = true;   ///< "<...>" tags appear whole and take no reveal time
+    std::string from;      ///< text shown before the reveal; replaced character by character
+    bool richText = true;  ///< "<...>" tags appear whole and take no reveal time
 };
 
 namespace detail {
@@ -129,15 +132,16 @@ struct TweenTarget {
     /// Writes the value at progress k of loop cycle (cycle > 0 only for incremental loops).
     virtual void Apply(float k, int cycle) = 0;
 };
-std::unique_ptr<TweenTarget> MakeTarget(std::function<float()> get, std::function<void(float)> set, float end);
-std::unique_ptr<TweenTarget> MakeTarget(std::function<glm::vec2()> get, std::function<void(glm::vec2)> set,
-                                        glm::vec2 end);
-std::unique_ptr<TweenTarget> MakeTarget(std::function<glm::vec3()> get, std::function<void(glm::vec3)> set,
-                                        glm::vec3 end);
-std::unique_ptr<TweenTarget> MakeTarget(std::function<glm::vec4()> get, std::function<void(glm::vec4)> set,
-                                        glm::vec4 end);
-std::unique_ptr<TweenTarget> MakeTarget(std::function<glm::quat()> get, std::function<void(glm::quat)> set,
-                                        glm::quat end);
+std::unique_ptr<TweenTarget> MakeTarget(std::function<float()> get, std::function<void(float)> set,
+                                        float end);
+std::unique_ptr<TweenTarget> MakeTarget(std::function<glm::vec2()> get,
+                                        std::function<void(glm::vec2)> set, glm::vec2 end);
+std::unique_ptr<TweenTarget> MakeTarget(std::function<glm::vec3()> get,
+                                        std::function<void(glm::vec3)> set, glm::vec3 end);
+std::unique_ptr<TweenTarget> MakeTarget(std::function<glm::vec4()> get,
+                                        std::function<void(glm::vec4)> set, glm::vec4 end);
+std::unique_ptr<TweenTarget> MakeTarget(std::function<glm::quat()> get,
+                                        std::function<void(glm::quat)> set, glm::quat end);
 }  // namespace detail
 
 /// Runs every tween; installed as an engine service and system (see InstallAnim).
@@ -149,6 +153,7 @@ public:
     /// clock: the engine clock, to tell tweens created during a frame (nullptr when standalone).
     explicit TweenService(const Clock* clock = nullptr);
     ~TweenService() override;
+    /// Handles point at the service: it is not copied.
     TweenService(const TweenService&) = delete;
     TweenService& operator=(const TweenService&) = delete;
 
@@ -156,24 +161,31 @@ public:
     template <TweenValue T>
     TweenHandle To(TweenOwner owner, std::type_identity_t<std::function<T()>> get,
                    std::type_identity_t<std::function<void(T)>> set, T end, float duration) {
-        return Add(std::move(owner), detail::MakeTarget(std::move(get), std::move(set), end), duration);
+        return Add(std::move(owner), detail::MakeTarget(std::move(get), std::move(set), end),
+                   duration);
     }
 
     // --- object shortcuts; the object owns the tween ------------------------------------
     /// World position.
     TweenHandle Move(Object* object, glm::vec3 end, float duration);
+    /// Local position.
     TweenHandle LocalMove(Object* object, glm::vec3 end, float duration);
     /// World rotation to Euler degrees.
-    TweenHandle Rotate(Object* object, glm::vec3 endDegrees, float duration, RotateMode mode = RotateMode::Shortest);
+    TweenHandle Rotate(Object* object, glm::vec3 endDegrees, float duration,
+                       RotateMode mode = RotateMode::Shortest);
+    /// Local rotation to Euler degrees.
     TweenHandle LocalRotate(Object* object, glm::vec3 endDegrees, float duration,
                             RotateMode mode = RotateMode::Shortest);
     /// Local scale.
     TweenHandle Scale(Object* object, glm::vec3 end, float duration);
-    TweenHandle Scale(Object* object, float end, float duration) { return Scale(object, glm::vec3(end), duration); }
+    /// Uniform local scale.
+    TweenHandle Scale(Object* object, float end, float duration) {
+        return Scale(object, glm::vec3(end), duration);
+    }
 
     /// Reveals text character by character through a setter (UTF-8 aware).
-    TweenHandle Text(TweenOwner owner, std::function<void(const std::string&)> set, std::string text,
-                     float duration, TextReveal options = {});
+    TweenHandle Text(TweenOwner owner, std::function<void(const std::string&)> set,
+                     std::string text, float duration, TextReveal options = {});
 
     // --- by owner --------------------------------------------------------------------------
     /// Kills every tween of an owner (completing each first when asked); returns how many.
@@ -185,8 +197,10 @@ public:
     /// Number of live tweens.
     size_t ActiveCount() const;
 
-    /// Advances every tween by dt seconds (the Animate phase; tests call it directly).
+    /// Advances every tween by dt seconds. With an engine clock, tweens created in the current
+    /// frame wait for the next, so call it standalone (no clock) or let Engine::Frame drive it.
     void Advance(float dt);
+    /// The engine's Animate phase.
     void Animate(float dt) override { Advance(dt); }
 
 private:

@@ -9,8 +9,6 @@
 #include <variant>
 #include <vector>
 
-#include <glm/gtc/quaternion.hpp>
-#include <glm/vec3.hpp>
 
 #include "engine/core/geometry.h"
 
