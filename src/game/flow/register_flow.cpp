@@ -8,6 +8,7 @@
 #include "engine/physics/character_controller.h"
 #include "engine/physics/colliders.h"
 #include "game/flow/constance_key_word.h"
+#include "game/flow/content_check.h"
 #include "game/flow/data_game.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/info_player.h"
@@ -68,6 +69,35 @@ bool HasTaggedBody(const Object& o) {
     return false;
 }
 
+void StageFail(std::vector<std::string>& errors, const std::string& file, const std::string& where,
+               const std::string& what) {
+    errors.push_back(file + ": " + where + ": " + what);
+}
+
+void CheckStage(const DataGame& data, size_t m, size_t k, const PosMission& anchors, const std::string& file,
+                std::vector<std::string>& errors) {
+    const DataMap& map = data.dataMaps[m];
+    std::string where = "/dataMaps/" + std::to_string(m) + "/missionLevels/" + std::to_string(k);
+    std::string name = "map " + std::to_string(m) + " stage " + std::to_string(k);
+    if (k >= map.missionLevels.size()) return StageFail(errors, file, where, name + ": no missionLevels entry");
+    const std::vector<int>& ids = map.missionLevels[k].id;
+    if (ids.size() < anchors.pos.size())
+        StageFail(errors, file, where + "/id",
+                  name + ": " + std::to_string(ids.size()) + " mission ids for " + std::to_string(anchors.pos.size()) +
+                      " box anchors");
+    bool counted = false;
+    for (size_t j = 0; j < ids.size(); ++j) {
+        int t = ids[j];
+        if (t < 0 || t >= static_cast<int>(data.dataMissionGame.size()))
+            StageFail(errors, file, where + "/id/" + std::to_string(j),
+                      name + ": mission type " + std::to_string(t) + " has no box template (there are " +
+                          std::to_string(data.dataMissionGame.size()) + ")");
+        if (j < anchors.pos.size() && t >= 0 && t < kCountedMissionTypes) counted = true;
+    }
+    if (!counted)
+        StageFail(errors, file, where, name + ": no box of a counted type (0 to 4), so the stage can not be won");
+}
+
 struct ContentChecker {
     Engine& engine;
     const DataGame& data;
@@ -110,36 +140,10 @@ struct ContentChecker {
         Inspected copy(engine, *map.MapGame);
         MapManager* manager = copy.Root() ? copy.Root()->GetComponent<MapManager>() : nullptr;
         if (!manager) return Fail(where, name + ": template '" + map.MapGame->name + "' has no MapManager on its root");
-        const size_t stages = manager->parentMissionLevel.size();
-        if (map.amoutCheckpoint != static_cast<int>(stages) + 1)
-            Fail(where + "/amoutCheckpoint", name + ": amoutCheckpoint is " + std::to_string(map.amoutCheckpoint) +
-                                                  " but the map has " + std::to_string(stages) +
-                                                  " stages (expected stages + 1)");
         for (size_t c = 0; c < manager->checkPoint.size(); ++c)
             if (!manager->checkPoint[c] || !manager->checkPoint[c]->GetComponent<CheckPoint>())
                 Fail(where, name + ": checkPoint " + std::to_string(c) + " is not an object with a CheckPoint");
-        for (size_t k = 0; k < stages; ++k) CheckStage(m, k, manager->parentMissionLevel[k]);
-    }
-
-    void CheckStage(size_t m, size_t k, const PosMission& anchors) {
-        const DataMap& map = data.dataMaps[m];
-        std::string where = "/dataMaps/" + std::to_string(m) + "/missionLevels/" + std::to_string(k);
-        std::string name = "map " + std::to_string(m) + " stage " + std::to_string(k);
-        if (k >= map.missionLevels.size()) return Fail(where, name + ": no missionLevels entry");
-        const std::vector<int>& ids = map.missionLevels[k].id;
-        if (ids.size() < anchors.pos.size())
-            Fail(where + "/id", name + ": " + std::to_string(ids.size()) + " mission ids for " +
-                                    std::to_string(anchors.pos.size()) + " box anchors");
-        bool counted = false;
-        for (size_t j = 0; j < ids.size(); ++j) {
-            int t = ids[j];
-            if (t < 0 || t >= static_cast<int>(data.dataMissionGame.size()))
-                Fail(where + "/id/" + std::to_string(j), name + ": mission type " + std::to_string(t) +
-                                                             " has no box template (there are " +
-                                                             std::to_string(data.dataMissionGame.size()) + ")");
-            if (j < anchors.pos.size() && t >= 0 && t < kCountedMissionTypes) counted = true;
-        }
-        if (!counted) Fail(where, name + ": no box of a counted type (0 to 4), so the stage can not be won");
+        CheckMapStages(data, m, *manager, file, errors);
     }
 
     void Run() {
@@ -152,6 +156,17 @@ struct ContentChecker {
 };
 
 }  // namespace
+
+void CheckMapStages(const DataGame& data, size_t m, const MapManager& map, const std::string& file,
+                    std::vector<std::string>& errors) {
+    const DataMap& entry = data.dataMaps[m];
+    const size_t stages = map.parentMissionLevel.size();
+    if (entry.amoutCheckpoint != static_cast<int>(stages) + 1)
+        StageFail(errors, file, "/dataMaps/" + std::to_string(m) + "/amoutCheckpoint",
+                  "map " + std::to_string(m) + ": amoutCheckpoint is " + std::to_string(entry.amoutCheckpoint) +
+                      " but the map has " + std::to_string(stages) + " stages (expected stages + 1)");
+    for (size_t k = 0; k < stages; ++k) CheckStage(data, m, k, map.parentMissionLevel[k], file, errors);
+}
 
 void CheckFlowContent(Engine& engine, std::vector<std::string>& errors) {
     auto* assets = engine.GetService<Assets>();
