@@ -14,8 +14,11 @@
 #include "engine/physics/physics_system.h"
 #include "engine/render/render_components.h"
 #include "engine/ui/ui_system.h"
+#include "engine/platform/vibrator.h"
 #include "engine/store/memory_store.h"
+#include "game/flow/data_game.h"
 #include "game/register.h"
+#include "game/services/control_vibrate.h"
 
 namespace hs::game {
 
@@ -66,6 +69,10 @@ void InstallGame(Engine& engine, GameSetup setup) {
                           .synthesize = setup.synthesizeSounds});
     if (!setup.store) setup.store = std::make_unique<MemoryStore>();
     engine.SetService<KeyValueStore>(std::move(setup.store));
+    InstallDataGame(engine);
+    // No motor until the input module hands over a game-pad rumble.
+    engine.SetService<Vibrator>(std::make_unique<NullVibrator>());
+    ControlVibrate::Attach(engine);
 }
 
 }  // namespace hs::game
