@@ -166,11 +166,9 @@ void ControlerPlayer::EventControlPlayer() {
             if (LookRotationUpright(moveDir, target))
                 body.SetRotation(RotateTowards(body.Rotation(), target, maxTurn));
         }
-        if (runCheck) {
-            if (groundedPlayer && !clickJump && !cm.isSwimming) cm.SetStateCharacter(StateCharacter::Run);
-        } else if (cm.isSwimming) {
-            cm.SetStateCharacter(StateCharacter::Swim);
-        }
+        // 7a, skipped while climbing, then 7b
+        if (runCheck && groundedPlayer && !clickJump && !cm.isSwimming) cm.SetStateCharacter(StateCharacter::Run);
+        if (cm.isSwimming) cm.SetStateCharacter(StateCharacter::Swim);
     } else {
         if (groundedPlayer && !clickJump) cm.SetStateCharacter(StateCharacter::Idle);
         if (cm.isSwimming) cm.SetStateCharacter(StateCharacter::IdleSwim);
