@@ -10,6 +10,8 @@
 #include "engine/platform/window.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
+#include "engine/render/ui_canvas_painter.h"
+#include "engine/ui/ui_system.h"
 #include "game/game_setup.h"
 
 namespace hs::app {
@@ -35,9 +37,14 @@ int RunDesktop(const Options& options) {
                                .store = OpenProgressStore(dataDir.value()),
                                .realAudio = true});
     Input& input = engine.SetService(std::make_unique<Input>());
-    InstallRenderSystem(engine, *renderer.value());
+    RenderSystem& render = InstallRenderSystem(engine, *renderer.value());
     Window& win = *window.value();
     auto* cameras = engine.GetService<CameraSystem>();
+    UiSystem* ui = engine.GetService<UiSystem>();
+    render.SetUiPainter([&](Canvas2D& canvas) {
+        UiCanvasPainter painter(canvas);
+        ui->Paint(painter, cameras->screen.width, cameras->screen.height);
+    });
 
     if (Status loaded = engine.LoadSceneNow("Loading"); !loaded) {
         LogError("cannot start: {}", loaded.error());
@@ -54,6 +61,13 @@ int RunDesktop(const Options& options) {
         if (win.IsMinimized()) continue;  // the clock stands still while minimized
         glm::ivec2 drawable = win.DrawableSize();
         cameras->screen = {drawable.x, drawable.y};
+        // The UI works in drawable pixels; the pointer comes in window pixels.
+        ui->SetScreenSize(glm::vec2(drawable));
+        ui->ProcessInput({.id = 0,
+                          .position = input.PointerPosition() * win.PixelScale(),
+                          .down = input.PointerHeld(),
+                          .wentDown = input.PointerDown(),
+                          .wentUp = input.PointerUp()});
         if (input.KeyDown("f12")) engine.GetService<RenderSystem>()->RequestScreenshot(ScreenshotPath(dataDir.value()));
         playTime += dt;
         if (shotTaken) break;  // the shot was drawn in the last frame
