@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/anim/animator.h"
 #include "engine/core/engine.h"
 #include "support/player_fixture.h"
 
@@ -16,7 +17,7 @@ class PlayerControllerTest : public PlayerFixture {
 protected:
     void SetUp() override {
         Floor();
-        MakeCharacter({0, 0.0f, 0});
+        ASSERT_TRUE(LoadCharacter({0, 0.0f, 0}));
         FramesFor(0.3f);  // settle on the floor
     }
 };
@@ -151,10 +152,8 @@ TEST_F(PlayerControllerTest, LadderClimbsStraightUpAndHangsStillWhenReleased) {
     glm::vec3 hang = Pos();
     FramesFor(0.5f);
     EXPECT_NEAR(glm::distance(Pos(), hang), 0.0f, 1e-3f);
-#if HS_PLAYER_HAS_ANIM
     ASSERT_TRUE(character->aniChar);
     EXPECT_EQ(character->aniChar->speed, 0.0f);
-#endif
 }
 
 TEST_F(PlayerControllerTest, WaterHalvesTheSpeedAndSkipsTheGravityStep) {

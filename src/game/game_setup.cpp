@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "engine/anim/anim_setup.h"
 #include "engine/audio/audio_source.h"
 #include "engine/camera/camera.h"
 #include "engine/camera/virtual_cameras.h"
@@ -59,6 +60,7 @@ void InstallGame(Engine& engine, GameSetup setup) {
     InstallPhysics(engine);
     InstallCameras(engine);
     InstallUi(engine);
+    InstallAnim(engine);
     InstallAudio(engine, {.useSdlDevice = setup.realAudio,
                           .soundFolder = content + "/sounds",
                           .synthesize = setup.synthesizeSounds});

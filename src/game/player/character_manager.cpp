@@ -307,7 +307,7 @@ void CharacterManager::LogOnce(bool& warned, const std::string& message) {
 }
 
 void CharacterManager::Fields(FieldVisitor& v) {
-    VisitAnimatorField(v, "aniChar", aniChar);
+    v("aniChar", aniChar);
     v("characterController", characterController);
     v("isLadderClimbing", isLadderClimbing);
     v("isDie", isDie);

@@ -278,7 +278,7 @@ void ControlerPlayer::LogOnce(bool& warned, const std::string& message) {
 }
 
 void ControlerPlayer::Fields(FieldVisitor& v) {
-    VisitJoystickField(v, "joystick", joystick);
+    v("joystick", joystick);
     v("characterManager", characterManager);
     v("freeLookCamera", freeLookCamera);
     v("firstPersonCamera", firstPersonCamera);
@@ -292,7 +292,7 @@ void ControlerPlayer::Fields(FieldVisitor& v) {
     v("btnJump", btnJump);
     v("btnSwimUpDown", btnSwimUpDown);
     v("isFpp", isFpp);
-    VisitAnimatorField(v, "aniChangeCamera", aniChangeCamera);
+    v("aniChangeCamera", aniChangeCamera);
     v("submergenceOffset", submergenceOffset);
     v("submergenceRange", submergenceRange);
     v("submergence", submergence);
