@@ -56,6 +56,7 @@ void InstallGame(Engine& engine, GameSetup setup) {
     RegisterEngineComponents(registry);
     RegisterUiComponents(registry);
     RegisterGameComponents(registry);
+    InstallAnim(engine);
     InstallRenderAssets(engine);
     InstallPhysics(engine);
     InstallCameras(engine);
