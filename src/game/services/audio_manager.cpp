@@ -4,6 +4,8 @@
 
 namespace hs::game {
 
+void AudioManager::PlayAudio(bool _isPlay, bool _loop, float _volume, Ref<AudioSource> _audioSource,
+                             AssetRef<AudioClip> _audioClip) {}  // not built yet
 void AudioManager::Awake() {}  // not built yet
 void AudioManager::Start() {}  // not built yet
 void AudioManager::Fields(FieldVisitor& v) {}  // not built yet

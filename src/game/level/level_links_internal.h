@@ -1,0 +1,59 @@
+#pragma once
+// What the level objects share: their calls out (sounds, the main camera) and their few calls
+// into engine components that come with the animation and render integration (animator
+// parameters, 3D text, mesh renderers' materials). The latter are kept in one place so the level
+// code reads the same before and after those modules join the build; until a module is there,
+// its calls do nothing and its fields are not declared to content.
+#include <string>
+#include <string_view>
+
+#include "game/game_types.h"
+
+#if __has_include("engine/anim/animator.h")
+#define HS_LEVEL_HAS_ANIMATOR 1
+#else
+#define HS_LEVEL_HAS_ANIMATOR 0
+#endif
+#if __has_include("engine/render/text_mesh.h")
+#define HS_LEVEL_HAS_TEXT_MESH 1
+#else
+#define HS_LEVEL_HAS_TEXT_MESH 0
+#endif
+#if __has_include("engine/render/mesh_renderer.h")
+#define HS_LEVEL_HAS_MESH_RENDERER 1
+#else
+#define HS_LEVEL_HAS_MESH_RENDERER 0
+#endif
+
+namespace hs::game {
+class AudioManager;
+}
+
+namespace hs::game::level {
+
+/// A source and a clip of the sound player.
+using AudioSourceSlot = Ref<AudioSource> AudioManager::*;
+using AudioClipSlot = AssetRef<AudioClip> AudioManager::*;
+/// Plays a clip once at volume 1 through the sound player, when there is one.
+void PlayOnce(AudioSourceSlot source, AudioClipSlot clip);
+/// Turns an object so that its forward axis points at the main camera.
+void FaceMainCamera(Object& object);
+/// The object a 3D text sits on, or nullptr.
+Object* TextObject(const Ref<TextMesh>& text);
+
+/// Sets a bool parameter of an animator, when it is live.
+void SetAnimatorBool(const Ref<Animator>& animator, std::string_view name, bool value);
+/// Fires a trigger parameter of an animator, when it is live.
+void FireAnimatorTrigger(const Ref<Animator>& animator, std::string_view name);
+/// Writes a 3D text, when it is live.
+void SetText(const Ref<TextMesh>& text, const std::string& value);
+/// Sets the render queue of the object's mesh renderer's own material instance; false when
+/// the object has no mesh renderer.
+bool SetRenderQueue(Object& object, int queue);
+
+/// Declares an animator field to content.
+void VisitAnimator(FieldVisitor& v, const char* name, Ref<Animator>& animator);
+/// Declares a 3D-text field to content.
+void VisitText(FieldVisitor& v, const char* name, Ref<TextMesh>& text);
+
+}  // namespace hs::game::level
