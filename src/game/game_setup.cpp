@@ -11,6 +11,7 @@
 #include "engine/physics/character_controller.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/physics_system.h"
+#include "engine/render/render_components.h"
 #include "engine/store/memory_store.h"
 #include "game/register.h"
 
@@ -31,6 +32,10 @@ void RegisterEngineComponents(ComponentRegistry& r) {
     r.Register<CameraBrain>();
     r.Register<FreeLookCamera>();
     r.Register<FirstPersonCamera>();
+    r.Register<MeshRenderer>();
+    r.Register<TextMesh>();
+    r.Register<BlobShadowCaster>();
+    r.Register<SceneLighting>();
 }
 
 }  // namespace
@@ -48,6 +53,7 @@ void InstallGame(Engine& engine, GameSetup setup) {
     ComponentRegistry& registry = InstallContent(engine, content);
     RegisterEngineComponents(registry);
     RegisterGameComponents(registry);
+    InstallRenderAssets(engine);
     InstallPhysics(engine);
     InstallCameras(engine);
     InstallAudio(engine, {.useSdlDevice = setup.realAudio,

@@ -7,14 +7,10 @@
 
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
+#include "engine/core/geometry.h"
 
 namespace hs {
 
-/// A ray in world space.
-struct Ray {
-    glm::vec3 origin{0.0f};
-    glm::vec3 direction{0.0f, 0.0f, 1.0f};  ///< unit length
-};
 
 /// The size of the screen in pixels (the window's drawable, or a fixed size headless).
 struct Screen {

@@ -10,10 +10,10 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
+#include "engine/core/geometry.h"
+
 namespace hs {
 
-/// Number of collision layers; a layer is an index in [0, kLayerCount).
-inline constexpr uint32_t kLayerCount = 32;
 /// Layer mask that selects every layer.
 inline constexpr uint32_t kAllLayers = 0xffffffffu;
 

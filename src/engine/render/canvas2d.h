@@ -1,0 +1,199 @@
+#pragma once
+// 2D draw list in target pixels (origin top-left, y down) that the UI fills each frame and the
+// renderer draws after the 3D scene. Shapes are rounded boxes and distance-field icons and
+// glyphs, so one shader draws everything; quads are grouped into batches that change only on
+// texture, clip rectangle or mask. CPU only.
+
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "engine/render/font.h"
+#include "engine/render/icons.h"
+#include "engine/render/material.h"
+
+namespace hs {
+
+/// A rectangle in pixels, y down.
+struct Rect2D {
+    float x = 0.0f, y = 0.0f, w = 0.0f, h = 0.0f;  ///< top-left corner and size
+
+    /// Overlap of two rectangles (zero size when apart).
+    Rect2D Intersect(const Rect2D& o) const;
+    /// True when width or height is zero or less.
+    bool Empty() const { return w <= 0.0f || h <= 0.0f; }
+    bool operator==(const Rect2D&) const = default;
+};
+
+/// How much of an item is shown, like a progress bar or a radial timer.
+enum class FillMethod : uint8_t { None, Horizontal, Vertical, Radial360 };
+
+/// Partial fill. Origins: horizontal 0 = left, 1 = right; vertical 0 = bottom, 1 = top;
+/// radial 0 = bottom, 1 = right, 2 = top, 3 = left.
+struct FillDesc {
+    FillMethod method = FillMethod::None;  ///< kind of fill
+    float amount = 1.0f;                   ///< shown fraction in [0,1]
+    int origin = 0;                        ///< where the fill starts, see above
+    bool clockwise = true;                 ///< radial direction
+};
+
+/// Text faces available to the canvas and the 3D labels.
+enum class FontStyle : uint8_t { Regular, Bold };
+
+/// Fonts the canvas lays text out with; either may be null (text then falls back to the other).
+struct FontSet {
+    const Font* regular = nullptr;  ///< normal weight
+    const Font* bold = nullptr;     ///< bold weight
+    /// The font for a style, falling back to the other; null when both are missing.
+    const Font* Get(FontStyle style) const;
+};
+
+/// A solid, optionally rounded and outlined rectangle; radius = half the size makes a circle.
+struct RectDesc {
+    Rect2D rect;                   ///< placement
+    glm::vec4 color{1.0f};         ///< fill colour
+    float radius = 0.0f;           ///< corner radius in pixels
+    float softness = 1.0f;         ///< edge blur in pixels (1 = anti-aliased; large = shadow)
+    glm::vec4 outlineColor{0.0f};  ///< border colour, drawn inside the edge
+    float outlineWidth = 0.0f;     ///< border width in pixels
+    FillDesc fill;                 ///< partial fill
+};
+
+/// One of the built-in icons.
+struct IconDesc {
+    Icon icon = Icon::Circle;      ///< which icon
+    Rect2D rect;                   ///< placement (icons are square; keep w == h)
+    glm::vec4 color{1.0f};         ///< fill colour
+    glm::vec4 outlineColor{0.0f};  ///< outline colour
+    float outlineWidth = 0.0f;     ///< outline width in pixels
+    FillDesc fill;                 ///< partial fill
+};
+
+/// A texture (an uploaded image or a render target's colour).
+struct ImageDesc {
+    TextureHandle texture;                 ///< what to show
+    Rect2D rect;                           ///< placement
+    glm::vec4 color{1.0f};                 ///< tint multiplied with the texture
+    glm::vec4 uv{0.0f, 0.0f, 1.0f, 1.0f};  ///< u0, v0 (top), u1, v1 (bottom)
+    float radius = 0.0f;                   ///< corner radius in pixels
+    FillDesc fill;                         ///< partial fill
+};
+
+/// A run of text laid out inside a rectangle.
+struct TextDesc {
+    std::string_view text;                 ///< UTF-8, '\n' breaks lines
+    Rect2D rect;                           ///< layout box
+    float size = 24.0f;                    ///< font pixel height
+    glm::vec4 color{1.0f};                 ///< text colour
+    FontStyle style = FontStyle::Regular;  ///< face
+    TextAlign align = TextAlign::Left;     ///< horizontal alignment in the box
+    TextVAlign valign = TextVAlign::Top;   ///< vertical alignment in the box
+    bool wrap = true;                      ///< wrap words at the box width
+    float lineSpacing = 1.0f;              ///< line advance multiplier
+    glm::vec4 outlineColor{0.0f};          ///< outline colour
+    float outlineWidth = 0.0f;             ///< outline width in pixels
+};
+
+/// Shader-facing vertex. Also used for 3D labels (then pos is in world space).
+struct CanvasVertex {
+    glm::vec3 pos{0.0f};      ///< pixels (z = 0) or world position
+    glm::vec2 uv{0.0f};       ///< texture coordinate
+    glm::vec2 local{0.0f};    ///< position inside the item, 0..1, y down
+    glm::vec4 color{1.0f};    ///< colour
+    glm::vec4 shape{0.0f};    ///< kind, corner radius, item width, item height
+    glm::vec4 fill{0.0f};     ///< method, amount, origin, clockwise
+    glm::vec4 outline{0.0f};  ///< outline colour
+    glm::vec4 extra{0.0f};    ///< outline width (px or distance threshold), softness, inset
+};
+
+/// Shader kinds stored in CanvasVertex::shape.x.
+enum class CanvasKind : uint8_t { Shape = 0, Image = 1, Distance = 2 };
+
+/// Which texture a batch samples.
+struct CanvasTexture {
+    /// Source of the texture.
+    enum class Source : uint8_t { None, FontRegular, FontBold, Icons, Handle };
+    Source source = Source::None;  ///< kind of source
+    TextureHandle handle;          ///< for Source::Handle
+    bool operator==(const CanvasTexture&) const = default;
+};
+
+/// Stencil use of a batch.
+enum class CanvasMask : uint8_t { None, Write, Test };
+
+/// A run of indices drawn with one state.
+struct CanvasBatch {
+    CanvasTexture image;                 ///< colour texture (unit 0)
+    CanvasTexture distance;              ///< distance-field texture (unit 1)
+    std::optional<Rect2D> clip;          ///< scissor, if any
+    CanvasMask mask = CanvasMask::None;  ///< stencil state
+    bool clearMaskAfter = false;         ///< the mask ends after this batch
+    uint32_t firstIndex = 0;             ///< first index
+    uint32_t indexCount = 0;             ///< number of indices
+};
+
+/// The draw list.
+class Canvas2D {
+public:
+    /// A canvas laying text out with these fonts.
+    explicit Canvas2D(FontSet fonts = {});
+
+    /// Empties the list; call once per frame before filling it.
+    void Clear();
+    /// Adds a rectangle.
+    void DrawRect(const RectDesc& desc);
+    /// Adds an icon.
+    void DrawIcon(const IconDesc& desc);
+    /// Adds an image.
+    void DrawImage(const ImageDesc& desc);
+    /// Adds text; returns the laid-out size (zero without fonts).
+    glm::vec2 DrawText(const TextDesc& desc);
+
+    /// Limits later items to the rectangle (intersected with the current clip).
+    void PushClip(const Rect2D& rect);
+    /// Restores the previous clip; an unmatched pop is ignored with a log line.
+    void PopClip();
+    /// Later items show only inside this shape until EndMask. Masks do not nest.
+    void BeginMask(const RectDesc& shape);
+    /// Ends the mask begun by BeginMask.
+    void EndMask();
+
+    /// Vertices of all items.
+    const std::vector<CanvasVertex>& Vertices() const { return vertices_; }
+    /// Triangle indices, six per quad.
+    const std::vector<uint32_t>& Indices() const { return indices_; }
+    /// Batches in draw order.
+    const std::vector<CanvasBatch>& Batches() const { return batches_; }
+    /// Fonts the canvas uses.
+    const FontSet& Fonts() const { return fonts_; }
+
+private:
+    struct Quad {
+        Rect2D rect;
+        glm::vec4 uv;
+        CanvasKind kind;
+        glm::vec4 color, outline;
+        glm::vec4 shape, fill, extra;
+    };
+    void AddQuad(const Quad& q, CanvasTexture image, CanvasTexture distance);
+    CanvasBatch& BatchFor(CanvasTexture image, CanvasTexture distance);
+    bool Culled(const Rect2D& r) const;
+
+    FontSet fonts_;
+    std::vector<CanvasVertex> vertices_;
+    std::vector<uint32_t> indices_;
+    std::vector<CanvasBatch> batches_;
+    std::vector<Rect2D> clips_;
+    CanvasMask mask_ = CanvasMask::None;
+    bool newBatch_ = true;
+};
+
+/// Vertex attributes for a fill, as the shader reads them.
+glm::vec4 PackFill(const FillDesc& fill);
+/// Distance-field threshold for an outline `widthPixels` wide on glyphs drawn at `pixelsPerBase`
+/// screen pixels per atlas pixel.
+float OutlineThreshold(float widthPixels, float pixelsPerBase);
+
+}  // namespace hs

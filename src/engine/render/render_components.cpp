@@ -1,0 +1,199 @@
+#include "engine/render/render_components.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/content/assets.h"
+#include "engine/content/template.h"
+#include "engine/core/engine.h"
+#include "engine/render/render_system.h"
+
+namespace hs {
+
+namespace {
+
+Result<MeshData> Procedural(const std::string& name) {
+    if (name == "box") return mesh::Box();
+    if (name == "sphere") return mesh::Sphere();
+    if (name == "capsule") return mesh::Capsule(0.5f, 2.0f);
+    if (name == "cylinder") return mesh::Cylinder();
+    if (name == "cone") return mesh::Cone();
+    if (name == "plane") return mesh::Plane(1.0f, 1.0f, 1);
+    if (name == "ramp") return mesh::Ramp();
+    if (name == "torus") return mesh::Torus();
+    return Error{"no built-in mesh '" + name + "'"};
+}
+
+bool ReadVec3(const nlohmann::json& j, const char* key, glm::vec3& out) {
+    auto it = j.find(key);
+    if (it == j.end()) return true;
+    if (it->is_number()) return out = glm::vec3(it->get<float>()), true;
+    if (!it->is_array() || it->size() != 3) return false;
+    for (auto& e : *it)
+        if (!e.is_number()) return false;
+    out = {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>()};
+    return true;
+}
+
+bool ParseColour(const nlohmann::json& v, glm::vec4& out) {
+    if (v.is_string()) {
+        std::string s = v.get<std::string>();
+        if ((s.size() != 7 && s.size() != 9) || s[0] != '#' ||
+            s.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
+            return false;
+        unsigned rgba = unsigned(std::stoul(s.substr(1), nullptr, 16));
+        if (s.size() == 7) rgba = (rgba << 8) | 0xFFu;
+        out = {float((rgba >> 24) & 255) / 255.0f, float((rgba >> 16) & 255) / 255.0f,
+               float((rgba >> 8) & 255) / 255.0f, float(rgba & 255) / 255.0f};
+        return true;
+    }
+    if (v.is_array() && (v.size() == 3 || v.size() == 4)) {
+        for (auto& e : v)
+            if (!e.is_number()) return false;
+        out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v.size() == 4 ? v[3].get<float>() : 1.0f};
+        return true;
+    }
+    return false;
+}
+
+Result<AssetRef<Mesh>> LoadMesh(const std::filesystem::path& root, const std::string& name) {
+    auto mesh = std::make_shared<Mesh>();
+    if (auto built = Procedural(name)) {
+        mesh->data = std::move(built).value();
+        return AssetRef<Mesh>(mesh);
+    }
+    std::string rel = "meshes/" + name + ".json";
+    auto parsed = ReadJsonFile((root / rel).string());
+    if (!parsed) return Error{"not a built-in mesh and " + parsed.error()};
+    const auto& j = parsed.value();
+    auto parts = j.find("parts");
+    if (!j.is_object() || parts == j.end() || !parts->is_array())
+        return Error{rel + ": /parts: expected an array of mesh parts"};
+    for (size_t i = 0; i < parts->size(); ++i) {
+        const auto& p = (*parts)[i];
+        std::string at = rel + ": /parts/" + std::to_string(i);
+        if (!p.is_object() || !p.contains("mesh") || !p["mesh"].is_string())
+            return Error{at + "/mesh: expected a built-in mesh name"};
+        auto part = Procedural(p["mesh"].get<std::string>());
+        if (!part) return Error{at + "/mesh: " + part.error()};
+        glm::vec3 pos(0), rot(0), scale(1);
+        if (!ReadVec3(p, "position", pos) || !ReadVec3(p, "rotation", rot) || !ReadVec3(p, "scale", scale))
+            return Error{at + ": position, rotation and scale are arrays of 3 numbers"};
+        glm::vec4 tint(1.0f);
+        if (p.contains("color") && !ParseColour(p["color"], tint)) return Error{at + "/color: expected \"#rrggbb\""};
+        glm::vec3 r = glm::radians(rot);
+        glm::quat q = glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
+                      glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+        glm::mat4 m = glm::translate(glm::mat4(1), pos) * glm::mat4_cast(q) * glm::scale(glm::mat4(1), scale);
+        mesh::Append(mesh->data, part.value(), m, tint);
+    }
+    return AssetRef<Mesh>(mesh);
+}
+
+Result<AssetRef<Material>> LoadMaterial(const std::filesystem::path& root, const std::string& name) {
+    auto material = std::make_shared<Material>();
+    if (!name.empty() && name[0] == '#') {
+        if (!ParseColour(nlohmann::json(name), material->surface.color))
+            return Error{"'" + name + "' is not a colour \"#rrggbb\" or \"#rrggbbaa\""};
+        material->surface.blend = material->surface.color.a < 1.0f;
+        return AssetRef<Material>(material);
+    }
+    std::string rel = "materials/" + name + ".json";
+    auto parsed = ReadJsonFile((root / rel).string());
+    if (!parsed) return Error{parsed.error()};
+    const auto& j = parsed.value();
+    if (!j.is_object()) return Error{rel + ": expected an object"};
+    Surface& s = material->surface;
+    for (auto& [key, v] : j.items()) {
+        bool ok = true;
+        if (key == "color") ok = ParseColour(v, s.color);
+        else if (key == "emission") {
+            glm::vec4 e(0);
+            ok = ParseColour(v, e);
+            s.emission = glm::vec3(e);
+        } else if (key == "blend") ok = v.is_boolean() && (s.blend = v.get<bool>(), true);
+        else if (key == "unlit") ok = v.is_boolean() && (s.unlit = v.get<bool>(), true);
+        else if (key == "castShadow") ok = v.is_boolean() && (s.castShadow = v.get<bool>(), true);
+        else if (key == "renderQueue") ok = v.is_number_integer() && (s.renderQueue = v.get<int>(), true);
+        else return Error{rel + ": /" + key + ": unknown field"};
+        if (!ok) return Error{rel + ": /" + key + ": wrong type"};
+    }
+    return AssetRef<Material>(material);
+}
+
+}  // namespace
+
+void InstallRenderAssets(Engine& engine) {
+    auto* assets = engine.GetService<Assets>();
+    if (!assets) return;
+    std::filesystem::path root = assets->Root();
+    assets->SetLoader<Mesh>("mesh", [root](const std::string& n) { return LoadMesh(root, n); });
+    assets->SetLoader<Material>("material", [root](const std::string& n) { return LoadMaterial(root, n); });
+    assets->SetLoader<Sprite>("sprite", [](const std::string& n) -> Result<AssetRef<Sprite>> {
+        if (n.empty()) return Error{"empty sprite name"};
+        return AssetRef<Sprite>(std::make_shared<Sprite>());
+    });
+}
+
+// --- components -----------------------------------------------------------------------------
+
+void MeshRenderer::Fields(FieldVisitor& v) {
+    v("mesh", mesh);
+    v("material", material);
+    v("castShadows", castShadows);
+}
+
+void MeshRenderer::OnEnable() {
+    if (auto* rs = GetEngine().GetService<RenderSystem>()) rs->Add(this);
+}
+void MeshRenderer::OnDisable() {
+    if (auto* rs = GetEngine().GetService<RenderSystem>()) rs->Remove(this);
+}
+
+const Surface& MeshRenderer::DrawSurface() const {
+    static const Surface kDefault{};
+    if (hasInstance_) return instance_;
+    return material ? material->surface : kDefault;
+}
+
+Surface& MeshRenderer::MaterialInstance() {
+    if (!hasInstance_) {
+        instance_ = DrawSurface();
+        hasInstance_ = true;
+    }
+    return instance_;
+}
+
+void MeshRenderer::SetMaterial(AssetRef<Material> m) {
+    material = std::move(m);
+    hasInstance_ = false;
+}
+
+void TextMesh::Fields(FieldVisitor& v) {
+    v("text", text);
+    v("fontSize", fontSize);
+    v("color", color);
+    v("faceCamera", faceCamera);
+    v("outlineColor", outlineColor);
+    v("outlineWidth", outlineWidth);
+}
+
+void BlobShadowCaster::Fields(FieldVisitor& v) {
+    v("radius", radius);
+    v("opacity", opacity);
+    v("maxHeight", maxHeight);
+}
+
+void SceneLighting::Fields(FieldVisitor& v) {
+    v("sunDirection", sunDirection);
+    v("sunColor", sunColor);
+    v("ambientSky", ambientSky);
+    v("ambientGround", ambientGround);
+    v("fogColor", fogColor);
+    v("fogStart", fogStart);
+    v("fogEnd", fogEnd);
+    v("shadows", shadows);
+    v("shadowRadius", shadowRadius);
+}
+
+}  // namespace hs

@@ -1,0 +1,118 @@
+#include "engine/render/render_system.h"
+
+#include <algorithm>
+
+#include "engine/camera/camera.h"
+#include "engine/core/log.h"
+#include "engine/physics/physics_system.h"
+#include "engine/render/render_components.h"
+
+namespace hs {
+
+RenderSystem::RenderSystem(Engine& engine, Renderer& renderer) : engine_(engine), renderer_(renderer) {}
+
+RenderSystem::~RenderSystem() { engine_.RemoveSystem(this); }
+
+RenderSystem& InstallRenderSystem(Engine& engine, Renderer& renderer) {
+    auto& system = engine.SetService(std::make_unique<RenderSystem>(engine, renderer));
+    engine.AddSystem(&system, 100);
+    // Renderers enabled before the system existed join now.
+    for (MeshRenderer* r : engine.FindAll<MeshRenderer>())
+        if (r->IsActiveAndEnabled()) system.Add(r);
+    return system;
+}
+
+void RenderSystem::Add(MeshRenderer* r) {
+    if (std::find(renderers_.begin(), renderers_.end(), r) == renderers_.end()) renderers_.push_back(r);
+}
+
+void RenderSystem::Remove(MeshRenderer* r) {
+    auto it = std::find(renderers_.begin(), renderers_.end(), r);
+    if (it != renderers_.end()) {
+        *it = renderers_.back();
+        renderers_.pop_back();
+    }
+}
+
+MeshHandle RenderSystem::Handle(const Mesh& mesh) {
+    auto it = meshes_.find(&mesh);
+    if (it != meshes_.end()) return it->second;
+    MeshHandle h = renderer_.UploadMesh(mesh.data);
+    meshes_[&mesh] = h;
+    return h;
+}
+
+void RenderSystem::BuildView(SceneView& view) {
+    for (MeshRenderer* r : renderers_) {
+        if (!r->mesh) continue;
+        view.items.push_back({Handle(*r->mesh), r->DrawSurface(), r->GetObject().WorldMatrix(), r->GetObject().layer});
+        if (!r->castShadows) view.items.back().material.castShadow = false;
+    }
+    for (TextMesh* t : engine_.FindAll<TextMesh>()) {
+        if (!t->IsActiveAndEnabled() || t->text.empty()) continue;
+        TextLabel3D label;
+        label.text = t->text;
+        label.world = t->GetObject().WorldMatrix();
+        label.size = t->fontSize;
+        label.color = t->color;
+        label.faceCamera = t->faceCamera;
+        label.outlineColor = t->outlineColor;
+        label.outlineWidth = t->outlineWidth;
+        view.labels.push_back(std::move(label));
+    }
+    auto* physics = engine_.GetService<PhysicsSystem>();
+    for (BlobShadowCaster* b : engine_.FindAll<BlobShadowCaster>()) {
+        if (!b->IsActiveAndEnabled() || !physics) continue;
+        glm::vec3 from = b->GetObject().Position() + glm::vec3(0, 0.1f, 0);
+        auto hit = physics->Raycast(from, {0, -1, 0}, b->maxHeight);
+        if (!hit) continue;
+        float fade = 1.0f - std::clamp(hit->distance / b->maxHeight, 0.0f, 1.0f);
+        view.blobShadows.push_back({hit->point + glm::vec3(0, 0.02f, 0), b->radius * (0.6f + 0.4f * fade),
+                                    b->opacity * fade});
+    }
+}
+
+void RenderSystem::Render() {
+    auto* cameras = engine_.GetService<CameraSystem>();
+    Screen screen = cameras ? cameras->screen : Screen{};
+    Camera* camera = cameras ? cameras->Main() : nullptr;
+    glm::vec4 sky = camera ? camera->clearColor : glm::vec4(0.53f, 0.78f, 0.95f, 1.0f);
+    renderer_.BeginFrame({screen.width, screen.height}, sky);
+    if (camera && camera->GetObject().ActiveInHierarchy()) {
+        SceneView view;
+        view.view = camera->ViewMatrix();
+        view.projection = camera->ProjectionMatrix(screen.Aspect());
+        view.farClip = camera->farClip;
+        for (size_t i = 0; i < view.layerCullDistances.size() && i < camera->layerCullDistances.size(); ++i)
+            view.layerCullDistances[i] = camera->layerCullDistances[i];
+        for (SceneLighting* l : engine_.FindAll<SceneLighting>()) {
+            if (!l->IsActiveAndEnabled()) continue;
+            view.light = {glm::normalize(l->sunDirection), l->sunColor};
+            view.ambientSky = l->ambientSky;
+            view.ambientGround = l->ambientGround;
+            view.fog = {l->fogColor, l->fogStart, l->fogEnd};
+            view.shadow.enabled = l->shadows;
+            view.shadow.radius = l->shadowRadius;
+            break;
+        }
+        glm::vec3 fwd = camera->GetObject().Forward();
+        glm::vec3 flat = glm::length(glm::vec2(fwd.x, fwd.z)) > 1e-3f ? glm::normalize(glm::vec3(fwd.x, 0, fwd.z)) : glm::vec3(0);
+        view.shadow.center = camera->GetObject().Position() + flat * (view.shadow.radius * 0.5f);
+        BuildView(view);
+        renderer_.DrawScene(view);
+    }
+    if (paintUi_) {
+        Canvas2D canvas(renderer_.Fonts());
+        paintUi_(canvas);
+        renderer_.DrawCanvas(canvas);
+    }
+    stats_ = renderer_.Stats();
+    if (!screenshotPath_.empty()) {
+        Status saved = renderer_.SaveScreenshot(screenshotPath_);
+        if (saved) LogInfo("screenshot written to {}", screenshotPath_);
+        else LogError("screenshot failed: {}", saved.error());
+        screenshotPath_.clear();
+    }
+}
+
+}  // namespace hs

@@ -1,0 +1,275 @@
+// Shader sources and program building. One body per shader; the #version line and default
+// precisions are prepended for ES 3.0 or desktop GL 3.3 core.
+
+#include <string>
+#include <vector>
+
+#include "engine/render/renderer_internal.h"
+
+namespace hs {
+
+const char* const kSceneVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+layout(location = 4) in vec4 iWorld0;
+layout(location = 5) in vec4 iWorld1;
+layout(location = 6) in vec4 iWorld2;
+layout(location = 7) in vec4 iWorld3;
+layout(location = 8) in vec4 iColor;
+layout(location = 9) in vec4 iEmission;
+uniform mat4 uViewProj;
+uniform mat4 uLightViewProj;
+out vec3 vWorldPos;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+out vec4 vEmission;
+out vec4 vLightPos;
+void main() {
+    mat4 world = mat4(iWorld0, iWorld1, iWorld2, iWorld3);
+    vec4 wp = world * vec4(aPos, 1.0);
+    // Cofactor matrix: the normal transform up to scale, right for non-uniform scale too.
+    mat3 m = mat3(world);
+    mat3 cof = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
+    vWorldPos = wp.xyz;
+    vNormal = cof * aNormal;
+    vUv = aUv;
+    vColor = aColor * iColor;
+    vEmission = iEmission;
+    vLightPos = uLightViewProj * wp;
+    gl_Position = uViewProj * wp;
+}
+)";
+
+const char* const kSceneFragment = R"(
+in vec3 vWorldPos;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vEmission;
+in vec4 vLightPos;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform vec3 uFogColor;
+uniform vec2 uFogRange;
+uniform vec3 uCameraPos;
+uniform float uShadowStrength;
+uniform float uShadowTexel;
+uniform sampler2D uTexture;
+uniform sampler2DShadow uShadowMap;
+out vec4 fragColor;
+
+float SunVisibility(float ndl) {
+    if (uShadowStrength <= 0.0) return 1.0;
+    vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
+    if (p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    // Steeper surfaces need more bias against acne.
+    float bias = uShadowTexel * (1.0 + 2.0 * (1.0 - ndl));
+    float lit = 0.0;
+    for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x)
+            lit += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel * 1.5, p.z - bias));
+    return mix(1.0, lit / 9.0, uShadowStrength);
+}
+
+void main() {
+    vec4 albedo = vColor * texture(uTexture, vUv);
+    vec3 color;
+    if (vEmission.w > 0.5) {
+        color = albedo.rgb;
+    } else {
+        vec3 n = normalize(vNormal);
+        vec3 l = -uLightDir;
+        float ndl = max(dot(n, l), 0.0);
+        vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+        vec3 v = normalize(uCameraPos - vWorldPos);
+        float spec = pow(max(dot(n, normalize(l + v)), 0.0), 32.0) * 0.12;
+        float sun = ndl * SunVisibility(ndl);
+        color = albedo.rgb * (ambient + uLightColor * sun) + uLightColor * spec * sun;
+    }
+    if (uFogRange.y > uFogRange.x) {
+        float f = clamp((distance(vWorldPos, uCameraPos) - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
+        color = mix(color, uFogColor, f);
+    }
+    fragColor = vec4(color + vEmission.rgb, albedo.a);
+}
+)";
+
+const char* const kDepthVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 4) in vec4 iWorld0;
+layout(location = 5) in vec4 iWorld1;
+layout(location = 6) in vec4 iWorld2;
+layout(location = 7) in vec4 iWorld3;
+uniform mat4 uViewProj;
+void main() {
+    gl_Position = uViewProj * mat4(iWorld0, iWorld1, iWorld2, iWorld3) * vec4(aPos, 1.0);
+}
+)";
+
+const char* const kDepthFragment = R"(
+void main() {}
+)";
+
+const char* const kOverlayVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec2 aLocal;
+layout(location = 3) in vec4 aColor;
+layout(location = 4) in vec4 aShape;
+layout(location = 5) in vec4 aFill;
+layout(location = 6) in vec4 aOutline;
+layout(location = 7) in vec4 aExtra;
+uniform mat4 uTransform;
+out vec2 vUv;
+out vec2 vLocal;
+out vec4 vColor;
+out vec4 vShape;
+out vec4 vFill;
+out vec4 vOutline;
+out vec4 vExtra;
+void main() {
+    vUv = aUv;
+    vLocal = aLocal;
+    vColor = aColor;
+    vShape = aShape;
+    vFill = aFill;
+    vOutline = aOutline;
+    vExtra = aExtra;
+    gl_Position = uTransform * vec4(aPos, 1.0);
+}
+)";
+
+const char* const kOverlayFragment = R"(
+in vec2 vUv;
+in vec2 vLocal;
+in vec4 vColor;
+in vec4 vShape;
+in vec4 vFill;
+in vec4 vOutline;
+in vec4 vExtra;
+uniform sampler2D uImage;
+uniform sampler2D uDistance;
+uniform float uFlipImageV;
+uniform float uAlphaCut;
+out vec4 fragColor;
+
+const float kTau = 6.28318530718;
+
+float RoundBox(vec2 p, vec2 halfSize, float r) {
+    vec2 q = abs(p) - halfSize + r;
+    return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+}
+
+// Fill amount: horizontal from left/right, vertical from bottom/top, radial from
+// bottom/right/top/left, in the item's own coordinates (vLocal is 0..1, y down).
+bool Hidden(vec4 fill, vec2 local) {
+    int method = int(fill.x + 0.5);
+    if (method == 0 || fill.y >= 1.0) return false;
+    int origin = int(fill.z + 0.5);
+    float t;
+    if (method == 1) {
+        t = origin == 0 ? local.x : 1.0 - local.x;
+    } else if (method == 2) {
+        t = origin == 0 ? 1.0 - local.y : local.y;
+    } else {
+        vec2 p = vec2(local.x - 0.5, 0.5 - local.y);
+        float start = origin == 0 ? -1.5707963 : origin == 1 ? 0.0 : origin == 2 ? 1.5707963 : 3.1415927;
+        float a = atan(p.y, p.x) - start;
+        if (fill.w > 0.5) a = -a;  // clockwise on screen turns toward smaller angles
+        t = mod(a, kTau) / kTau;
+    }
+    return t > fill.y;
+}
+
+void main() {
+    if (Hidden(vFill, vLocal)) discard;
+    int kind = int(vShape.x + 0.5);
+    vec4 color = vColor;
+    if (kind == 2) {
+        float d = texture(uDistance, vUv).r;
+        float w = max(fwidth(d) * 0.7, 0.004);
+        float body = smoothstep(0.5 - w, 0.5 + w, d);
+        float edge = vExtra.x;
+        if (edge < 0.5) {
+            float ring = smoothstep(edge - w, edge + w, d);
+            color = vec4(mix(vOutline.rgb, vColor.rgb, body),
+                         max(ring * vOutline.a, body * vColor.a));
+        } else {
+            color.a *= body;
+        }
+    } else {
+        vec2 size = vShape.zw;
+        float d = RoundBox((vLocal - 0.5) * size, size * 0.5, vShape.y) + vExtra.z;
+        float soft = vExtra.y;
+        float cover = 1.0 - smoothstep(-soft * 0.5, soft * 0.5, d);
+        if (kind == 1) {
+            vec2 uv = vec2(vUv.x, mix(vUv.y, 1.0 - vUv.y, uFlipImageV));
+            color *= texture(uImage, uv);
+        }
+        if (vExtra.x > 0.0) {
+            float inner = 1.0 - smoothstep(-soft * 0.5, soft * 0.5, d + vExtra.x);
+            color = mix(vOutline, color, inner);
+        }
+        color.a *= cover;
+    }
+    if (color.a <= uAlphaCut) discard;
+    fragColor = color;
+}
+)";
+
+namespace {
+
+Result<GLuint> Compile(GLenum type, const std::string& source, const char* name) {
+    GLuint shader = glCreateShader(type);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok == GL_TRUE) return (shader);
+    std::vector<char> log(4096);
+    glGetShaderInfoLog(shader, GLsizei(log.size()), nullptr, log.data());
+    glDeleteShader(shader);
+    return Fail(std::string("shader ") + name +
+                                 (type == GL_VERTEX_SHADER ? " (vertex)" : " (fragment)") + ": " +
+                                 log.data());
+}
+
+}  // namespace
+
+Result<Program> BuildProgram(bool gles, const char* name, const char* vertexBody,
+                              const char* fragmentBody) {
+    // Precision lines are legal (and ignored) in desktop GLSL 3.30 as well.
+    std::string prelude = std::string(gles ? "#version 300 es\n" : "#version 330 core\n") +
+                          "precision highp float;\nprecision highp int;\n"
+                          "precision highp sampler2DShadow;\n";
+    auto vs = Compile(GL_VERTEX_SHADER, prelude + vertexBody, name);
+    if (!vs) return Fail(vs.error());
+    auto fs = Compile(GL_FRAGMENT_SHADER, prelude + fragmentBody, name);
+    if (!fs) {
+        glDeleteShader(vs.value());
+        return Fail(fs.error());
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs.value());
+    glAttachShader(program, fs.value());
+    glLinkProgram(program);
+    glDeleteShader(vs.value());
+    glDeleteShader(fs.value());
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        std::vector<char> log(4096);
+        glGetProgramInfoLog(program, GLsizei(log.size()), nullptr, log.data());
+        glDeleteProgram(program);
+        return Fail(std::string("shader ") + name + " (link): " + log.data());
+    }
+    return (Program{program});
+}
+
+}  // namespace hs
