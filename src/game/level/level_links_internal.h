@@ -1,9 +1,7 @@
 #pragma once
-// What the level objects share: their calls out (sounds, the main camera) and their few calls
-// into engine components that come with the animation and render integration (animator
-// parameters, 3D text, mesh renderers' materials). The latter are kept in one place so the level
-// code reads the same before and after those modules join the build; until a module is there,
-// its calls do nothing and its fields are not declared to content.
+// What the level objects share: their calls out (sounds, the main camera, 3D text, materials)
+// and their calls into animators. The animator module joins the build separately; until it is
+// there its calls do nothing and animator fields are not declared to content.
 #include <string>
 #include <string_view>
 
@@ -13,16 +11,6 @@
 #define HS_LEVEL_HAS_ANIMATOR 1
 #else
 #define HS_LEVEL_HAS_ANIMATOR 0
-#endif
-#if __has_include("engine/render/text_mesh.h")
-#define HS_LEVEL_HAS_TEXT_MESH 1
-#else
-#define HS_LEVEL_HAS_TEXT_MESH 0
-#endif
-#if __has_include("engine/render/mesh_renderer.h")
-#define HS_LEVEL_HAS_MESH_RENDERER 1
-#else
-#define HS_LEVEL_HAS_MESH_RENDERER 0
 #endif
 
 namespace hs::game {

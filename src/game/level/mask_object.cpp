@@ -12,7 +12,7 @@ constexpr int kMaskedQueue = 3002;
 
 void MaskObject::Start() {
     for (const Ref<Object>& masked : ObjMasked)
-        if (Object* o = masked.Get(); o && !level::SetRenderQueue(*o, kMaskedQueue) && HS_LEVEL_HAS_MESH_RENDERER)
+        if (Object* o = masked.Get(); o && !level::SetRenderQueue(*o, kMaskedQueue))
             LogWarn("MaskObject {}: {} has no mesh renderer to mask", GetObject().name, o->name);
 }
 
