@@ -62,12 +62,19 @@ poolInfo* poolManager::FindPool(PoolObjectType type) {
     return it == listOfPool.end() ? nullptr : &*it;
 }
 
+// Pre-filled copies are built hidden, so they never wake: a copy that became active here would
+// schedule its timed return at once and could later be pulled back while a caller shows it.
 void poolManager::FillPool(poolInfo& info) {
     if (!info.effectTemplate) return;
     for (int i = 0; i < info.amount; ++i) {
-        Object* copy = Instantiate(GetEngine(), *info.effectTemplate, info.contaier.Get());
+        std::vector<std::string> errors;
+        TreeBuilder builder(GetEngine(), &errors);
+        Object* copy = builder.BuildTemplate(*info.effectTemplate, info.contaier.Get(), nullptr);
+        builder.ResolveReferences();
+        for (const std::string& e : errors) LogError("{}", e);
         if (!copy) continue;
         copy->SetActive(false);
+        GetEngine().FinishConstruction(copy);
         info.pool.emplace_back(copy);
     }
 }
