@@ -143,7 +143,7 @@ TEST_F(UiFixture, PaintWalksTreeOrderWithMasksAndFillParameters) {
     auto* text = title->AddComponent<Text>();
     text->text = "Hello", text->fontSize = 36, text->outlineWidth = 3;
     auto* bar = Picture("Bar", {}, panel, "rounded")->GetComponent<Image>();
-    bar->imageType = Image::Type::Filled, bar->fillMethod = FillMethod::Radial360;
+    bar->imageType = Image::Type::Filled, bar->fillMethod = UiFillMethod::Radial360;
     bar->fillOrigin = Image::Origin::Top, bar->fillClockwise = false, bar->fillAmount = 0.25f;
     Object* list = Picture("List", {.position = {0, -400}, .size = {600, 100}});
     list->AddComponent<RectMask>();
@@ -164,17 +164,17 @@ TEST_F(UiFixture, PaintWalksTreeOrderWithMasksAndFillParameters) {
     const auto& ops = painter.Ops();
     float k = 2.0f / 3.0f;
     EXPECT_NEAR(ops[0].rect.cornerRadius, 30 * k, kEps);
-    EXPECT_EQ(ops[0].rect.fillMethod, FillMethod::None) << "a simple image has no fill";
+    EXPECT_EQ(ops[0].rect.fillMethod, UiFillMethod::None) << "a simple image has no fill";
     EXPECT_NEAR(ops[1].text.fontSize, 24.0f, kEps) << "36 canvas units at 2/3 scale";
     EXPECT_NEAR(ops[1].text.outlineWidth, 2.0f, kEps);
-    EXPECT_EQ(ops[2].rect.fillMethod, FillMethod::Radial360);
-    EXPECT_EQ(ops[2].rect.fillOrigin, FillOrigin::Top);
+    EXPECT_EQ(ops[2].rect.fillMethod, UiFillMethod::Radial360);
+    EXPECT_EQ(ops[2].rect.fillOrigin, UiFillOrigin::Top);
     EXPECT_FALSE(ops[2].rect.fillClockwise);
     EXPECT_FLOAT_EQ(ops[2].rect.fillAmount, 0.25f);
     ExpectRect(ops[4].clip, list->GetComponent<RectTransform>()->ScreenRect(), "clip is the mask's rectangle");
     ExpectRect(ops[7].rect.rect, wipe->GetComponent<RectTransform>()->ScreenRect(), "mask shape is the hole");
-    EXPECT_EQ(ops[10].rect.fillMethod, FillMethod::Horizontal);
-    EXPECT_EQ(ops[10].rect.fillOrigin, FillOrigin::Left) << "top does not suit a horizontal fill";
+    EXPECT_EQ(ops[10].rect.fillMethod, UiFillMethod::Horizontal);
+    EXPECT_EQ(ops[10].rect.fillOrigin, UiFillOrigin::Left) << "top does not suit a horizontal fill";
     EXPECT_FLOAT_EQ(ops[10].rect.fillAmount, 1.0f) << "clamped";
 
     // The hole lets the pointer through; the cover around it blocks.
@@ -249,7 +249,7 @@ TEST_F(UiFixture, ContentBuildsACanvasWhoseButtonCallsItsHandler) {
     ASSERT_NE(home, nullptr);
     auto* panelImage = home->Find("Panel")->GetComponent<Image>();
     EXPECT_NEAR(panelImage->color.a, 128.0f / 255.0f, 1e-4f);
-    EXPECT_EQ(home->Find("Panel/Title")->GetComponent<Text>()->alignment, TextAlign::UpperCenter);
+    EXPECT_EQ(home->Find("Panel/Title")->GetComponent<Text>()->alignment, UiTextAlign::UpperCenter);
     ASSERT_EQ(warnings.size(), 2u) << "the unknown fill method and the missing handler";
     EXPECT_NE(warnings[0].find("HomeCanvas/Panel/Broken"), std::string::npos) << warnings[0];
     EXPECT_NE(warnings[0].find("diagonal"), std::string::npos) << warnings[0];

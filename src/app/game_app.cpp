@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/app_common.h"
+#include "app/frame_driver.h"
 #include "engine/camera/camera.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -10,6 +11,8 @@
 #include "engine/platform/window.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
+#include "engine/render/ui_canvas_painter.h"
+#include "engine/ui/ui_system.h"
 #include "game/game_setup.h"
 
 namespace hs::app {
@@ -34,10 +37,16 @@ int RunDesktop(const Options& options) {
     game::InstallGame(engine, {.contentDir = options.ContentDir(),
                                .store = OpenProgressStore(dataDir.value()),
                                .realAudio = true});
-    Input& input = engine.SetService(std::make_unique<Input>());
-    InstallRenderSystem(engine, *renderer.value());
+    RenderSystem& render = InstallRenderSystem(engine, *renderer.value());
     Window& win = *window.value();
     auto* cameras = engine.GetService<CameraSystem>();
+    UiSystem* ui = engine.GetService<UiSystem>();
+    FrameDriver driver(engine);
+    Input& input = driver.GetInput();
+    render.SetUiPainter([&](Canvas2D& canvas) {
+        UiCanvasPainter painter(canvas);
+        ui->Paint(painter, cameras->screen.width, cameras->screen.height);
+    });
 
     if (Status loaded = engine.LoadSceneNow("Loading"); !loaded) {
         LogError("cannot start: {}", loaded.error());
@@ -52,8 +61,7 @@ int RunDesktop(const Options& options) {
         const WindowEvents& events = win.PumpEvents(input);
         if (events.quitRequested) break;
         if (win.IsMinimized()) continue;  // the clock stands still while minimized
-        glm::ivec2 drawable = win.DrawableSize();
-        cameras->screen = {drawable.x, drawable.y};
+        driver.SetScreen(win.DrawableSize());
         if (input.KeyDown("f12")) engine.GetService<RenderSystem>()->RequestScreenshot(ScreenshotPath(dataDir.value()));
         playTime += dt;
         if (shotTaken) break;  // the shot was drawn in the last frame
@@ -61,7 +69,8 @@ int RunDesktop(const Options& options) {
             engine.GetService<RenderSystem>()->RequestScreenshot(options.shotFile);
             shotTaken = true;
         }
-        engine.Frame(dt);
+        // The UI works in drawable pixels; the pointer comes in window pixels.
+        driver.Frame(dt, win.PixelScale());
         win.SwapBuffers();
     }
     return 0;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "engine/anim/anim_setup.h"
 #include "engine/audio/audio_source.h"
 #include "engine/camera/camera.h"
 #include "engine/camera/virtual_cameras.h"
@@ -12,6 +13,7 @@
 #include "engine/physics/colliders.h"
 #include "engine/physics/physics_system.h"
 #include "engine/render/render_components.h"
+#include "engine/ui/ui_system.h"
 #include "engine/store/memory_store.h"
 #include "game/register.h"
 
@@ -52,10 +54,13 @@ void InstallGame(Engine& engine, GameSetup setup) {
     std::string content = setup.contentDir.empty() ? DefaultContentDir() : setup.contentDir;
     ComponentRegistry& registry = InstallContent(engine, content);
     RegisterEngineComponents(registry);
+    RegisterUiComponents(registry);
     RegisterGameComponents(registry);
+    InstallAnim(engine);
     InstallRenderAssets(engine);
     InstallPhysics(engine);
     InstallCameras(engine);
+    InstallUi(engine);
     InstallAudio(engine, {.useSdlDevice = setup.realAudio,
                           .soundFolder = content + "/sounds",
                           .synthesize = setup.synthesizeSounds});

@@ -293,7 +293,7 @@ Aabb Renderer::MeshBounds(MeshHandle h) const {
     return m != nullptr ? m->bounds : Aabb{};
 }
 
-TextureHandle Renderer::UploadTexture(const Image& image) {
+TextureHandle Renderer::UploadTexture(const PixelImage& image) {
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() != size_t(image.width) * size_t(image.height) * 4) {
         detail::LogOnce("UploadTexture: image has no pixels or a wrong buffer size");
@@ -394,10 +394,10 @@ void Renderer::DrawCanvas(const Canvas2D& canvas) {
     impl_->DrawCanvasList(canvas);
 }
 
-Result<Image> Renderer::ReadPixels() const {
+Result<PixelImage> Renderer::ReadPixels() const {
     glm::ivec2 size = impl_->viewport;
     if (size.x <= 1 && size.y <= 1) return Fail("ReadPixels: no frame was begun");
-    Image img{size.x, size.y, std::vector<uint8_t>(size_t(size.x) * size_t(size.y) * 4)};
+    PixelImage img{size.x, size.y, std::vector<uint8_t>(size_t(size.x) * size_t(size.y) * 4)};
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, img.pixels.data());

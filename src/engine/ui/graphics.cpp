@@ -30,18 +30,18 @@ void VisitEnum(FieldVisitor& v, const char* field, E& value, NameTable<E> names,
 }
 
 const NameTable<Image::Type> kImageTypes = {{Image::Type::Simple, "simple"}, {Image::Type::Filled, "filled"}};
-const NameTable<FillMethod> kFillMethods = {
-    {FillMethod::None, "none"},           {FillMethod::Horizontal, "horizontal"},
-    {FillMethod::Vertical, "vertical"},   {FillMethod::Radial360, "radial360"}};
+const NameTable<UiFillMethod> kFillMethods = {
+    {UiFillMethod::None, "none"},           {UiFillMethod::Horizontal, "horizontal"},
+    {UiFillMethod::Vertical, "vertical"},   {UiFillMethod::Radial360, "radial360"}};
 const NameTable<Image::Origin> kOrigins = {{Image::Origin::Auto, "auto"},     {Image::Origin::Left, "left"},
                                            {Image::Origin::Right, "right"},   {Image::Origin::Bottom, "bottom"},
                                            {Image::Origin::Top, "top"}};
-const NameTable<TextAlign> kAligns = {
-    {TextAlign::UpperLeft, "upperLeft"},     {TextAlign::UpperCenter, "upperCenter"},
-    {TextAlign::UpperRight, "upperRight"},   {TextAlign::MiddleLeft, "middleLeft"},
-    {TextAlign::MiddleCenter, "middleCenter"}, {TextAlign::MiddleRight, "middleRight"},
-    {TextAlign::LowerLeft, "lowerLeft"},     {TextAlign::LowerCenter, "lowerCenter"},
-    {TextAlign::LowerRight, "lowerRight"}};
+const NameTable<UiTextAlign> kAligns = {
+    {UiTextAlign::UpperLeft, "upperLeft"},     {UiTextAlign::UpperCenter, "upperCenter"},
+    {UiTextAlign::UpperRight, "upperRight"},   {UiTextAlign::MiddleLeft, "middleLeft"},
+    {UiTextAlign::MiddleCenter, "middleCenter"}, {UiTextAlign::MiddleRight, "middleRight"},
+    {UiTextAlign::LowerLeft, "lowerLeft"},     {UiTextAlign::LowerCenter, "lowerCenter"},
+    {UiTextAlign::LowerRight, "lowerRight"}};
 
 }  // namespace
 
@@ -74,14 +74,14 @@ void Image::Fields(FieldVisitor& v) {
     if (!problems.empty()) ReportContent(problems);
 }
 
-FillOrigin Image::ResolvedFillOrigin() const {
-    auto natural = fillMethod == FillMethod::Horizontal ? FillOrigin::Left : FillOrigin::Bottom;
+UiFillOrigin Image::ResolvedFillOrigin() const {
+    auto natural = fillMethod == UiFillMethod::Horizontal ? UiFillOrigin::Left : UiFillOrigin::Bottom;
     switch (fillOrigin) {
         case Origin::Auto: return natural;
-        case Origin::Left: return fillMethod == FillMethod::Vertical ? natural : FillOrigin::Left;
-        case Origin::Right: return fillMethod == FillMethod::Vertical ? natural : FillOrigin::Right;
-        case Origin::Bottom: return fillMethod == FillMethod::Horizontal ? natural : FillOrigin::Bottom;
-        case Origin::Top: return fillMethod == FillMethod::Horizontal ? natural : FillOrigin::Top;
+        case Origin::Left: return fillMethod == UiFillMethod::Vertical ? natural : UiFillOrigin::Left;
+        case Origin::Right: return fillMethod == UiFillMethod::Vertical ? natural : UiFillOrigin::Right;
+        case Origin::Bottom: return fillMethod == UiFillMethod::Horizontal ? natural : UiFillOrigin::Bottom;
+        case Origin::Top: return fillMethod == UiFillMethod::Horizontal ? natural : UiFillOrigin::Top;
     }
     return natural;
 }

@@ -46,7 +46,7 @@ public:
     std::string sprite;         ///< procedural name or sprite asset; "" a plain rectangle
     float cornerRadius = 0;     ///< canvas units
     Type imageType = Type::Simple;
-    FillMethod fillMethod = FillMethod::Horizontal;  ///< used when imageType is Filled
+    UiFillMethod fillMethod = UiFillMethod::Horizontal;  ///< used when imageType is Filled
     /// Where the fill starts; Auto picks the method's natural start.
     enum class Origin { Auto, Left, Right, Bottom, Top } fillOrigin = Origin::Auto;
     bool fillClockwise = true;
@@ -55,7 +55,7 @@ public:
 
     void Fields(FieldVisitor& v) override;
     /// The fill origin the painter gets, valid for the method.
-    FillOrigin ResolvedFillOrigin() const;
+    UiFillOrigin ResolvedFillOrigin() const;
     /// The draw for this image placed in a screen rectangle at a pixel scale.
     UiRectDraw MakeDraw(const UiRect& rect, float rotation, float pixelScale) const;
 };
@@ -67,7 +67,7 @@ public:
     Text() { raycastTarget = false; }
     std::string text;
     float fontSize = 36;  ///< canvas units
-    TextAlign alignment = TextAlign::MiddleCenter;
+    UiTextAlign alignment = UiTextAlign::MiddleCenter;
     glm::vec4 outlineColor{0.0f, 0.0f, 0.0f, 1.0f};
     float outlineWidth = 0;  ///< canvas units; 0 draws no outline
     bool bold = false;

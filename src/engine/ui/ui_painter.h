@@ -27,13 +27,13 @@ struct UiRect {
 };
 
 /// How an image is revealed by its fill amount.
-enum class FillMethod { None, Horizontal, Vertical, Radial360 };
+enum class UiFillMethod { None, Horizontal, Vertical, Radial360 };
 
 /// Where a fill starts. Horizontal: Left or Right; vertical: Bottom or Top; radial: any.
-enum class FillOrigin { Left, Right, Bottom, Top };
+enum class UiFillOrigin { Left, Right, Bottom, Top };
 
 /// Nine-way text alignment inside its rectangle.
-enum class TextAlign {
+enum class UiTextAlign {
     UpperLeft, UpperCenter, UpperRight,
     MiddleLeft, MiddleCenter, MiddleRight,
     LowerLeft, LowerCenter, LowerRight,
@@ -46,9 +46,9 @@ struct UiRectDraw {
     glm::vec4 color{1.0f};      ///< straight (not premultiplied) RGBA
     float cornerRadius = 0;     ///< pixels
     std::string_view sprite;    ///< valid during the call only
-    FillMethod fillMethod = FillMethod::None;
+    UiFillMethod fillMethod = UiFillMethod::None;
     float fillAmount = 1;       ///< 0..1, used when fillMethod is not None
-    FillOrigin fillOrigin = FillOrigin::Left;
+    UiFillOrigin fillOrigin = UiFillOrigin::Left;
     bool fillClockwise = true;  ///< radial fills: direction as seen on screen
     int renderTexture = 0;      ///< non-zero: draw that render texture instead of the sprite
 };
@@ -60,7 +60,7 @@ struct UiTextDraw {
     std::string_view text;       ///< UTF-8, valid during the call only
     float fontSize = 0;          ///< pixels
     glm::vec4 color{1.0f};
-    TextAlign align = TextAlign::MiddleCenter;
+    UiTextAlign align = UiTextAlign::MiddleCenter;
     glm::vec4 outlineColor{0.0f, 0.0f, 0.0f, 1.0f};
     float outlineWidth = 0;      ///< pixels; 0 draws no outline
     bool bold = false;
