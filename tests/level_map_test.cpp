@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "engine/anim/animator.h"
 #include "engine/content/assets.h"
 #include "engine/physics/colliders.h"
 #include "game/level/box_mission.h"
@@ -13,10 +14,6 @@
 #include "game/player/character_manager.h"
 #include "game/player/controler_player.h"
 #include "support/level_fixture.h"
-#if __has_include("engine/anim/animator.h")
-#include "engine/anim/animator.h"
-#define LEVEL_TEST_ANIMATOR 1
-#endif
 
 namespace hs::test {
 namespace {
@@ -209,7 +206,6 @@ TEST_F(MissionTest, ACheckpointAfterTheLastStageSpawnsNothing) {
     EXPECT_FALSE(map->parentMissionLevel[1].pos[0]->ActiveSelf());
 }
 
-#ifdef LEVEL_TEST_ANIMATOR
 // An animator with the content's controller on a new object.
 Animator* AnimatorFor(Engine& engine, const char* controller) {
     Object* o = engine.CreateUnbuiltObject(controller, nullptr);
@@ -248,7 +244,6 @@ TEST_F(MapTest, TheVentOpensOnlyAfterTheGamesFirstStage) {
     }
     MakeMap([](Object&, MapManager&) {})->OpenVent();  // a map without a vent: nothing happens
 }
-#endif
 
 }  // namespace
 }  // namespace hs::test

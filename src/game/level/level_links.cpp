@@ -1,13 +1,11 @@
 #include "game/level/level_links_internal.h"
 
+#include "engine/anim/animator.h"
 #include "engine/camera/camera.h"
 #include "engine/core/engine.h"
 #include "engine/render/render_components.h"
 #include "game/player/controler_player.h"
 #include "game/services/audio_manager.h"
-#if HS_LEVEL_HAS_ANIMATOR
-#include "engine/anim/animator.h"
-#endif
 
 namespace hs::game::level {
 
@@ -39,7 +37,6 @@ bool SetRenderQueue(Object& object, int queue) {
     return true;
 }
 
-#if HS_LEVEL_HAS_ANIMATOR
 void SetAnimatorBool(const Ref<Animator>& animator, std::string_view name, bool value) {
     if (Animator* a = animator.Get()) a->SetBool(name, value);
 }
@@ -47,10 +44,5 @@ void FireAnimatorTrigger(const Ref<Animator>& animator, std::string_view name) {
     if (Animator* a = animator.Get()) a->SetTrigger(name);
 }
 void VisitAnimator(FieldVisitor& v, const char* name, Ref<Animator>& animator) { v(name, animator); }
-#else
-void SetAnimatorBool(const Ref<Animator>&, std::string_view, bool) {}
-void FireAnimatorTrigger(const Ref<Animator>&, std::string_view) {}
-void VisitAnimator(FieldVisitor&, const char*, Ref<Animator>&) {}
-#endif
 
 }  // namespace hs::game::level

@@ -1,17 +1,10 @@
 #pragma once
-// What the level objects share: their calls out (sounds, the main camera, 3D text, materials)
-// and their calls into animators. The animator module joins the build separately; until it is
-// there its calls do nothing and animator fields are not declared to content.
+// What the level objects share: their calls out (sounds, the main camera, 3D text, materials,
+// animator parameters), so their headers can keep the engine components forward-declared.
 #include <string>
 #include <string_view>
 
 #include "game/game_types.h"
-
-#if __has_include("engine/anim/animator.h")
-#define HS_LEVEL_HAS_ANIMATOR 1
-#else
-#define HS_LEVEL_HAS_ANIMATOR 0
-#endif
 
 namespace hs::game {
 class AudioManager;
