@@ -286,3 +286,31 @@ TEST_F(Fixture, RefTestsFalseAfterDestroy) {
 
 }  // namespace
 }  // namespace hs
+
+namespace hs {
+namespace {
+TEST(HandlerTableTest, LambdaParameterPicksTheArgumentKind) {
+    HandlerTable t;
+    int gotInt = 0;
+    float gotFloat = 0;
+    bool gotBool = false, plain = false;
+    t.Add("I", [&](int v) { gotInt = v; });
+    t.Add("F", [&](float v) { gotFloat = v; });
+    t.Add("B", [&](bool v) { gotBool = v; });
+    t.Add("N", [&] { plain = true; });
+    EXPECT_EQ(t.Find("I")->arg, HandlerArg::Int);
+    EXPECT_EQ(t.Find("F")->arg, HandlerArg::Float);
+    EXPECT_EQ(t.Find("B")->arg, HandlerArg::Bool);
+    t.Find("I")->call("7");
+    t.Find("F")->call("0.5");
+    t.Find("B")->call("true");
+    t.Find("N")->call("");
+    t.Find("I")->call("seven");  // not an integer: not called
+    EXPECT_EQ(gotInt, 7);
+    EXPECT_EQ(gotFloat, 0.5f);
+    EXPECT_TRUE(gotBool);
+    EXPECT_TRUE(plain);
+    EXPECT_EQ(t.Find("missing"), nullptr);
+}
+}  // namespace
+}  // namespace hs

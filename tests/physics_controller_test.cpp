@@ -62,8 +62,10 @@ TEST_F(ControllerTest, JumpArcLeavesGroundAndLandsAgain) {
     for (int i = 0; i < 120; ++i) {
         Frame({0, 0, 0});
         peak = std::max(peak, Position().y);
-        if (!world.IsGrounded(character)) ++airborneFrames;
-        else if (airborneFrames > 0) break;
+        if (!world.IsGrounded(character))
+            ++airborneFrames;
+        else if (airborneFrames > 0)
+            break;
     }
     EXPECT_GT(airborneFrames, 20);
     EXPECT_TRUE(world.IsGrounded(character));
@@ -108,8 +110,8 @@ TEST_F(ControllerTest, StopsAgainstWallAndSlidesAlongIt) {
 }
 
 TEST_F(ControllerTest, SlidesAlongCornerWithoutEnteringEitherWall) {
-    Box({2.05f, 1, 0}, {0.05f, 1, 5});   // face at x = 2
-    Box({0, 1, 2.05f}, {5, 1, 0.05f});   // face at z = 2
+    Box({2.05f, 1, 0}, {0.05f, 1, 5});  // face at x = 2
+    Box({0, 1, 2.05f}, {5, 1, 0.05f});  // face at z = 2
     Run({0, 0, 0}, 0.3f);
     Run({4, 0, 4}, 2.0f);
     EXPECT_NEAR(Position().x, 1.42f, 0.03f);
@@ -221,7 +223,7 @@ TEST_F(ControllerTest, NeverTunnelsThroughThinWall) {
 
 TEST_F(ControllerTest, PushesOutOfPenetration) {
     Run({0, 0, 0}, 0.3f);
-    Box({2.05f, 1, 0}, {0.05f, 1, 5});  // face at x = 2
+    Box({2.05f, 1, 0}, {0.05f, 1, 5});              // face at x = 2
     world.SetPosition(character, {1.7f, 0.1f, 0});  // 0.2 into the wall
     world.Move(character, {0, -0.01f, 0});
     EXPECT_GE(2.0f - Position().x, 0.5f);

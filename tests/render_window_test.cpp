@@ -169,7 +169,7 @@ TEST_P(RenderWindow, FixtureFrameShowsSceneLabelShadowAndUi) {
     auto r = ParseReport(report);
     auto loaded = ReadPng(shot.string());
     ASSERT_TRUE(loaded) << loaded.error();
-    const Image& img = loaded.value();
+    const PixelImage& img = loaded.value();
     fs::remove(shot);
     ASSERT_EQ(img.width, 1280);
     ASSERT_EQ(img.height, 720);

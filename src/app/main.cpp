@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/game_app.h"
 #include "app/options.h"
 #include "app/validate.h"
 
@@ -17,6 +18,9 @@ int main(int argc, char** argv) {
         return cli.exit(e);
     }
     if (options.validate) return hs::app::RunValidate(options);
-    std::fprintf(stderr, "hopscape: the game loop is not built yet; use --validate\n");
-    return 2;
+    if (options.headless) {
+        std::fprintf(stderr, "hopscape: the headless console is not built yet\n");
+        return 2;
+    }
+    return hs::app::RunDesktop(options);
 }

@@ -17,6 +17,8 @@ void Options::Declare(CLI::App& cli) {
     cli.add_option("--width", width, "Window width")->check(CLI::Range(320, 7680));
     cli.add_option("--height", height, "Window height")->check(CLI::Range(240, 4320));
     cli.add_flag("--fullscreen", fullscreen, "Start in fullscreen");
+    cli.add_option("--shot", shotFile, "Write a screenshot (PNG) after --shot-after seconds, then quit");
+    cli.add_option("--shot-after", shotAfter, "Seconds of play before --shot")->check(CLI::Range(0.0f, 600.0f));
     auto* v = cli.add_option("--validate", validateDir, "Check all content (of DIR, default the game's) and exit")
                   ->expected(0, 1);
     v->each([this](const std::string&) { validate = true; });

@@ -24,6 +24,8 @@ struct Options {
     int width = 1280;               ///< window size
     int height = 720;
     bool fullscreen = false;
+    std::string shotFile;           ///< write a screenshot here after shotAfter seconds, then quit
+    float shotAfter = 5.0f;
 
     /// Declares the options on a CLI11 app.
     void Declare(CLI::App& cli);

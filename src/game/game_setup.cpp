@@ -13,6 +13,7 @@
 #include "engine/physics/physics_system.h"
 #include "engine/platform/local_sdks.h"
 #include "engine/render/render_components.h"
+#include "engine/ui/ui_system.h"
 #include "engine/store/memory_store.h"
 #include "game/register.h"
 
@@ -53,10 +54,12 @@ void InstallGame(Engine& engine, GameSetup setup) {
     std::string content = setup.contentDir.empty() ? DefaultContentDir() : setup.contentDir;
     ComponentRegistry& registry = InstallContent(engine, content);
     RegisterEngineComponents(registry);
+    RegisterUiComponents(registry);
     RegisterGameComponents(registry);
     InstallRenderAssets(engine);
     InstallPhysics(engine);
     InstallCameras(engine);
+    InstallUi(engine);
     InstallAudio(engine, {.useSdlDevice = setup.realAudio,
                           .soundFolder = content + "/sounds",
                           .synthesize = setup.synthesizeSounds});

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace hs {
@@ -27,6 +28,17 @@ public:
     void Add(std::string name, std::function<void(float)> fn);
     void Add(std::string name, std::function<void(bool)> fn);
     void Add(std::string name, std::function<void(const std::string&)> fn);
+    /// Any callable: its parameter type picks the argument kind (a lambda taking int is an
+    /// Int handler, not an ambiguous conversion).
+    template <class F>
+        requires(!std::is_same_v<std::decay_t<F>, std::function<void()>> &&
+                 !std::is_same_v<std::decay_t<F>, std::function<void(int)>> &&
+                 !std::is_same_v<std::decay_t<F>, std::function<void(float)>> &&
+                 !std::is_same_v<std::decay_t<F>, std::function<void(bool)>> &&
+                 !std::is_same_v<std::decay_t<F>, std::function<void(const std::string&)>>)
+    void Add(std::string name, F fn) {
+        Add(std::move(name), std::function(std::move(fn)));
+    }
     /// The handler of that name, or nullptr.
     const Handler* Find(std::string_view name) const;
     const std::vector<Handler>& All() const { return handlers_; }

@@ -61,7 +61,9 @@ struct SlideOutcome {
     float contactHeight = 0.0f;  // world height of the last ground contact of a drop
 };
 
-bool Finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(glm::vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 // What blocks a character: solid colliders on colliding layers, never itself.
 bool Blocks(const PhysicsWorld::Impl& impl, const CharacterRecord& self,
@@ -141,7 +143,9 @@ private:
 class CharacterMover {
 public:
     CharacterMover(PhysicsWorld::Impl& impl, CharacterRecord& c)
-        : impl(impl), c(c), skin(c.desc.skinWidth),
+        : impl(impl),
+          c(c),
+          skin(c.desc.skinWidth),
           cosLimit(std::cos(glm::radians(c.desc.slopeLimitDegrees))) {}
 
     MoveResult Move(glm::vec3 displacement) {
@@ -162,7 +166,8 @@ private:
     glm::vec3 MovePiece(glm::vec3 pos, glm::vec3 d, MoveResult& result) {
         glm::vec3 horizontal(d.x, 0, d.z);
         bool walking = glm::length(horizontal) > kMinMove;
-        float step = c.standing && walking && d.y <= 0 ? std::max(c.desc.stepOffset - skin, 0.0f) : 0;
+        float step =
+            c.standing && walking && d.y <= 0 ? std::max(c.desc.stepOffset - skin, 0.0f) : 0;
         MoveResult flags;
         bool standing = c.standing;
         glm::vec3 end = PieceWithStep(pos, horizontal, d.y, step, flags);
@@ -198,8 +203,8 @@ private:
             // The rise let the side pass reach over an edge; if the drop then rests on
             // something higher than a step, or too steep, the step was not one.
             float ground = start.y + c.desc.center.y - c.desc.height * 0.5f - skin;
-            stepRejected = drop.steep || (drop.hit && drop.contactHeight - ground >
-                                                          c.desc.stepOffset + 1e-3f);
+            stepRejected =
+                drop.steep || (drop.hit && drop.contactHeight - ground > c.desc.stepOffset + 1e-3f);
             if (vertical >= 0) c.standing = drop.walkable;
         }
         if (vertical < 0) {
@@ -213,8 +218,8 @@ private:
     }
 
     // Collide-and-slide of one pass; reportBelow is false for the drop that undoes a step.
-    glm::vec3 Slide(glm::vec3 pos, glm::vec3 delta, Pass pass, bool reportBelow,
-                    MoveResult& flags, SlideOutcome& outcome) {
+    glm::vec3 Slide(glm::vec3 pos, glm::vec3 delta, Pass pass, bool reportBelow, MoveResult& flags,
+                    SlideOutcome& outcome) {
         glm::vec3 remaining = delta;
         glm::vec3 previousNormal(0.0f);
         for (int i = 0; i < kMaxSlides; ++i) {
@@ -255,8 +260,10 @@ private:
                 if (slope) {
                     flags.below = true;
                 } else {
-                    if (hit->normal.y < -0.1f) flags.above = true;
-                    else flags.sides = true;
+                    if (hit->normal.y < -0.1f)
+                        flags.above = true;
+                    else
+                        flags.sides = true;
                     // Walls, edges and steep slopes never lift the character.
                     slideNormal.y = 0;
                     if (glm::length(slideNormal) < 1e-3f) break;
@@ -312,7 +319,8 @@ private:
 
     glm::vec3 Recover(glm::vec3 pos) {
         for (int i = 0; i < kMaxRecoverIterations; ++i) {
-            c.probe->setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(pos + c.desc.center)));
+            c.probe->setWorldTransform(
+                btTransform(btQuaternion::getIdentity(), ToBt(pos + c.desc.center)));
             PenetrationCallback callback(impl, c);
             impl.world.contactTest(c.probe.get(), callback);
             if (glm::length(callback.push) < 0.5f) break;
@@ -384,8 +392,8 @@ CharacterId PhysicsWorld::CreateCharacter(const CharacterDesc& desc) {
     d.height = std::max(Positive(d.height, 2.0f), 2 * d.radius);
     d.skinWidth = std::max(Positive(d.skinWidth, 0.08f), 0.001f);
     d.stepOffset = std::isfinite(d.stepOffset) ? std::max(d.stepOffset, 0.0f) : 0.3f;
-    d.slopeLimitDegrees = std::isfinite(d.slopeLimitDegrees)
-                              ? std::clamp(d.slopeLimitDegrees, 0.0f, 90.0f) : 45.0f;
+    d.slopeLimitDegrees =
+        std::isfinite(d.slopeLimitDegrees) ? std::clamp(d.slopeLimitDegrees, 0.0f, 90.0f) : 45.0f;
     if (!Finite(d.center)) d.center = glm::vec3(0.0f);
     d.layer = impl->CheckedLayer(d.layer);
     record.position = Finite(desc.position) ? desc.position : glm::vec3(0.0f);
@@ -420,7 +428,9 @@ void PhysicsWorld::DestroyCharacter(CharacterId id) {
     impl->freeCharacters.push_back(id.index - 1);
 }
 
-bool PhysicsWorld::IsValid(CharacterId id) const { return impl->Find(id) != nullptr; }
+bool PhysicsWorld::IsValid(CharacterId id) const {
+    return impl->Find(id) != nullptr;
+}
 
 MoveResult PhysicsWorld::Move(CharacterId id, glm::vec3 displacement) {
     CharacterRecord* record = impl->Find(id);
@@ -456,8 +466,10 @@ void PhysicsWorld::SetEnabled(CharacterId id, bool enabled) {
     CharacterRecord* record = impl->Find(id);
     if (!record || record->enabled == enabled) return;
     record->enabled = enabled;
-    if (enabled) impl->AddToWorld(*record);
-    else impl->RemoveFromWorld(*record);
+    if (enabled)
+        impl->AddToWorld(*record);
+    else
+        impl->RemoveFromWorld(*record);
 }
 
 bool PhysicsWorld::IsEnabled(CharacterId id) const {

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "engine/physics/physics_world_internal.h"
 
@@ -18,46 +20,313 @@ namespace {
 // Hits closer than this to the origin mean the ray starts inside (or on) the collider.
 constexpr float kInsideFraction = 1e-6f;
 
-class RayCallback : public btCollisionWorld::RayResultCallback {
+bool Finite(glm::vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+struct RayHitRecord {
+    const btCollisionObject* object;
+    float distance;
+    glm::vec3 normal;
+};
+
+// Exact ray against a box in its local frame (slab test); nullopt when missed or when the
+// origin is inside. Returns the distance and the local normal.
+std::optional<std::pair<float, glm::vec3>> RayBox(glm::vec3 o, glm::vec3 d, glm::vec3 half,
+                                                  float maxDistance) {
+    float enter = 0, exit = maxDistance;
+    int axis = -1;
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(d[i]) < 1e-12f) {
+            if (o[i] < -half[i] || o[i] > half[i]) return std::nullopt;
+            continue;
+        }
+        float t0 = (-half[i] - o[i]) / d[i], t1 = (half[i] - o[i]) / d[i];
+        if (t0 > t1) std::swap(t0, t1);
+        if (t0 > enter) {
+            enter = t0;
+            axis = i;
+        }
+        exit = std::min(exit, t1);
+        if (enter > exit) return std::nullopt;
+    }
+    if (axis < 0) return std::nullopt;  // the origin is inside
+    glm::vec3 normal(0.0f);
+    normal[axis] = d[axis] > 0 ? -1.0f : 1.0f;
+    return std::make_pair(enter, normal);
+}
+
+std::optional<std::pair<float, glm::vec3>> RaySphere(glm::vec3 o, glm::vec3 d, float radius,
+                                                     float maxDistance) {
+    float b = glm::dot(o, d), c = glm::dot(o, o) - radius * radius;
+    if (c <= 0) return std::nullopt;  // the origin is inside
+    float disc = b * b - c;
+    if (b > 0 || disc < 0) return std::nullopt;
+    float t = -b - std::sqrt(disc);
+    if (t > maxDistance) return std::nullopt;
+    return std::make_pair(t, (o + d * t) / radius);
+}
+
+// Tests colliders met along a ray; boxes and spheres (most of a level) are solved exactly here,
+// everything else by Bullet's ray test against that one object.
+class RayWalker {
 public:
-    RayCallback(uint32_t mask, QueryTriggers triggers, bool all)
-        : mask(mask), triggers(triggers), all(all) {
-        m_flags = btTriangleRaycastCallback::kF_FilterBackfaces |
-                  btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    RayWalker(glm::vec3 origin, glm::vec3 dir, float distance, uint32_t mask,
+              QueryTriggers triggers, bool all)
+        : origin(origin),
+          dir(dir),
+          distance(distance),
+          mask(mask),
+          triggers(triggers),
+          all(all),
+          limit(distance) {
+        hits.reserve(all ? 8 : 1);
     }
 
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (static_cast<ObjectKind>(object->getUserIndex2()) == ObjectKind::Probe) return false;
-        if (!((mask >> object->getUserIndex3()) & 1u)) return false;
-        return triggers == QueryTriggers::Collide || object->hasContactResponse();
+    // How far the ray still needs to look: the nearest hit so far ends a single-hit walk.
+    float Limit() const { return limit; }
+
+    bool Process(const btCollisionObject* object) {
+        if (static_cast<ObjectKind>(object->getUserIndex2()) == ObjectKind::Probe) return true;
+        if (!((mask >> object->getUserIndex3()) & 1u)) return true;
+        if (triggers == QueryTriggers::Ignore && !object->hasContactResponse()) return true;
+        const btTransform& transform = object->getWorldTransform();
+        const btCollisionShape* shape = object->getCollisionShape();
+        int type = shape->getShapeType();
+        if (type == BOX_SHAPE_PROXYTYPE || type == SPHERE_SHAPE_PROXYTYPE) {
+            glm::vec3 localOrigin = ToGlm(transform.invXform(ToBt(origin)));
+            glm::vec3 localDir = ToGlm(transform.getBasis().transpose() * ToBt(dir));
+            auto hit =
+                type == BOX_SHAPE_PROXYTYPE
+                    ? RayBox(
+                          localOrigin, localDir,
+                          ToGlm(static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin()),
+                          limit)
+                    : RaySphere(localOrigin, localDir,
+                                static_cast<const btSphereShape*>(shape)->getRadius(), limit);
+            if (hit) Add(object, hit->first, ToGlm(transform.getBasis() * ToBt(hit->second)));
+            return true;
+        }
+        btVector3 from = ToBt(origin), to = ToBt(origin + dir * limit);
+        btCollisionWorld::ClosestRayResultCallback single(from, to);
+        single.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces |
+                         btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+        btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
+                                        btTransform(btQuaternion::getIdentity(), to),
+                                        const_cast<btCollisionObject*>(object), shape, transform,
+                                        single);
+        // A hit right at the origin means the ray starts inside (or on) the collider.
+        if (single.hasHit() && single.m_closestHitFraction > kInsideFraction)
+            Add(object, single.m_closestHitFraction * limit, ToGlm(single.m_hitNormalWorld));
+        return true;
     }
 
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result,
-                             bool normalInWorldSpace) override {
-        if (result.m_hitFraction < kInsideFraction) return m_closestHitFraction;
-        btVector3 normal = normalInWorldSpace ? result.m_hitNormalLocal
-                                              : result.m_collisionObject->getWorldTransform()
-                                                        .getBasis() *
-                                                    result.m_hitNormalLocal;
-        hits.push_back({result.m_collisionObject, result.m_hitFraction, normal});
-        if (!all) m_closestHitFraction = result.m_hitFraction;
-        m_collisionObject = result.m_collisionObject;
-        return m_closestHitFraction;
-    }
-
-    struct Hit {
-        const btCollisionObject* object;
-        btScalar fraction;
-        btVector3 normal;
-    };
-    std::vector<Hit> hits;
+    // Nearest first; a single-hit walk keeps only the nearest.
+    std::vector<RayHitRecord> hits;
 
 private:
+    void Add(const btCollisionObject* object, float at, glm::vec3 normal) {
+        if (!all) {
+            hits.clear();
+            limit = at;
+        }
+        hits.push_back({object, at, normal});
+    }
+
+    glm::vec3 origin, dir;
+    float distance;
     uint32_t mask;
     QueryTriggers triggers;
     bool all;
+    float limit;
 };
+
+// Entry distance of a ray into a box, if it enters within limit.
+[[gnu::always_inline]] inline bool RayEntersAabb(const glm::vec3& o, const glm::vec3& inverse,
+                                                 const glm::vec3& lo, const glm::vec3& hi,
+                                                 float limit, float& enter) {
+    // Branch-free slab test: this runs for every tree node a ray passes.
+    glm::vec3 a = (lo - o) * inverse, b = (hi - o) * inverse;
+    glm::vec3 near = glm::min(a, b), far = glm::max(a, b);
+    enter = std::max(std::max(near.x, near.y), std::max(near.z, 0.0f));
+    float exit = std::min(std::min(far.x, far.y), std::min(far.z, limit));
+    return enter <= exit;
+}
+
+bool RayEntersProxy(glm::vec3 o, glm::vec3 inverse, const btCollisionObject* object, float limit) {
+    const btBroadphaseProxy* proxy = object->getBroadphaseHandle();
+    float enter;
+    return proxy && RayEntersAabb(o, inverse, ToGlm(proxy->m_aabbMin), ToGlm(proxy->m_aabbMax),
+                                  limit, enter);
+}
+
+// Top-down median split on the longest axis of the item centres.
+StaticTree::Ref BuildTree(StaticTree& tree, uint32_t begin, uint32_t end) {
+    constexpr uint32_t kLeafItems = 4;
+    StaticTree::Ref ref;
+    ref.lo = glm::vec3(INFINITY);
+    ref.hi = glm::vec3(-INFINITY);
+    glm::vec3 centreLo(INFINITY), centreHi(-INFINITY);
+    for (uint32_t i = begin; i < end; ++i) {
+        const StaticTree::Item& item = tree.items[i];
+        ref.lo = glm::min(ref.lo, item.lo);
+        ref.hi = glm::max(ref.hi, item.hi);
+        centreLo = glm::min(centreLo, item.lo + item.hi);
+        centreHi = glm::max(centreHi, item.lo + item.hi);
+    }
+    if (end - begin <= kLeafItems) {
+        ref.index = begin;
+        ref.count = end - begin;
+        return ref;
+    }
+    glm::vec3 spread = centreHi - centreLo;
+    int axis = spread.x >= spread.y && spread.x >= spread.z ? 0 : (spread.y >= spread.z ? 1 : 2);
+    uint32_t mid = begin + (end - begin) / 2;
+    std::nth_element(tree.items.begin() + begin, tree.items.begin() + mid, tree.items.begin() + end,
+                     [axis](const StaticTree::Item& a, const StaticTree::Item& b) {
+                         return a.lo[axis] + a.hi[axis] < b.lo[axis] + b.hi[axis];
+                     });
+    ref.index = static_cast<uint32_t>(tree.nodes.size());
+    tree.nodes.emplace_back();
+    StaticTree::Ref left = BuildTree(tree, begin, mid);
+    StaticTree::Ref right = BuildTree(tree, mid, end);
+    tree.nodes[ref.index].child[0] = left;
+    tree.nodes[ref.index].child[1] = right;
+    return ref;
+}
+
+// Files the items into grid cells of about 64 by their centre, wide ones into their own tree,
+// and builds a small tree per cell.
+void BuildGrid(StaticTree& tree) {
+    constexpr float kItemsPerCell = 64;
+    tree.big = {glm::vec3(INFINITY), glm::vec3(-INFINITY), 0, 0};
+    tree.cells.clear();
+    tree.gridSide = 0;
+    if (tree.items.empty()) return;
+    glm::vec2 lo(INFINITY), hi(-INFINITY);
+    for (const StaticTree::Item& item : tree.items) {
+        glm::vec2 centre((item.lo.x + item.hi.x) * 0.5f, (item.lo.z + item.hi.z) * 0.5f);
+        lo = glm::min(lo, centre);
+        hi = glm::max(hi, centre);
+    }
+    float extent = std::max(std::max(hi.x - lo.x, hi.y - lo.y), 1.0f);
+    float cellsPerSide = std::sqrt(static_cast<float>(tree.items.size()) / kItemsPerCell);
+    tree.gridSide = std::clamp(static_cast<int>(std::ceil(cellsPerSide)), 1, 256);
+    tree.cellSize = extent / static_cast<float>(tree.gridSide) * 1.0001f;
+    tree.gridOrigin = lo;
+    int side = tree.gridSide;
+    auto key = [&tree, side](const StaticTree::Item& item) {
+        if (item.hi.x - item.lo.x > tree.cellSize * 0.5f ||
+            item.hi.z - item.lo.z > tree.cellSize * 0.5f)
+            return side * side;  // wide: the big tree
+        auto cell = [&tree, side](float v, float o) {
+            return std::clamp(static_cast<int>((v - o) / tree.cellSize), 0, side - 1);
+        };
+        return cell((item.lo.z + item.hi.z) * 0.5f, tree.gridOrigin.y) * side +
+               cell((item.lo.x + item.hi.x) * 0.5f, tree.gridOrigin.x);
+    };
+    std::stable_sort(
+        tree.items.begin(), tree.items.end(),
+        [&key](const StaticTree::Item& a, const StaticTree::Item& b) { return key(a) < key(b); });
+    tree.cells.assign(static_cast<size_t>(side * side),
+                      {glm::vec3(INFINITY), glm::vec3(-INFINITY), 0, 0});
+    auto begin = tree.items.begin();
+    while (begin != tree.items.end()) {
+        int k = key(*begin);
+        auto end = std::find_if(begin, tree.items.end(),
+                                [&key, k](const StaticTree::Item& item) { return key(item) != k; });
+        StaticTree::Ref root = BuildTree(tree, static_cast<uint32_t>(begin - tree.items.begin()),
+                                         static_cast<uint32_t>(end - tree.items.begin()));
+        if (k == side * side)
+            tree.big = root;
+        else
+            tree.cells[static_cast<size_t>(k)] = root;
+        begin = end;
+    }
+}
+
+// Front to back, so the nearest hit so far prunes every farther branch.
+void WalkTree(const StaticTree& tree, const StaticTree::Ref& root, float rootEnter,
+              const std::vector<BodyRecord>& bodies, glm::vec3 origin, glm::vec3 inverse,
+              RayWalker& walker) {
+    struct Entry {
+        const StaticTree::Ref* ref;
+        float enter;
+    };
+    Entry stack[128];
+    int top = 0;
+    float enter;
+    stack[top++] = {&root, rootEnter};
+    while (top > 0) {
+        Entry entry = stack[--top];
+        if (entry.enter > walker.Limit()) continue;
+        const StaticTree::Ref& ref = *entry.ref;
+        if (ref.count > 0) {
+            for (uint32_t i = ref.index; i < ref.index + ref.count; ++i) {
+                // Bounds first: they sit in the tree's own array, the records do not.
+                const StaticTree::Item& item = tree.items[i];
+                if (!RayEntersAabb(origin, inverse, item.lo, item.hi, walker.Limit(), enter))
+                    continue;
+                const BodyRecord& record = bodies[item.slot];
+                if (record.treeStamp == tree.stamp && record.inWorld)
+                    walker.Process(record.body.get());
+            }
+            continue;
+        }
+        const StaticTree::Node& node = tree.nodes[ref.index];
+        Entry children[2];
+        int count = 0;
+        for (const StaticTree::Ref& child : node.child) {
+            if (RayEntersAabb(origin, inverse, child.lo, child.hi, walker.Limit(), enter))
+                children[count++] = {&child, enter};
+        }
+        // Push the farther child first so the nearer one is walked first.
+        if (count == 2 && children[0].enter < children[1].enter)
+            std::swap(children[0], children[1]);
+        for (int i = 0; i < count; ++i) stack[top++] = children[i];
+    }
+}
+
+void WalkStaticTree(const StaticTree& tree, const std::vector<BodyRecord>& bodies, glm::vec3 origin,
+                    glm::vec3 dir, glm::vec3 inverse, RayWalker& walker) {
+    float enter;
+    if (tree.big.lo.x <= tree.big.hi.x &&
+        RayEntersAabb(origin, inverse, tree.big.lo, tree.big.hi, walker.Limit(), enter))
+        WalkTree(tree, tree.big, enter, bodies, origin, inverse, walker);
+    if (tree.gridSide == 0) return;
+    // The cells under the ray's segment, nearest first.
+    glm::vec3 end = origin + dir * walker.Limit();
+    auto cell = [&tree](float v, float o) {
+        return std::clamp(static_cast<int>(std::floor((v - o) / tree.cellSize)), 0,
+                          tree.gridSide - 1);
+    };
+    // Items are filed by their centre and reach at most half a cell beyond it.
+    float margin = tree.cellSize * 0.5f;
+    int x0 = cell(std::min(origin.x, end.x) - margin, tree.gridOrigin.x);
+    int x1 = cell(std::max(origin.x, end.x) + margin, tree.gridOrigin.x);
+    int z0 = cell(std::min(origin.z, end.z) - margin, tree.gridOrigin.y);
+    int z1 = cell(std::max(origin.z, end.z) + margin, tree.gridOrigin.y);
+    struct Candidate {
+        const StaticTree::Ref* ref;
+        float enter;
+    };
+    std::vector<Candidate> candidates;
+    candidates.reserve(static_cast<size_t>((x1 - x0 + 1) * (z1 - z0 + 1)));
+    for (int z = z0; z <= z1; ++z) {
+        for (int x = x0; x <= x1; ++x) {
+            const StaticTree::Ref& root = tree.cells[static_cast<size_t>(z * tree.gridSide + x)];
+            if (root.lo.x > root.hi.x) continue;  // empty cell
+            if (RayEntersAabb(origin, inverse, root.lo, root.hi, walker.Limit(), enter))
+                candidates.push_back({&root, enter});
+        }
+    }
+    std::sort(candidates.begin(), candidates.end(),
+              [](const Candidate& a, const Candidate& b) { return a.enter < b.enter; });
+    for (const Candidate& candidate : candidates) {
+        if (candidate.enter > walker.Limit()) break;
+        WalkTree(tree, *candidate.ref, candidate.enter, bodies, origin, inverse, walker);
+    }
+}
 
 glm::vec3 ClosestOnSegment(glm::vec3 a, glm::vec3 b, glm::vec3 p) {
     glm::vec3 ab = b - a;
@@ -102,9 +371,9 @@ glm::vec3 ClosestOnMesh(const BodyRecord& record, glm::vec3 p) {
     glm::vec3 best = p;
     float bestDistance = INFINITY;
     for (size_t i = 0; i + 2 < record.meshIndices.size(); i += 3) {
-        glm::vec3 q = ClosestOnTriangle(p, vertex(record.meshIndices[i]),
-                                        vertex(record.meshIndices[i + 1]),
-                                        vertex(record.meshIndices[i + 2]));
+        glm::vec3 q =
+            ClosestOnTriangle(p, vertex(record.meshIndices[i]), vertex(record.meshIndices[i + 1]),
+                              vertex(record.meshIndices[i + 2]));
         float d = glm::dot(q - p, q - p);
         if (d < bestDistance) {
             bestDistance = d;
@@ -152,22 +421,56 @@ private:
 std::vector<RayHit> PhysicsWorld::RaycastAll(glm::vec3 origin, glm::vec3 direction,
                                              float maxDistance, uint32_t layerMask,
                                              QueryTriggers triggers) const {
+    return impl->Raycast(origin, direction, maxDistance, layerMask, triggers, true);
+}
+
+std::optional<RayHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction,
+                                            float maxDistance, uint32_t layerMask,
+                                            QueryTriggers triggers) const {
+    std::vector<RayHit> hits =
+        impl->Raycast(origin, direction, maxDistance, layerMask, triggers, false);
+    if (hits.empty()) return std::nullopt;
+    return hits.front();
+}
+
+std::vector<RayHit> PhysicsWorld::Impl::Raycast(glm::vec3 origin, glm::vec3 direction,
+                                                float maxDistance, uint32_t layerMask,
+                                                QueryTriggers triggers, bool all) const {
     std::vector<RayHit> out;
     float len = glm::length(direction);
-    if (!(len > 0) || !std::isfinite(len) || !(maxDistance > 0)) return out;
+    if (!(len > 0) || !std::isfinite(len) || !(maxDistance > 0) || !Finite(origin)) return out;
     glm::vec3 dir = direction / len;
-    // Bullet needs a finite ray; a kilometre stands in for "unlimited".
+    // Bullet needs a finite ray; 100 km stands in for "unlimited".
     float distance = std::min(maxDistance, 1.0e5f);
-    glm::vec3 to = origin + dir * distance;
-    RayCallback callback(layerMask, triggers, true);
-    impl->world.rayTest(ToBt(origin), ToBt(to), callback);
-    for (const auto& hit : callback.hits) {
+    RayWalker walker(origin, dir, distance, layerMask, triggers, all);
+    glm::vec3 inverse;
+    for (int i = 0; i < 3; ++i) inverse[i] = dir[i] == 0 ? 1e30f : 1.0f / dir[i];
+    // Statics through their tree, recently changed statics, then the few things that move.
+    size_t staticCount = staticTree.items.size();
+    if (!staticTree.built || staticTree.loose.size() > 64 + staticCount / 8) RebuildStaticTree();
+    WalkStaticTree(staticTree, bodies, origin, dir, inverse, walker);
+    for (uint32_t slot : staticTree.loose) {
+        const BodyRecord& record = bodies[slot];
+        if (record.loose && record.inWorld &&
+            RayEntersProxy(origin, inverse, record.body.get(), walker.Limit()))
+            walker.Process(record.body.get());
+    }
+    for (uint32_t slot : nonStaticBodies) {
+        const BodyRecord& record = bodies[slot];
+        if (record.inWorld && RayEntersProxy(origin, inverse, record.body.get(), walker.Limit()))
+            walker.Process(record.body.get());
+    }
+    for (const CharacterRecord& record : characters) {
+        if (record.inWorld && RayEntersProxy(origin, inverse, record.object.get(), walker.Limit()))
+            walker.Process(record.object.get());
+    }
+    for (const RayHitRecord& hit : walker.hits) {
         RayHit result;
-        result.distance = static_cast<float>(hit.fraction) * distance;
-        result.point = origin + dir * result.distance;
-        result.normal = glm::normalize(ToGlm(hit.normal));
+        result.distance = hit.distance;
+        result.point = origin + dir * hit.distance;
+        result.normal = glm::normalize(hit.normal);
         if (glm::dot(result.normal, dir) > 0) result.normal = -result.normal;
-        result.collider = impl->RefOf(hit.object);
+        result.collider = RefOf(hit.object);
         out.push_back(result);
     }
     std::sort(out.begin(), out.end(),
@@ -175,26 +478,23 @@ std::vector<RayHit> PhysicsWorld::RaycastAll(glm::vec3 origin, glm::vec3 directi
     return out;
 }
 
-std::optional<RayHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction,
-                                            float maxDistance, uint32_t layerMask,
-                                            QueryTriggers triggers) const {
-    float len = glm::length(direction);
-    if (!(len > 0) || !std::isfinite(len) || !(maxDistance > 0)) return std::nullopt;
-    glm::vec3 dir = direction / len;
-    float distance = std::min(maxDistance, 1.0e5f);
-    glm::vec3 to = origin + dir * distance;
-    RayCallback callback(layerMask, triggers, false);
-    impl->world.rayTest(ToBt(origin), ToBt(to), callback);
-    if (callback.hits.empty()) return std::nullopt;
-    auto nearest = std::min_element(callback.hits.begin(), callback.hits.end(),
-                                    [](const auto& a, const auto& b) { return a.fraction < b.fraction; });
-    RayHit result;
-    result.distance = static_cast<float>(nearest->fraction) * distance;
-    result.point = origin + dir * result.distance;
-    result.normal = glm::normalize(ToGlm(nearest->normal));
-    if (glm::dot(result.normal, dir) > 0) result.normal = -result.normal;
-    result.collider = impl->RefOf(nearest->object);
-    return result;
+void PhysicsWorld::Impl::RebuildStaticTree() const {
+    StaticTree& tree = staticTree;
+    for (uint32_t slot : tree.loose) const_cast<BodyRecord&>(bodies[slot]).loose = false;
+    tree.loose.clear();
+    tree.items.clear();
+    tree.nodes.clear();
+    tree.stamp = tree.stamp + 1 == 0 ? 1 : tree.stamp + 1;  // zero means "not in the tree"
+    for (size_t slot = 0; slot < bodies.size(); ++slot) {
+        auto& record = const_cast<BodyRecord&>(bodies[slot]);
+        if (!record.alive || !record.inWorld || record.motion != MotionType::Static) continue;
+        btVector3 lo, hi;
+        record.shape->getAabb(record.body->getWorldTransform(), lo, hi);
+        tree.items.push_back({ToGlm(lo), ToGlm(hi), static_cast<uint32_t>(slot)});
+        record.treeStamp = tree.stamp;
+    }
+    BuildGrid(tree);
+    tree.built = true;
 }
 
 glm::vec3 PhysicsWorld::ClosestPoint(BodyId id, glm::vec3 point) const {
@@ -247,11 +547,14 @@ void PhysicsWorld::DebugDraw(
     for (const BodyRecord& record : impl->bodies) {
         if (!record.inWorld) continue;
         btVector3 color(0.6f, 0.6f, 0.6f);
-        if (record.isTrigger) color = {1.0f, 0.9f, 0.2f};
-        else if (record.motion == MotionType::Moving || record.frozen) color = {0.3f, 0.5f, 1.0f};
+        if (record.isTrigger)
+            color = {1.0f, 0.9f, 0.2f};
+        else if (record.motion == MotionType::Moving || record.frozen)
+            color = {0.3f, 0.5f, 1.0f};
         else if (record.motion == MotionType::Dynamic)
-            color = record.body->getActivationState() == ISLAND_SLEEPING ? btVector3(0.1f, 0.4f, 0.1f)
-                                                                         : btVector3(0.2f, 1.0f, 0.2f);
+            color = record.body->getActivationState() == ISLAND_SLEEPING
+                        ? btVector3(0.1f, 0.4f, 0.1f)
+                        : btVector3(0.2f, 1.0f, 0.2f);
         world.debugDrawObject(record.body->getWorldTransform(), record.shape.get(), color);
     }
     for (const CharacterRecord& record : impl->characters) {

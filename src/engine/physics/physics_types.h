@@ -3,12 +3,12 @@
 // events. Nothing here depends on the physics library, so game code may include it freely.
 
 #include <cstdint>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
 #include <string>
 #include <variant>
 #include <vector>
 
-#include <glm/gtc/quaternion.hpp>
-#include <glm/vec3.hpp>
 
 #include "engine/core/geometry.h"
 
@@ -81,40 +81,40 @@ enum class MotionType : uint8_t {
 
 /// Creation parameters of a body.
 struct BodyDesc {
-    Shape shape = BoxShape{};           ///< collision shape, built around the body origin
-    glm::vec3 position{0.0f};           ///< world position of the body origin
-    glm::quat rotation{1, 0, 0, 0};     ///< world rotation
+    Shape shape = BoxShape{};                ///< collision shape, built around the body origin
+    glm::vec3 position{0.0f};                ///< world position of the body origin
+    glm::quat rotation{1, 0, 0, 0};          ///< world rotation
     MotionType motion = MotionType::Static;  ///< static, kinematic or dynamic
-    float mass = 1.0f;                  ///< dynamic bodies only; must be positive
-    float friction = 0.5f;              ///< Coulomb friction coefficient
-    float restitution = 0.0f;           ///< bounciness in [0, 1]
-    float linearDamping = 0.0f;         ///< velocity loss per second in [0, 1]
-    float angularDamping = 0.05f;       ///< spin loss per second in [0, 1]
-    bool isTrigger = false;             ///< reports overlaps instead of blocking
-    uint32_t layer = 0;                 ///< collision layer in [0, kLayerCount)
-    uint64_t userData = 0;              ///< caller's value, handed back in hits and events
-    bool enabled = true;                ///< disabled bodies neither block nor report
+    float mass = 1.0f;                       ///< dynamic bodies only; must be positive
+    float friction = 0.5f;                   ///< Coulomb friction coefficient
+    float restitution = 0.0f;                ///< bounciness in [0, 1]
+    float linearDamping = 0.0f;              ///< velocity loss per second in [0, 1]
+    float angularDamping = 0.05f;            ///< spin loss per second in [0, 1]
+    bool isTrigger = false;                  ///< reports overlaps instead of blocking
+    uint32_t layer = 0;                      ///< collision layer in [0, kLayerCount)
+    uint64_t userData = 0;                   ///< caller's value, handed back in hits and events
+    bool enabled = true;                     ///< disabled bodies neither block nor report
 };
 
 /// Creation parameters of a capsule character controller (always upright, up axis Y).
 struct CharacterDesc {
-    float radius = 0.5f;             ///< capsule radius
-    float height = 2.0f;             ///< full capsule height including caps
-    glm::vec3 center{0, 1, 0};       ///< capsule centre relative to the character position
-    float skinWidth = 0.08f;         ///< gap kept to surfaces; contacts within it still count
-    float stepOffset = 0.3f;         ///< highest step the character walks onto
-    float slopeLimitDegrees = 45.0f; ///< steepest slope the character walks up
-    uint32_t layer = 0;              ///< collision layer in [0, kLayerCount)
-    uint64_t userData = 0;           ///< caller's value, handed back in hits and events
-    glm::vec3 position{0.0f};        ///< initial position
+    float radius = 0.5f;              ///< capsule radius
+    float height = 2.0f;              ///< full capsule height including caps
+    glm::vec3 center{0, 1, 0};        ///< capsule centre relative to the character position
+    float skinWidth = 0.08f;          ///< gap kept to surfaces; contacts within it still count
+    float stepOffset = 0.3f;          ///< highest step the character walks onto
+    float slopeLimitDegrees = 45.0f;  ///< steepest slope the character walks up
+    uint32_t layer = 0;               ///< collision layer in [0, kLayerCount)
+    uint64_t userData = 0;            ///< caller's value, handed back in hits and events
+    glm::vec3 position{0.0f};         ///< initial position
 };
 
 /// What a character touched during one Move.
 struct MoveResult {
-    bool below = false;        ///< stood on or landed on walkable ground
-    bool sides = false;        ///< touched a wall or a slope too steep to walk
-    bool above = false;        ///< touched a ceiling
-    glm::vec3 moved{0.0f};     ///< the displacement actually made
+    bool below = false;     ///< stood on or landed on walkable ground
+    bool sides = false;     ///< touched a wall or a slope too steep to walk
+    bool above = false;     ///< touched a ceiling
+    glm::vec3 moved{0.0f};  ///< the displacement actually made
 };
 
 /// Whether ray casts see trigger volumes.
@@ -125,10 +125,10 @@ enum class QueryTriggers : uint8_t {
 
 /// A body or a character, as seen by hits and events. Exactly one of the ids is valid.
 struct ColliderRef {
-    BodyId body;             ///< valid when the collider is a body
-    CharacterId character;   ///< valid when the collider is a character controller
-    uint64_t userData = 0;   ///< the userData given at creation
-    uint32_t layer = 0;      ///< the collider's layer at the time of the hit or event
+    BodyId body;            ///< valid when the collider is a body
+    CharacterId character;  ///< valid when the collider is a character controller
+    uint64_t userData = 0;  ///< the userData given at creation
+    uint32_t layer = 0;     ///< the collider's layer at the time of the hit or event
     bool IsCharacter() const { return character.index != 0; }  ///< true for a controller
 };
 
@@ -156,12 +156,12 @@ struct TriggerEvent {
 
 /// First contact of a dynamic body with a solid collider, reported after a step.
 struct CollisionEvent {
-    ColliderRef a;                    ///< the dynamic body (the lower id if both are dynamic)
-    ColliderRef b;                    ///< what it touched
-    glm::vec3 point{0.0f};            ///< a contact point in world space
-    glm::vec3 normal{0.0f};           ///< contact normal pointing from b to a
-    glm::vec3 relativeVelocity{0.0f}; ///< velocity of a relative to b before the step
-    float impactSpeed = 0.0f;         ///< approach speed along the normal, >= 0
+    ColliderRef a;                     ///< the dynamic body (the lower id if both are dynamic)
+    ColliderRef b;                     ///< what it touched
+    glm::vec3 point{0.0f};             ///< a contact point in world space
+    glm::vec3 normal{0.0f};            ///< contact normal pointing from b to a
+    glm::vec3 relativeVelocity{0.0f};  ///< velocity of a relative to b before the step
+    float impactSpeed = 0.0f;          ///< approach speed along the normal, >= 0
 };
 
 /// A body's world placement.

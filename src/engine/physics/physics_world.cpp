@@ -16,7 +16,9 @@ constexpr float kMinExtent = 0.001f;
 constexpr btScalar kTouchSlop = 0.01f;
 constexpr float kHullMargin = 0.01f;
 
-bool Finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(glm::vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 glm::quat SafeRotation(glm::quat q) {
     float len = glm::length(q);
@@ -24,7 +26,9 @@ glm::quat SafeRotation(glm::quat q) {
     return q / len;
 }
 
-float Extent(float v) { return std::max(std::abs(v), kMinExtent); }
+float Extent(float v) {
+    return std::max(std::abs(v), kMinExtent);
+}
 
 btTransform MakeTransform(glm::vec3 position, glm::quat rotation) {
     return btTransform(ToBt(SafeRotation(rotation)), ToBt(position));
@@ -42,7 +46,8 @@ std::unique_ptr<btConvexHullShape> MakeHull(const std::vector<glm::vec3>& points
 void BuildShape(BodyRecord& record, const Shape& shape, bool dynamic) {
     if (auto* box = std::get_if<BoxShape>(&shape)) {
         glm::vec3 h = box->halfExtents;
-        record.shape = std::make_unique<btBoxShape>(btVector3(Extent(h.x), Extent(h.y), Extent(h.z)));
+        record.shape =
+            std::make_unique<btBoxShape>(btVector3(Extent(h.x), Extent(h.y), Extent(h.z)));
     } else if (auto* sphere = std::get_if<SphereShape>(&shape)) {
         record.shape = std::make_unique<btSphereShape>(Extent(sphere->radius));
     } else if (auto* capsule = std::get_if<CapsuleShape>(&shape)) {
@@ -59,7 +64,8 @@ void BuildShape(BodyRecord& record, const Shape& shape, bool dynamic) {
             record.shape = MakeHull(mesh->vertices);
             return;
         }
-        for (glm::vec3 v : mesh->vertices) record.meshVertices.insert(record.meshVertices.end(), {v.x, v.y, v.z});
+        for (glm::vec3 v : mesh->vertices)
+            record.meshVertices.insert(record.meshVertices.end(), {v.x, v.y, v.z});
         record.meshIndices.assign(mesh->indices.begin(), mesh->indices.end());
         record.meshInterface = std::make_unique<btTriangleIndexVertexArray>(
             static_cast<int>(record.meshIndices.size() / 3), record.meshIndices.data(),
@@ -186,12 +192,29 @@ void PhysicsWorld::Impl::AddToWorld(BodyRecord& record) {
     if (record.inWorld || !record.enabled) return;
     world.addRigidBody(record.body.get());
     record.inWorld = true;
+    StaticChanged(record);
 }
 
 void PhysicsWorld::Impl::RemoveFromWorld(BodyRecord& record) {
     if (!record.inWorld) return;
     world.removeRigidBody(record.body.get());
     record.inWorld = false;
+    record.treeStamp = 0;
+}
+
+void PhysicsWorld::Impl::StaticChanged(BodyRecord& record) {
+    if (record.motion != MotionType::Static) return;
+    record.treeStamp = 0;
+    if (record.loose || !record.inWorld) return;
+    record.loose = true;
+    staticTree.loose.push_back(static_cast<uint32_t>(record.body->getUserIndex()));
+}
+
+void PhysicsWorld::Impl::SetTriggerSlot(uint32_t slot, bool isTrigger) {
+    auto it = std::lower_bound(triggerBodies.begin(), triggerBodies.end(), slot);
+    bool present = it != triggerBodies.end() && *it == slot;
+    if (isTrigger && !present) triggerBodies.insert(it, slot);
+    if (!isTrigger && present) triggerBodies.erase(it);
 }
 
 void PhysicsWorld::Impl::Refresh(BodyRecord& record) {
@@ -215,7 +238,9 @@ void PhysicsWorld::SetGravity(glm::vec3 gravity) {
     }
 }
 
-glm::vec3 PhysicsWorld::Gravity() const { return ToGlm(impl->world.getGravity()); }
+glm::vec3 PhysicsWorld::Gravity() const {
+    return ToGlm(impl->world.getGravity());
+}
 
 void PhysicsWorld::Step(float dt) {
     impl->triggerEvents.clear();
@@ -233,7 +258,9 @@ void PhysicsWorld::Step(float dt) {
     impl->CollectTriggerEvents();
 }
 
-std::span<const TriggerEvent> PhysicsWorld::TriggerEvents() const { return impl->triggerEvents; }
+std::span<const TriggerEvent> PhysicsWorld::TriggerEvents() const {
+    return impl->triggerEvents;
+}
 std::span<const CollisionEvent> PhysicsWorld::CollisionEvents() const {
     return impl->collisionEvents;
 }
@@ -242,8 +269,8 @@ std::span<const CollisionEvent> PhysicsWorld::CollisionEvents() const {
 
 void PhysicsWorld::SetLayersCollide(uint32_t a, uint32_t b, bool collide) {
     if (a >= kLayerCount || b >= kLayerCount)
-        return impl->Warn(fmt::format("SetLayersCollide: layers {} and {} must be below {}", a, b,
-                                      kLayerCount));
+        return impl->Warn(
+            fmt::format("SetLayersCollide: layers {} and {} must be below {}", a, b, kLayerCount));
     if (LayersCollide(a, b) == collide) return;
     uint32_t bitA = 1u << a, bitB = 1u << b;
     impl->layerMasks[a] = collide ? impl->layerMasks[a] | bitB : impl->layerMasks[a] & ~bitB;
@@ -323,8 +350,11 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
         body.setCcdSweptSphereRadius(radius * 0.4f);
     }
     if (desc.isTrigger)
-        body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        body.setCollisionFlags(body.getCollisionFlags() |
+                               btCollisionObject::CF_NO_CONTACT_RESPONSE);
     impl->AddToWorld(record);
+    if (desc.motion != MotionType::Static) impl->nonStaticBodies.push_back(slot);
+    if (desc.isTrigger) impl->SetTriggerSlot(slot, true);
     return {slot + 1, generation};
 }
 
@@ -332,15 +362,23 @@ void PhysicsWorld::DestroyBody(BodyId id) {
     BodyRecord* record = impl->Find(id);
     if (!record) return;
     impl->RemoveFromWorld(*record);
+    uint32_t slot = id.index - 1;
+    auto& moving = impl->nonStaticBodies;
+    moving.erase(std::remove(moving.begin(), moving.end(), slot), moving.end());
+    impl->SetTriggerSlot(slot, false);
     uint32_t generation = record->generation;
     *record = BodyRecord{};
     record->generation = generation;
-    impl->freeBodies.push_back(id.index - 1);
+    impl->freeBodies.push_back(slot);
 }
 
-bool PhysicsWorld::IsValid(BodyId id) const { return impl->Find(id) != nullptr; }
+bool PhysicsWorld::IsValid(BodyId id) const {
+    return impl->Find(id) != nullptr;
+}
 
-size_t PhysicsWorld::BodyCount() const { return impl->bodies.size() - impl->freeBodies.size(); }
+size_t PhysicsWorld::BodyCount() const {
+    return impl->bodies.size() - impl->freeBodies.size();
+}
 
 void PhysicsWorld::SetTransform(BodyId id, glm::vec3 position, glm::quat rotation) {
     BodyRecord* record = impl->Find(id);
@@ -356,6 +394,7 @@ void PhysicsWorld::SetTransform(BodyId id, glm::vec3 position, glm::quat rotatio
         body.activate();
     }
     if (record->inWorld) impl->world.updateSingleAabb(&body);
+    impl->StaticChanged(*record);
 }
 
 BodyTransform PhysicsWorld::GetTransform(BodyId id) const {
@@ -369,6 +408,7 @@ void PhysicsWorld::SetTrigger(BodyId id, bool isTrigger) {
     BodyRecord* record = impl->Find(id);
     if (!record || record->isTrigger == isTrigger) return;
     record->isTrigger = isTrigger;
+    impl->SetTriggerSlot(id.index - 1, isTrigger);
     int flags = record->body->getCollisionFlags();
     flags = isTrigger ? flags | btCollisionObject::CF_NO_CONTACT_RESPONSE
                       : flags & ~btCollisionObject::CF_NO_CONTACT_RESPONSE;
@@ -519,7 +559,8 @@ void PhysicsWorld::Impl::CollectCollisionEvents() {
         now.insert(key);
         if (touching.count(key)) continue;
         auto velocity = [this](const btCollisionObject* object) {
-            if (static_cast<ObjectKind>(object->getUserIndex2()) != ObjectKind::Body) return btVector3(0, 0, 0);
+            if (static_cast<ObjectKind>(object->getUserIndex2()) != ObjectKind::Body)
+                return btVector3(0, 0, 0);
             const BodyRecord& record = bodies[static_cast<size_t>(object->getUserIndex())];
             return object->isStaticOrKinematicObject() ? record.body->getLinearVelocity()
                                                        : record.preStepVelocity;
@@ -531,7 +572,8 @@ void PhysicsWorld::Impl::CollectCollisionEvents() {
         CollisionEvent event;
         event.a = swap ? refB : refA;
         event.b = swap ? refA : refB;
-        event.point = ToGlm((deepest->getPositionWorldOnA() + deepest->getPositionWorldOnB()) * 0.5f);
+        event.point =
+            ToGlm((deepest->getPositionWorldOnA() + deepest->getPositionWorldOnB()) * 0.5f);
         event.normal = ToGlm(normal);
         event.relativeVelocity = ToGlm(relative);
         event.impactSpeed = std::max(0.0f, -relative.dot(normal));
@@ -587,8 +629,9 @@ private:
 
 void PhysicsWorld::Impl::CollectTriggerEvents() {
     std::map<PairKey, Overlap> now;
-    for (BodyRecord& record : bodies) {
-        if (!record.inWorld || !record.isTrigger) continue;
+    for (uint32_t slot : triggerBodies) {
+        BodyRecord& record = bodies[slot];
+        if (!record.inWorld) continue;
         TriggerContactCallback callback(*this, record.body.get());
         world.contactTest(record.body.get(), callback);
         if (callback.found.empty()) continue;

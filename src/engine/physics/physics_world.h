@@ -72,7 +72,8 @@ public:
     /// Number of live bodies.
     size_t BodyCount() const;
 
-    /// Teleports a static or dynamic body; for a moving body this is the kinematic target.
+    /// Teleports a static or dynamic body; for a moving or frozen body it is the kinematic
+    /// target, and the velocity that pushes dynamic bodies is derived from it at the next Step.
     void SetTransform(BodyId id, glm::vec3 position, glm::quat rotation);
     /// Current placement; the identity for a stale id.
     BodyTransform GetTransform(BodyId id) const;
@@ -118,7 +119,10 @@ public:
     /// Whether id names a live character.
     bool IsValid(CharacterId id) const;
     /// Moves by a displacement with collide-and-slide, steps and slope limit; long moves are
-    /// split into short sweeps, so the character never passes through walls.
+    /// split into short sweeps, so the character never passes through walls. Only its own
+    /// downward or horizontal motion reports ground: a purely horizontal move on flat ground
+    /// reports below = false. Moving bodies do not carry or push the character; one that ends
+    /// up inside it is resolved at the start of the next Move.
     MoveResult Move(CharacterId id, glm::vec3 displacement);
     /// Whether the last Move stood on or landed on walkable ground.
     bool IsGrounded(CharacterId id) const;
@@ -155,9 +159,9 @@ public:
     // --- Debugging -------------------------------------------------------------------------
 
     /// Emits wireframe lines of every enabled collider: static grey, moving blue, dynamic
-    /// green, sleeping dark green, triggers yellow, characters cyan.
-    void DebugDraw(const std::function<void(glm::vec3 from, glm::vec3 to, glm::vec3 color)>& line)
-        const;
+    /// green, sleeping dark green, triggers yellow, characters cyan. Disabled ones are skipped.
+    void DebugDraw(
+        const std::function<void(glm::vec3 from, glm::vec3 to, glm::vec3 color)>& line) const;
 
     struct Impl;  ///< library-side state, defined in physics_world_internal.h
 

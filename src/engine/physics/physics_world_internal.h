@@ -17,10 +17,18 @@
 
 namespace hs {
 
-inline btVector3 ToBt(glm::vec3 v) { return {v.x, v.y, v.z}; }
-inline glm::vec3 ToGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-inline btQuaternion ToBt(glm::quat q) { return {q.x, q.y, q.z, q.w}; }
-inline glm::quat ToGlm(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
+inline btVector3 ToBt(glm::vec3 v) {
+    return {v.x, v.y, v.z};
+}
+inline glm::vec3 ToGlm(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+inline btQuaternion ToBt(glm::quat q) {
+    return {q.x, q.y, q.z, q.w};
+}
+inline glm::quat ToGlm(const btQuaternion& q) {
+    return {q.w(), q.x(), q.y(), q.z()};
+}
 
 /// What a btCollisionObject stands for; stored in its userIndex2 (userIndex holds the slot,
 /// userIndex3 the layer).
@@ -43,6 +51,8 @@ struct BodyRecord {
     uint32_t layer = 0;
     uint64_t userData = 0;
     float mass = 0.0f;
+    uint32_t treeStamp = 0;  // equals StaticTree::stamp while the static tree holds this body
+    bool loose = false;      // a static body waiting in StaticTree::loose
     btVector3 inertia{0, 0, 0};
     btVector3 preStepVelocity{0, 0, 0};
     std::vector<btScalar> meshVertices;
@@ -76,6 +86,38 @@ struct Overlap {
     ColliderRef other;
 };
 
+/// Static bodies for ray casts: a horizontal grid of small flat trees (about 64 bodies per
+/// cell) plus one tree of the bodies too wide for a cell. A ray only walks the cells its
+/// segment spans, so its cost does not grow with the size of the level, where a single tree
+/// (Bullet's or ours) costs a few more node visits per doubling. A static body added or moved
+/// since the build waits in `loose` (tested one by one) until enough pile up to rebuild.
+struct StaticTree {
+    /// A reference to a subtree: an inner node (count 0) or a leaf's run of items.
+    struct Ref {
+        glm::vec3 lo{0.0f}, hi{0.0f};
+        uint32_t index = 0;  // node index, or first item of a leaf
+        uint32_t count = 0;  // items of a leaf; 0 for an inner node
+    };
+    /// Both children's bounds sit in their parent: one cache line tests both.
+    struct Node {
+        Ref child[2];
+    };
+    struct Item {
+        glm::vec3 lo{0.0f}, hi{0.0f};
+        uint32_t slot = 0;
+    };
+    Ref big;                 // items wider than half a cell
+    std::vector<Ref> cells;  // one small tree per grid cell, items filed by their centre
+    glm::vec2 gridOrigin{0.0f};
+    float cellSize = 1.0f;
+    int gridSide = 0;
+    std::vector<Node> nodes;
+    std::vector<Item> items;
+    std::vector<uint32_t> loose;
+    uint32_t stamp = 0;
+    bool built = false;
+};
+
 /// Broadphase pair filter: only pairs that need contact manifolds (a simulated dynamic body
 /// with a solid collider on a colliding layer). Triggers are found by their own queries.
 class PairFilter : public btOverlapFilterCallback {
@@ -103,6 +145,9 @@ struct PhysicsWorld::Impl {
 
     std::vector<BodyRecord> bodies;
     std::vector<uint32_t> freeBodies;
+    std::vector<uint32_t> nonStaticBodies;  // slots of moving and dynamic bodies
+    std::vector<uint32_t> triggerBodies;    // slots of triggers, sorted
+    mutable StaticTree staticTree;
     std::vector<CharacterRecord> characters;
     std::vector<uint32_t> freeCharacters;
 
@@ -138,6 +183,13 @@ struct PhysicsWorld::Impl {
     // Step stages.
     void CollectCollisionEvents();
     void CollectTriggerEvents();
+
+    // Queries.
+    void StaticChanged(BodyRecord& record);
+    void SetTriggerSlot(uint32_t slot, bool isTrigger);
+    void RebuildStaticTree() const;
+    std::vector<RayHit> Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
+                                uint32_t layerMask, QueryTriggers triggers, bool all) const;
 
     // Character controller.
     MoveResult Move(CharacterRecord& character, glm::vec3 displacement);

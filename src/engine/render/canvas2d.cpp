@@ -89,7 +89,13 @@ void Canvas2D::AddQuad(const Quad& q, CanvasTexture image, CanvasTexture distanc
     const glm::vec2 corners[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     for (const glm::vec2& c : corners) {
         CanvasVertex v;
-        v.pos = {q.rect.x + c.x * q.rect.w, q.rect.y + c.y * q.rect.h, 0.0f};
+        glm::vec2 p{q.rect.x + c.x * q.rect.w, q.rect.y + c.y * q.rect.h};
+        if (rotSin_ != 0.0f || rotCos_ != 1.0f) {
+            // y points down, so a counter-clockwise turn on screen subtracts from y.
+            glm::vec2 d = p - rotPivot_;
+            p = rotPivot_ + glm::vec2(d.x * rotCos_ + d.y * rotSin_, -d.x * rotSin_ + d.y * rotCos_);
+        }
+        v.pos = {p.x, p.y, 0.0f};
         v.uv = {c.x < 0.5f ? q.uv.x : q.uv.z, c.y < 0.5f ? q.uv.y : q.uv.w};
         v.local = c;
         v.color = q.color;
@@ -183,6 +189,13 @@ glm::vec2 Canvas2D::DrawText(const TextDesc& d) {
     return layout.size;
 }
 
+void Canvas2D::SetRotation(float degrees, glm::vec2 pivot) {
+    float r = glm::radians(degrees);
+    rotCos_ = std::cos(r);
+    rotSin_ = std::sin(r);
+    rotPivot_ = pivot;
+}
+
 void Canvas2D::PushClip(const Rect2D& rect) {
     clips_.push_back(clips_.empty() ? rect : rect.Intersect(clips_.back()));
     newBatch_ = true;
@@ -197,7 +210,7 @@ void Canvas2D::PopClip() {
     newBatch_ = true;
 }
 
-void Canvas2D::BeginMask(const RectDesc& shape) {
+void Canvas2D::BeginMask(const RectDesc& shape, bool inverted) {
     if (mask_ != CanvasMask::None) {
         detail::LogOnce("canvas masks do not nest; the inner BeginMask is ignored");
         return;
@@ -212,12 +225,12 @@ void Canvas2D::BeginMask(const RectDesc& shape) {
         b.firstIndex = uint32_t(indices_.size());
         batches_.push_back(b);
     }
-    mask_ = CanvasMask::Test;
+    mask_ = inverted ? CanvasMask::TestOutside : CanvasMask::Test;
     newBatch_ = true;
 }
 
 void Canvas2D::EndMask() {
-    if (mask_ != CanvasMask::Test) {
+    if (mask_ != CanvasMask::Test && mask_ != CanvasMask::TestOutside) {
         detail::LogOnce("canvas EndMask without BeginMask is ignored");
         return;
     }

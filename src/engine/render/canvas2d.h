@@ -121,7 +121,7 @@ struct CanvasTexture {
 };
 
 /// Stencil use of a batch.
-enum class CanvasMask : uint8_t { None, Write, Test };
+enum class CanvasMask : uint8_t { None, Write, Test, TestOutside };
 
 /// A run of indices drawn with one state.
 struct CanvasBatch {
@@ -155,10 +155,16 @@ public:
     void PushClip(const Rect2D& rect);
     /// Restores the previous clip; an unmatched pop is ignored with a log line.
     void PopClip();
-    /// Later items show only inside this shape until EndMask. Masks do not nest.
-    void BeginMask(const RectDesc& shape);
+    /// Later items show only inside this shape (or, inverted, only outside it: a cut-out)
+    /// until EndMask. Masks do not nest.
+    void BeginMask(const RectDesc& shape, bool inverted = false);
     /// Ends the mask begun by BeginMask.
     void EndMask();
+    /// Turns the following items by degrees (counter-clockwise on screen) about a pivot in
+    /// pixels, until ResetRotation (a spinning wheel, a tilted arrow).
+    void SetRotation(float degrees, glm::vec2 pivot);
+    /// Back to unrotated items.
+    void ResetRotation() { rotCos_ = 1.0f, rotSin_ = 0.0f; }
 
     /// Vertices of all items.
     const std::vector<CanvasVertex>& Vertices() const { return vertices_; }
@@ -187,6 +193,8 @@ private:
     std::vector<CanvasBatch> batches_;
     std::vector<Rect2D> clips_;
     CanvasMask mask_ = CanvasMask::None;
+    float rotCos_ = 1.0f, rotSin_ = 0.0f;
+    glm::vec2 rotPivot_{0.0f};
     bool newBatch_ = true;
 };
 

@@ -12,13 +12,13 @@
 
 namespace hs {
 
-glm::u8vec4 Image::At(int x, int y) const {
+glm::u8vec4 PixelImage::At(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return glm::u8vec4(0);
     const uint8_t* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 4];
     return {p[0], p[1], p[2], p[3]};
 }
 
-void Image::FlipVertically() {
+void PixelImage::FlipVertically() {
     size_t row = size_t(width) * 4;
     for (int y = 0; y < height / 2; ++y)
         std::swap_ranges(pixels.begin() + long(size_t(y) * row),
@@ -26,7 +26,7 @@ void Image::FlipVertically() {
                          pixels.begin() + long(size_t(height - 1 - y) * row));
 }
 
-Status WritePng(const std::string& path, const Image& image) {
+Status WritePng(const std::string& path, const PixelImage& image) {
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() != size_t(image.width) * size_t(image.height) * 4)
         return Fail("png " + path + ": image has no pixels or a wrong buffer size");
@@ -36,11 +36,11 @@ Status WritePng(const std::string& path, const Image& image) {
     return Status::Ok();
 }
 
-Result<Image> ReadPng(const std::string& path) {
+Result<PixelImage> ReadPng(const std::string& path) {
     int w = 0, h = 0, channels = 0;
     stbi_uc* data = stbi_load(path.c_str(), &w, &h, &channels, 4);
     if (data == nullptr) return Fail("png " + path + ": " + stbi_failure_reason());
-    Image img{w, h, std::vector<uint8_t>(data, data + size_t(w) * size_t(h) * 4)};
+    PixelImage img{w, h, std::vector<uint8_t>(data, data + size_t(w) * size_t(h) * 4)};
     stbi_image_free(data);
     return img;
 }

@@ -11,7 +11,7 @@
 namespace hs {
 
 /// 8-bit RGBA pixels, row-major, top row first.
-struct Image {
+struct PixelImage {
     int width = 0;                ///< pixels per row
     int height = 0;               ///< rows
     std::vector<uint8_t> pixels;  ///< width * height * 4 bytes
@@ -23,8 +23,8 @@ struct Image {
 };
 
 /// Writes the image as a PNG file.
-Status WritePng(const std::string& path, const Image& image);
+Status WritePng(const std::string& path, const PixelImage& image);
 /// Reads a PNG (or any format the decoder knows) as RGBA8.
-Result<Image> ReadPng(const std::string& path);
+Result<PixelImage> ReadPng(const std::string& path);
 
 }  // namespace hs

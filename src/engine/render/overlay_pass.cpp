@@ -196,8 +196,9 @@ void Renderer::Impl::DrawCanvasList(const Canvas2D& canvas) {
                 glUniform1f(alphaCut, 0.5f);
                 break;
             case CanvasMask::Test:
+            case CanvasMask::TestOutside:
                 glEnable(GL_STENCIL_TEST);
-                glStencilFunc(GL_EQUAL, 1, 0xFF);
+                glStencilFunc(b.mask == CanvasMask::Test ? GL_EQUAL : GL_NOTEQUAL, 1, 0xFF);
                 glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
                 break;
         }

@@ -79,7 +79,7 @@ public:
 class SceneLighting final : public Component {
     HS_COMPONENT(SceneLighting)
 public:
-    glm::vec3 sunDirection{-0.35f, -1.0f, -0.45f};
+    glm::vec3 sunDirection{0.35f, -1.0f, 0.55f};  // from behind a camera looking along +Z
     glm::vec3 sunColor{0.9f, 0.86f, 0.78f};
     glm::vec3 ambientSky{0.46f, 0.50f, 0.60f};
     glm::vec3 ambientGround{0.28f, 0.26f, 0.24f};

@@ -293,7 +293,7 @@ Aabb Renderer::MeshBounds(MeshHandle h) const {
     return m != nullptr ? m->bounds : Aabb{};
 }
 
-TextureHandle Renderer::UploadTexture(const Image& image) {
+TextureHandle Renderer::UploadTexture(const PixelImage& image) {
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() != size_t(image.width) * size_t(image.height) * 4) {
         detail::LogOnce("UploadTexture: image has no pixels or a wrong buffer size");
@@ -394,10 +394,10 @@ void Renderer::DrawCanvas(const Canvas2D& canvas) {
     impl_->DrawCanvasList(canvas);
 }
 
-Result<Image> Renderer::ReadPixels() const {
+Result<PixelImage> Renderer::ReadPixels() const {
     glm::ivec2 size = impl_->viewport;
     if (size.x <= 1 && size.y <= 1) return Fail("ReadPixels: no frame was begun");
-    Image img{size.x, size.y, std::vector<uint8_t>(size_t(size.x) * size_t(size.y) * 4)};
+    PixelImage img{size.x, size.y, std::vector<uint8_t>(size_t(size.x) * size_t(size.y) * 4)};
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, img.pixels.data());
@@ -566,7 +566,9 @@ void Renderer::Impl::DrawView(const SceneView& view) {
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
+    // A view that mirrors one axis (a left-handed world seen through a GL camera) turns every
+    // triangle's winding around, so the faces to drop are the other ones.
+    glCullFace(glm::determinant(glm::mat3(view.view)) < 0.0f ? GL_FRONT : GL_BACK);
     glDisable(GL_BLEND);
     DrawInstanced(plan.opaque, view, false, false);
 

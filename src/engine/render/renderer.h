@@ -144,7 +144,7 @@ public:
     Aabb MeshBounds(MeshHandle mesh) const;
 
     /// Uploads an RGBA image as a texture.
-    TextureHandle UploadTexture(const Image& image);
+    TextureHandle UploadTexture(const PixelImage& image);
     /// Off-screen target of the given size (for shop previews).
     RenderTargetHandle CreateRenderTarget(int width, int height);
     /// Colour texture of a target, usable in a canvas image.
@@ -168,7 +168,7 @@ public:
     bool IsGles() const;
 
     /// Reads the frame drawn so far (call before SwapBuffers).
-    Result<Image> ReadPixels() const;
+    Result<PixelImage> ReadPixels() const;
     /// Reads the frame and writes it as a PNG.
     Status SaveScreenshot(const std::string& path) const;
 

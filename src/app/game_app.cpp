@@ -1,0 +1,84 @@
+#include "app/game_app.h"
+
+#include <cstdio>
+
+#include "app/app_common.h"
+#include "engine/camera/camera.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/input/input.h"
+#include "engine/platform/window.h"
+#include "engine/render/render_system.h"
+#include "engine/render/renderer.h"
+#include "engine/render/ui_canvas_painter.h"
+#include "engine/ui/ui_system.h"
+#include "game/game_setup.h"
+
+namespace hs::app {
+
+int RunDesktop(const Options& options) {
+    auto dataDir = PrepareDataDir(options.dataDir);
+    if (!dataDir) {
+        std::fprintf(stderr, "hopscape: %s\n", dataDir.error().c_str());
+        return 1;
+    }
+    auto window = Window::Create({.width = options.width, .height = options.height, .fullscreen = options.fullscreen});
+    if (!window) {
+        LogError("cannot open the window: {}", window.error());
+        return 1;
+    }
+    auto renderer = Renderer::Create();
+    if (!renderer) {
+        LogError("cannot start the renderer: {}", renderer.error());
+        return 1;
+    }
+    Engine engine({.seed = options.seed});
+    game::InstallGame(engine, {.contentDir = options.ContentDir(),
+                               .store = OpenProgressStore(dataDir.value()),
+                               .realAudio = true});
+    Input& input = engine.SetService(std::make_unique<Input>());
+    RenderSystem& render = InstallRenderSystem(engine, *renderer.value());
+    Window& win = *window.value();
+    auto* cameras = engine.GetService<CameraSystem>();
+    UiSystem* ui = engine.GetService<UiSystem>();
+    render.SetUiPainter([&](Canvas2D& canvas) {
+        UiCanvasPainter painter(canvas);
+        ui->Paint(painter, cameras->screen.width, cameras->screen.height);
+    });
+
+    if (Status loaded = engine.LoadSceneNow("Loading"); !loaded) {
+        LogError("cannot start: {}", loaded.error());
+        return 1;
+    }
+    FrameLimiter limiter(60.0);
+    double playTime = 0.0;
+    bool shotTaken = false;
+    while (!engine.QuitRequested()) {
+        float dt = float(limiter.WaitForNextFrame());
+        input.BeginFrame();
+        const WindowEvents& events = win.PumpEvents(input);
+        if (events.quitRequested) break;
+        if (win.IsMinimized()) continue;  // the clock stands still while minimized
+        glm::ivec2 drawable = win.DrawableSize();
+        cameras->screen = {drawable.x, drawable.y};
+        // The UI works in drawable pixels; the pointer comes in window pixels.
+        ui->SetScreenSize(glm::vec2(drawable));
+        ui->ProcessInput({.id = 0,
+                          .position = input.PointerPosition() * win.PixelScale(),
+                          .down = input.PointerHeld(),
+                          .wentDown = input.PointerDown(),
+                          .wentUp = input.PointerUp()});
+        if (input.KeyDown("f12")) engine.GetService<RenderSystem>()->RequestScreenshot(ScreenshotPath(dataDir.value()));
+        playTime += dt;
+        if (shotTaken) break;  // the shot was drawn in the last frame
+        if (!options.shotFile.empty() && playTime >= options.shotAfter) {
+            engine.GetService<RenderSystem>()->RequestScreenshot(options.shotFile);
+            shotTaken = true;
+        }
+        engine.Frame(dt);
+        win.SwapBuffers();
+    }
+    return 0;
+}
+
+}  // namespace hs::app

@@ -1,0 +1,245 @@
+#include "engine/ui/canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/engine.h"
+#include "engine/ui/ui_system.h"
+
+namespace hs {
+
+namespace {
+
+glm::vec2 Apply(const glm::mat3& m, glm::vec2 p) { return glm::vec2(m * glm::vec3(p, 1.0f)); }
+
+glm::mat3 Affine(glm::vec2 translate, float radians, glm::vec2 scale) {
+    float c = std::cos(radians), s = std::sin(radians);
+    glm::mat3 m(1.0f);
+    m[0] = glm::vec3(c * scale.x, s * scale.x, 0.0f);
+    m[1] = glm::vec3(-s * scale.y, c * scale.y, 0.0f);
+    m[2] = glm::vec3(translate, 1.0f);
+    return m;
+}
+
+// Angle about z of a rotation, from where it takes the x axis.
+float ZAngle(const glm::quat& q) {
+    glm::vec3 x = q * glm::vec3(1.0f, 0.0f, 0.0f);
+    return std::atan2(x.y, x.x);
+}
+
+// The top-most object carrying a Canvas at or above o: it lays out the whole tree.
+const Object* TopCanvasObject(const Object& o) {
+    const Object* found = nullptr;
+    for (const Object* at = &o; at; at = at->Parent())
+        if (at->GetComponent<Canvas>()) found = at;
+    return found;
+}
+
+// Where the anchors put an element's pivot, and the anchors' span, in the parent's frame.
+void AnchorPlacement(const RectTransform& rt, const UiFrame& parent, glm::vec2& anchorPoint,
+                     glm::vec2& span) {
+    glm::vec2 size = parent.max - parent.min;
+    glm::vec2 aMin = parent.min + rt.anchorMin * size;
+    glm::vec2 aMax = parent.min + rt.anchorMax * size;
+    span = aMax - aMin;
+    anchorPoint = glm::mix(aMin, aMax, rt.pivot);
+}
+
+UiFrame ParentFrame(const Object& o) {
+    const Object* parent = o.Parent();
+    if (!parent) return {};
+    return ComputeFrame(*parent, nullptr);
+}
+
+}  // namespace
+
+// --- frames ---------------------------------------------------------------------------------
+
+glm::vec2 UiFrame::CanvasCenter() const { return Apply(toCanvas, (min + max) * 0.5f); }
+
+bool UiFrame::ToLocal(glm::vec2 canvasPoint, glm::vec2& local) const {
+    if (std::abs(glm::determinant(toCanvas)) < 1e-12f) return false;
+    local = Apply(glm::inverse(toCanvas), canvasPoint);
+    return true;
+}
+
+bool UiFrame::Contains(glm::vec2 canvasPoint) const {
+    glm::vec2 local;
+    if (!ToLocal(canvasPoint, local)) return false;
+    return local.x >= min.x && local.y >= min.y && local.x <= max.x && local.y <= max.y;
+}
+
+UiFrame ChildFrame(const UiFrame& parent, const Object& child) {
+    const RectTransform* rt = child.GetComponent<RectTransform>();
+    if (!rt) return parent;
+    glm::vec2 anchorPoint, span;
+    AnchorPlacement(*rt, parent, anchorPoint, span);
+    glm::vec2 size = span + rt->sizeDelta;
+    glm::vec3 scale = child.LocalScale();
+    UiFrame f;
+    f.toCanvas = parent.toCanvas * Affine(anchorPoint + rt->anchoredPosition, ZAngle(child.LocalRotation()),
+                                          {scale.x, scale.y});
+    f.min = -rt->pivot * size;
+    f.max = (glm::vec2(1.0f) - rt->pivot) * size;
+    return f;
+}
+
+UiFrame ComputeFrame(const Object& object, const Canvas** canvas) {
+    const Object* top = TopCanvasObject(object);
+    if (canvas) *canvas = top ? top->GetComponent<Canvas>() : nullptr;
+    std::vector<const Object*> chain;
+    for (const Object* at = &object; at && at != top; at = at->Parent()) chain.push_back(at);
+    UiFrame frame = top ? top->GetComponent<Canvas>()->RootFrame() : UiFrame{};
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) frame = ChildFrame(frame, **it);
+    return frame;
+}
+
+UiScreenBox ScreenBox(const UiFrame& frame, const glm::mat3& canvasToScreen) {
+    glm::mat3 m = canvasToScreen * frame.toCanvas;
+    glm::vec2 ax(m[0]), ay(m[1]);
+    UiScreenBox box;
+    box.scale = {glm::length(ax), glm::length(ay)};
+    glm::vec2 size = glm::abs(frame.max - frame.min) * box.scale;
+    glm::vec2 center = Apply(m, (frame.min + frame.max) * 0.5f);
+    box.rect = {center.x - size.x * 0.5f, center.y - size.y * 0.5f, size.x, size.y};
+    // Screen y points down, so a counter-clockwise turn takes x to (cos, -sin).
+    box.rotation = (box.scale.x > 0) ? glm::degrees(std::atan2(-ax.y, ax.x)) : 0.0f;
+    if (std::abs(box.rotation) < 1e-4f) box.rotation = 0.0f;
+    return box;
+}
+
+UiRect ScreenBounds(const UiFrame& frame, const glm::mat3& canvasToScreen) {
+    glm::mat3 m = canvasToScreen * frame.toCanvas;
+    glm::vec2 corners[4] = {Apply(m, frame.min), Apply(m, {frame.max.x, frame.min.y}), Apply(m, frame.max),
+                            Apply(m, {frame.min.x, frame.max.y})};
+    glm::vec2 lo = corners[0], hi = corners[0];
+    for (glm::vec2 c : corners) lo = glm::min(lo, c), hi = glm::max(hi, c);
+    return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+}
+
+// --- Canvas ---------------------------------------------------------------------------------
+
+void Canvas::Fields(FieldVisitor& v) {
+    v("referenceResolution", referenceResolution);
+    v("matchWidthOrHeight", matchWidthOrHeight);
+    v("sortOrder", sortOrder);
+}
+
+void Canvas::OnEnable() {
+    if (auto* ui = GetEngine().GetService<UiSystem>()) ui->AddCanvas(this);
+}
+
+void Canvas::OnDisable() {
+    if (auto* ui = GetEngine().GetService<UiSystem>()) ui->RemoveCanvas(this);
+}
+
+float Canvas::ScaleFactorFor(glm::vec2 screen) const {
+    // A minimised window or a zero reference would divide by zero below; 1 is harmless.
+    if (screen.x <= 0 || screen.y <= 0 || referenceResolution.x <= 0 || referenceResolution.y <= 0)
+        return 1.0f;
+    float byWidth = std::log2(screen.x / referenceResolution.x);
+    float byHeight = std::log2(screen.y / referenceResolution.y);
+    return std::exp2(glm::mix(byWidth, byHeight, std::clamp(matchWidthOrHeight, 0.0f, 1.0f)));
+}
+
+glm::vec2 Canvas::ScreenSize() const {
+    auto* ui = GetEngine().GetService<UiSystem>();
+    return ui ? ui->ScreenSize() : referenceResolution;
+}
+
+float Canvas::ScaleFactor() const { return ScaleFactorFor(ScreenSize()); }
+
+glm::vec2 Canvas::Size() const { return ScreenSize() / ScaleFactor(); }
+
+UiFrame Canvas::RootFrame() const { return {.toCanvas = glm::mat3(1.0f), .min = {0, 0}, .max = Size()}; }
+
+glm::mat3 Canvas::CanvasToScreenMatrix() const {
+    float s = ScaleFactor();
+    glm::mat3 m(1.0f);
+    m[0] = {s, 0, 0};
+    m[1] = {0, -s, 0};
+    m[2] = {0, ScreenSize().y, 1};
+    return m;
+}
+
+glm::vec2 Canvas::CanvasToScreen(glm::vec2 p) const { return Apply(CanvasToScreenMatrix(), p); }
+
+glm::vec2 Canvas::ScreenToCanvas(glm::vec2 p) const {
+    float s = ScaleFactor();
+    return {p.x / s, (ScreenSize().y - p.y) / s};
+}
+
+glm::vec2 Canvas::ScreenToCanvasDelta(glm::vec2 d) const { return glm::vec2(d.x, -d.y) / ScaleFactor(); }
+
+bool Canvas::IsRoot() const {
+    for (const Object* at = GetObject().Parent(); at; at = at->Parent())
+        if (at->GetComponent<Canvas>()) return false;
+    return true;
+}
+
+// --- RectTransform --------------------------------------------------------------------------
+
+void RectTransform::Fields(FieldVisitor& v) {
+    v("anchorMin", anchorMin);
+    v("anchorMax", anchorMax);
+    v("pivot", pivot);
+    v("anchoredPosition", anchoredPosition);
+    v("sizeDelta", sizeDelta);
+}
+
+Canvas* RectTransform::RootCanvas() const {
+    const Object* top = TopCanvasObject(GetObject());
+    return top ? top->GetComponent<Canvas>() : nullptr;
+}
+
+UiFrame RectTransform::Frame() const { return ComputeFrame(GetObject(), nullptr); }
+
+glm::vec2 RectTransform::Size() const {
+    UiFrame f = Frame();
+    return f.max - f.min;
+}
+
+void RectTransform::SetSize(glm::vec2 size) {
+    glm::vec2 anchorPoint, span;
+    AnchorPlacement(*this, ParentFrame(GetObject()), anchorPoint, span);
+    sizeDelta = size - span;
+}
+
+UiRect RectTransform::ScreenRect() const {
+    const Canvas* canvas = nullptr;
+    UiFrame f = ComputeFrame(GetObject(), &canvas);
+    return canvas ? ScreenBounds(f, canvas->CanvasToScreenMatrix()) : UiRect{};
+}
+
+glm::vec2 RectTransform::ScreenCenter() const {
+    const Canvas* canvas = nullptr;
+    UiFrame f = ComputeFrame(GetObject(), &canvas);
+    return canvas ? canvas->CanvasToScreen(f.CanvasCenter()) : glm::vec2(0.0f);
+}
+
+bool RectTransform::ContainsScreenPoint(glm::vec2 p) const {
+    const Canvas* canvas = nullptr;
+    UiFrame f = ComputeFrame(GetObject(), &canvas);
+    return canvas && f.Contains(canvas->ScreenToCanvas(p));
+}
+
+glm::vec2 RectTransform::ScreenToLocal(glm::vec2 p) const {
+    const Canvas* canvas = nullptr;
+    UiFrame f = ComputeFrame(GetObject(), &canvas);
+    glm::vec2 local(0.0f);
+    if (canvas) (void)f.ToLocal(canvas->ScreenToCanvas(p), local);
+    return local;
+}
+
+glm::vec2 RectTransform::CanvasPosition() const { return Apply(Frame().toCanvas, {0.0f, 0.0f}); }
+
+void RectTransform::SetCanvasPosition(glm::vec2 canvasPoint) {
+    UiFrame parent = ParentFrame(GetObject());
+    glm::vec2 inParent;
+    if (!parent.ToLocal(canvasPoint, inParent)) return;  // a collapsed parent has no inverse
+    glm::vec2 anchorPoint, span;
+    AnchorPlacement(*this, parent, anchorPoint, span);
+    anchoredPosition = inParent - anchorPoint;
+}
+
+}  // namespace hs

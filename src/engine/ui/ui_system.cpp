@@ -1,0 +1,376 @@
+#include "engine/ui/ui_system.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "engine/content/component_registry.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphics.h"
+
+namespace hs {
+
+namespace {
+
+bool Live(const Component& c) { return c.Enabled() && c.GetObject().ActiveInHierarchy(); }
+
+template <class Listener>
+bool HasListener(const Object& o) {
+    for (size_t i = 0; i < o.ComponentCount(); ++i) {
+        Component* c = o.ComponentAt(i);
+        if (Live(*c) && dynamic_cast<Listener*>(c)) return true;
+    }
+    return false;
+}
+
+bool IsPressTarget(const Object& o) { return HasListener<UiPointerListener>(o) || HasListener<UiClickListener>(o); }
+bool IsDragTarget(const Object& o) { return HasListener<UiDragListener>(o); }
+
+// The nearest object at or above o (up to its canvas) that passes the test.
+Object* FindUp(Object* o, bool (*test)(const Object&)) {
+    for (; o; o = o->Parent())
+        if (test(*o)) return o;
+    return nullptr;
+}
+
+template <class Listener>
+std::vector<Ref<Component>> ListenersOn(Object* o) {
+    std::vector<Ref<Component>> out;
+    if (!o) return out;
+    for (size_t i = 0; i < o->ComponentCount(); ++i) {
+        Component* c = o->ComponentAt(i);
+        if (Live(*c) && dynamic_cast<Listener*>(c)) out.emplace_back(c);
+    }
+    return out;
+}
+
+// Calls fn on each listener still alive; handlers may destroy any of them.
+template <class Listener, class Fn>
+void Deliver(const std::vector<Ref<Component>>& listeners, Fn fn) {
+    for (const Ref<Component>& ref : listeners)
+        if (auto* l = dynamic_cast<Listener*>(ref.Get())) fn(*l);
+}
+
+template <class T>
+const T* LiveComponent(const Object& o) {
+    const T* c = o.GetComponent<T>();
+    return c && c->Enabled() ? c : nullptr;
+}
+
+bool ObjectIsUnder(const Object* o, const Object* ancestor) {
+    for (; o; o = o->Parent())
+        if (o == ancestor) return true;
+    return false;
+}
+
+// --- hit testing ----------------------------------------------------------------------------
+
+Object* HitNode(Object& o, const UiFrame& frame, glm::vec2 p) {
+    const CutoutMask* cut = LiveComponent<CutoutMask>(o);
+    bool childrenReachable = true;
+    if (LiveComponent<RectMask>(o)) childrenReachable = frame.Contains(p);
+    glm::vec2 local;
+    if (cut && frame.ToLocal(p, local) && cut->ShapeContains(local, frame.min, frame.max))
+        childrenReachable = false;
+    if (childrenReachable) {
+        for (size_t i = o.ChildCount(); i-- > 0;) {
+            Object* child = o.Child(i);
+            if (!child->ActiveInHierarchy()) continue;
+            if (Object* hit = HitNode(*child, ChildFrame(frame, *child), p)) return hit;
+        }
+    }
+    for (size_t i = 0; i < o.ComponentCount(); ++i) {
+        auto* g = dynamic_cast<Graphic*>(o.ComponentAt(i));
+        if (!g || !g->Enabled() || !g->raycastTarget) continue;
+        if (cut && dynamic_cast<Image*>(g)) continue;  // the mask's shape is not drawn
+        if (frame.Contains(p)) return &o;
+    }
+    return nullptr;
+}
+
+// --- painting -------------------------------------------------------------------------------
+
+void PaintNode(const Object& o, const UiFrame& frame, const glm::mat3& toScreen, UiPainter& painter) {
+    const CutoutMask* cut = LiveComponent<CutoutMask>(o);
+    UiScreenBox box = ScreenBox(frame, toScreen);
+    float minScale = std::min(box.scale.x, box.scale.y);
+    if (!cut) {
+        for (size_t i = 0; i < o.ComponentCount(); ++i) {
+            Component* c = o.ComponentAt(i);
+            if (!c->Enabled()) continue;
+            if (auto* image = dynamic_cast<Image*>(c)) painter.DrawRect(image->MakeDraw(box.rect, box.rotation, minScale));
+            else if (auto* text = dynamic_cast<Text*>(c)) painter.DrawText(text->MakeDraw(box.rect, box.rotation, box.scale.y));
+        }
+    }
+    bool anyChild = false;
+    for (size_t i = 0; i < o.ChildCount() && !anyChild; ++i) anyChild = o.Child(i)->ActiveInHierarchy();
+    if (!anyChild) return;
+    bool clip = LiveComponent<RectMask>(o) != nullptr;
+    if (clip) painter.PushClip(ScreenBounds(frame, toScreen));
+    if (cut) {
+        const Image* shape = LiveComponent<Image>(o);
+        painter.BeginMask(shape ? shape->MakeDraw(box.rect, box.rotation, minScale)
+                                : UiRectDraw{.rect = box.rect, .rotation = box.rotation});
+    }
+    for (size_t i = 0; i < o.ChildCount(); ++i) {
+        const Object* child = o.Child(i);
+        if (child->ActiveInHierarchy()) PaintNode(*child, ChildFrame(frame, *child), toScreen, painter);
+    }
+    if (cut) painter.EndMask();
+    if (clip) painter.PopClip();
+}
+
+// --- console lookup -------------------------------------------------------------------------
+
+bool BoundTo(const std::vector<UiBinding>& list, std::string_view method) {
+    return std::any_of(list.begin(), list.end(), [&](const UiBinding& b) { return b.method == method; });
+}
+
+// Controls bound to method, in paint order, with their screen centres.
+void CollectControls(const Object& o, const UiFrame& frame, const glm::mat3& toScreen, glm::vec2 screen,
+                     std::string_view method, std::vector<UiControlLookup>& out) {
+    for (size_t i = 0; i < o.ComponentCount(); ++i) {
+        Component* c = o.ComponentAt(i);
+        if (!c->Enabled()) continue;
+        auto* button = dynamic_cast<Button*>(c);
+        auto* handlers = dynamic_cast<PointerHandlers*>(c);
+        bool match = (button && button->interactable && BoundTo(button->onClick, method)) ||
+                     (handlers && BoundTo(handlers->onPointerDown, method));
+        if (!match) continue;
+        UiRect r = ScreenBounds(frame, toScreen);
+        bool onScreen = r.width > 0 && r.height > 0 && r.x < screen.x && r.y < screen.y && r.x + r.width > 0 &&
+                        r.y + r.height > 0;
+        if (onScreen) out.push_back({.control = c, .screenCenter = ScreenBox(frame, toScreen).rect.Center()});
+    }
+    for (size_t i = 0; i < o.ChildCount(); ++i) {
+        const Object* child = o.Child(i);
+        if (child->ActiveInHierarchy()) CollectControls(*child, ChildFrame(frame, *child), toScreen, screen, method, out);
+    }
+}
+
+}  // namespace
+
+// --- canvases -------------------------------------------------------------------------------
+
+void UiSystem::AddCanvas(Canvas* canvas) {
+    std::erase_if(canvases_, [&](const Ref<Canvas>& c) { return !c || c == canvas; });
+    canvases_.emplace_back(canvas);
+}
+
+void UiSystem::RemoveCanvas(Canvas* canvas) {
+    std::erase_if(canvases_, [&](const Ref<Canvas>& c) { return !c || c == canvas; });
+}
+
+std::vector<Canvas*> UiSystem::SortedCanvases() const {
+    std::vector<Canvas*> out;
+    for (const Ref<Canvas>& ref : canvases_)
+        if (Canvas* c = ref.Get(); c && c->IsActiveAndEnabled() && c->IsRoot()) out.push_back(c);
+    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
+    return out;
+}
+
+Object* UiSystem::HitTest(glm::vec2 screenPoint) const {
+    std::vector<Canvas*> canvases = SortedCanvases();
+    for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+        Canvas* c = *it;
+        if (Object* hit = HitNode(c->GetObject(), c->RootFrame(), c->ScreenToCanvas(screenPoint))) return hit;
+    }
+    return nullptr;
+}
+
+UiPointTest UiSystem::TestPoint(glm::vec2 screenPoint) const {
+    UiPointTest t;
+    t.hit = HitTest(screenPoint);
+    t.pressTarget = FindUp(t.hit, IsPressTarget);
+    t.dragTarget = FindUp(t.hit, IsDragTarget);
+    return t;
+}
+
+// --- pointer routing ------------------------------------------------------------------------
+
+UiSystem::Track& UiSystem::TrackFor(int id) {
+    for (Track& t : tracks_)
+        if (t.id == id) return t;
+    tracks_.push_back({.id = id});
+    return tracks_.back();
+}
+
+const UiSystem::Track* UiSystem::FindTrack(int id) const {
+    for (const Track& t : tracks_)
+        if (t.id == id) return &t;
+    return nullptr;
+}
+
+glm::vec2 UiSystem::FrameDelta(int pointerId) const {
+    const Track* t = FindTrack(pointerId);
+    return t && t->held ? t->frameDelta : glm::vec2(0.0f);
+}
+
+bool UiSystem::IsPointerHeld(int pointerId) const {
+    const Track* t = FindTrack(pointerId);
+    return t && t->held;
+}
+
+PointerEventData UiSystem::EventFor(const Track& t) const {
+    return {.pointerId = t.id, .position = t.position, .pressPosition = t.pressPosition, .delta = t.frameDelta};
+}
+
+void UiSystem::ProcessInput(const PointerState& s) {
+    Track& t = TrackFor(s.id);
+    ReleaseHidden(t);
+    t.frameDelta = glm::vec2(0.0f);
+    if (t.held && (s.wentUp || !s.down)) Release(t, s.position);
+    if (!t.held && (s.down || s.wentDown)) {
+        Press(t, s.position);
+        if (!s.down) Release(t, s.position);  // a tap inside one frame
+    } else if (t.held) {
+        Move(t, s.position);
+    }
+    // Touch ids are fresh for every finger; forget a pointer once it is up.
+    if (!t.held) std::erase_if(tracks_, [&](const Track& x) { return x.id == s.id; });
+}
+
+void UiSystem::Press(Track& t, glm::vec2 position) {
+    Object* hit = HitTest(position);
+    t = Track{.id = t.id, .held = true, .position = position, .pressPosition = position};
+    t.pressObject = Ref<Object>(FindUp(hit, IsPressTarget));
+    t.dragObject = Ref<Object>(FindUp(hit, IsDragTarget));
+    t.eligibleForClick = bool(t.pressObject);
+    t.pressed = ListenersOn<UiPointerListener>(t.pressObject.Get());
+    PointerEventData e = EventFor(t);
+    Deliver<UiPointerListener>(t.pressed, [&](UiPointerListener& l) { l.OnPointerDown(e); });
+    ShowPressed(t, true);
+}
+
+void UiSystem::Move(Track& t, glm::vec2 position) {
+    glm::vec2 delta = position - t.position;
+    t.position = position;
+    t.frameDelta += delta;
+    bool moved = delta != glm::vec2(0.0f);
+    if (t.dragObject && !t.dragStarted && moved) {
+        bool threshold = true;
+        for (auto& ref : ListenersOn<UiDragListener>(t.dragObject.Get()))
+            if (auto* l = dynamic_cast<UiDragListener*>(ref.Get()); l && !l->UseDragThreshold()) threshold = false;
+        if (!threshold || glm::distance(position, t.pressPosition) >= dragThreshold_) BeginDrag(t);
+    } else if (t.dragStarted && moved) {
+        PointerEventData e = EventFor(t);
+        Deliver<UiDragListener>(t.dragging, [&](UiDragListener& l) { l.OnDrag(e); });
+    }
+    if (t.pressObject) ShowPressed(t, ObjectIsUnder(HitTest(position), t.pressObject.Get()));
+}
+
+void UiSystem::BeginDrag(Track& t) {
+    // A drag taken by another object ends the press: swiping across buttons clicks nothing.
+    if (t.pressObject != t.dragObject) CancelPress(t);
+    t.dragStarted = true;
+    t.dragging = ListenersOn<UiDragListener>(t.dragObject.Get());
+    PointerEventData e = EventFor(t);
+    Deliver<UiDragListener>(t.dragging, [&](UiDragListener& l) { l.OnBeginDrag(e); });
+    Deliver<UiDragListener>(t.dragging, [&](UiDragListener& l) { l.OnDrag(e); });
+}
+
+void UiSystem::CancelPress(Track& t) {
+    ShowPressed(t, false);
+    auto owed = std::move(t.pressed);
+    t.pressed.clear();
+    t.pressObject.Reset();
+    t.eligibleForClick = false;
+    PointerEventData e = EventFor(t);
+    Deliver<UiPointerListener>(owed, [&](UiPointerListener& l) { l.OnPointerUp(e); });
+}
+
+void UiSystem::EndDrag(Track& t) {
+    auto owed = std::move(t.dragging);
+    t.dragging.clear();
+    t.dragStarted = false;
+    t.dragObject.Reset();
+    PointerEventData e = EventFor(t);
+    Deliver<UiDragListener>(owed, [&](UiDragListener& l) { l.OnEndDrag(e); });
+}
+
+void UiSystem::Release(Track& t, glm::vec2 position) {
+    if (position != t.position) Move(t, position);
+    Ref<Object> pressObject = t.pressObject;
+    bool eligible = t.eligibleForClick;
+    CancelPress(t);
+    if (eligible && pressObject && FindUp(HitTest(position), IsPressTarget) == pressObject.Get()) {
+        PointerEventData e = EventFor(t);
+        Deliver<UiClickListener>(ListenersOn<UiClickListener>(pressObject.Get()),
+                                 [&](UiClickListener& l) { l.OnPointerClick(e); });
+    }
+    if (t.dragStarted) EndDrag(t);
+    t.held = false;
+    t.dragObject.Reset();
+}
+
+void UiSystem::ReleaseHidden(Track& t) {
+    if (!t.held) return;
+    if (t.pressObject.Raw() && !(t.pressObject && t.pressObject->ActiveInHierarchy())) CancelPress(t);
+    if (t.dragStarted && !(t.dragObject && t.dragObject->ActiveInHierarchy())) EndDrag(t);
+}
+
+void UiSystem::ShowPressed(Track& t, bool inside) {
+    for (const Ref<Component>& ref : t.pressed)
+        if (auto* b = dynamic_cast<Button*>(ref.Get())) b->SetPressed(inside && b->interactable);
+}
+
+void UiSystem::LateFrame(float) {
+    for (Track& t : tracks_) ReleaseHidden(t);
+}
+
+void UiSystem::NotifyClick(Button& button) {
+    if (clickHook_) clickHook_(button);
+}
+
+// --- painting and queries -------------------------------------------------------------------
+
+void UiSystem::Paint(UiPainter& painter, int screenWidth, int screenHeight) {
+    screenSize_ = {float(screenWidth), float(screenHeight)};
+    for (Canvas* c : SortedCanvases()) PaintNode(c->GetObject(), c->RootFrame(), c->CanvasToScreenMatrix(), painter);
+}
+
+UiControlLookup UiSystem::FindControl(std::string_view spec) const {
+    std::string_view method = spec;
+    size_t index = 0;
+    if (size_t hash = spec.find('#'); hash != std::string_view::npos) {
+        method = spec.substr(0, hash);
+        std::string_view digits = spec.substr(hash + 1);
+        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+        if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size())
+            return {.error = "'" + std::string(spec) + "': expected \"Type.Handler\" or \"Type.Handler#N\""};
+    }
+    if (method.find('.') == std::string_view::npos)
+        return {.error = "'" + std::string(spec) + "': expected \"Type.Handler\" or \"Type.Handler#N\""};
+    std::vector<UiControlLookup> found;
+    for (Canvas* c : SortedCanvases())
+        CollectControls(c->GetObject(), c->RootFrame(), c->CanvasToScreenMatrix(), screenSize_, method, found);
+    if (index < found.size()) return found[index];
+    return {.error = "no visible, interactable control bound to '" + std::string(method) + "' at index " +
+                     std::to_string(index) + " (" + std::to_string(found.size()) + " found)"};
+}
+
+// --- installation ---------------------------------------------------------------------------
+
+void RegisterUiComponents(ComponentRegistry& registry) {
+    registry.Register<Canvas>();
+    registry.Register<RectTransform>();
+    registry.Register<Image>();
+    registry.Register<Text>();
+    registry.Register<Button>();
+    registry.Register<PointerHandlers>();
+    registry.Register<Slider>();
+    registry.Register<Joystick>();
+    registry.Register<RectMask>();
+    registry.Register<CutoutMask>();
+}
+
+UiSystem& InstallUi(Engine& engine) {
+    if (auto* existing = engine.GetService<UiSystem>()) return *existing;
+    UiSystem& ui = engine.SetService(std::make_unique<UiSystem>(engine));
+    engine.AddSystem(&ui, UiSystem::kSystemOrder);
+    // Canvases enabled before the system existed register now.
+    for (Canvas* c : engine.FindAll<Canvas>())
+        if (c->IsActiveAndEnabled()) ui.AddCanvas(c);
+    return ui;
+}
+
+}  // namespace hs

@@ -1,0 +1,384 @@
+// Bodies: handles, dynamics and contact events, kinematic switch, ray casts, closest points.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "engine/physics/physics_world.h"
+
+namespace hs {
+namespace {
+
+constexpr float kStep = 0.02f;
+const glm::quat kIdentity{1, 0, 0, 0};
+
+class BodiesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        floor = world.CreateBody(
+            {.shape = BoxShape{{50, 0.5f, 50}}, .position = {0, -0.5f, 0}, .userData = 1});
+    }
+
+    BodyId DynamicBox(glm::vec3 position) {
+        return world.CreateBody({.shape = BoxShape{{0.25f, 0.25f, 0.25f}},
+                                 .position = position,
+                                 .motion = MotionType::Dynamic,
+                                 .userData = 2});
+    }
+
+    // Steps for a while and gathers every collision event.
+    std::vector<CollisionEvent> Simulate(float seconds) {
+        std::vector<CollisionEvent> events;
+        for (int i = 0; i < static_cast<int>(std::round(seconds / kStep)); ++i) {
+            world.Step(kStep);
+            events.insert(events.end(), world.CollisionEvents().begin(),
+                          world.CollisionEvents().end());
+        }
+        return events;
+    }
+
+    PhysicsWorld world;
+    BodyId floor;
+};
+
+TEST_F(BodiesTest, StaleHandlesAreInvalidAndIgnored) {
+    BodyId box = DynamicBox({0, 2, 0});
+    EXPECT_TRUE(world.IsValid(box));
+    EXPECT_FALSE(world.IsValid(BodyId{}));
+    world.DestroyBody(box);
+    EXPECT_FALSE(world.IsValid(box));
+    world.DestroyBody(box);  // twice is harmless
+    world.SetTransform(box, {1, 1, 1}, kIdentity);
+    world.AddImpulse(box, {0, 10, 0});
+    EXPECT_EQ(world.GetUserData(box), 0u);
+    EXPECT_EQ(world.BodyCount(), 1u);
+
+    BodyId reused = DynamicBox({0, 2, 0});
+    EXPECT_EQ(reused.index, box.index);  // the slot is reused under a new generation
+    EXPECT_FALSE(world.IsValid(box));
+    EXPECT_TRUE(world.IsValid(reused));
+    world.DestroyBody(box);
+    EXPECT_TRUE(world.IsValid(reused));
+}
+
+TEST_F(BodiesTest, BadShapesAreRefusedWithAReason) {
+    struct Case {
+        Shape shape;
+        const char* problem;
+    };
+    std::vector<Case> cases = {
+        {ConvexHullShape{}, "at least one point"},
+        {TriangleMeshShape{{{0, 0, 0}, {1, 0, 0}}, {0, 1}}, "multiple of 3"},
+        {TriangleMeshShape{{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1, 3}}, "index 2 is 3"},
+        {TriangleMeshShape{{{0, 0, 0}, {1, NAN, 0}, {0, 0, 1}}, {0, 1, 2}}, "finite"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NE(ValidateShape(c.shape).find(c.problem), std::string::npos)
+            << ValidateShape(c.shape);
+        BodyId id = world.CreateBody({.shape = c.shape});
+        EXPECT_FALSE(world.IsValid(id));
+        world.SetEnabled(id, false);
+    }
+    EXPECT_EQ(ValidateShape(BoxShape{}), "");
+    EXPECT_EQ(world.BodyCount(), 1u);
+}
+
+TEST_F(BodiesTest, FallingBoxHitsFloorOnceAndComesToRest) {
+    BodyId box = DynamicBox({0, 3, 0});
+    std::vector<CollisionEvent> events = Simulate(4.0f);
+    ASSERT_EQ(events.size(), 1u);
+    const CollisionEvent& hit = events[0];
+    EXPECT_EQ(hit.a.body, box);
+    EXPECT_EQ(hit.b.body, floor);
+    EXPECT_EQ(hit.b.userData, 1u);
+    // Fell about 2.75 units: sqrt(2 g h) = 7.3 units/s.
+    EXPECT_NEAR(hit.impactSpeed, 7.3f, 0.4f);
+    EXPECT_GT(hit.normal.y, 0.99f);
+    EXPECT_NEAR(world.GetTransform(box).position.y, 0.25f, 0.01f);
+    EXPECT_LT(glm::length(world.GetLinearVelocity(box)), 0.01f);
+    EXPECT_TRUE(world.IsSleeping(box));
+    EXPECT_TRUE(world.TriggerEvents().empty());
+}
+
+TEST_F(BodiesTest, BouncingBallReportsEachNewContact) {
+    // Restitution multiplies, so the pad is fully elastic.
+    world.CreateBody(
+        {.shape = BoxShape{{1, 0.5f, 1}}, .position = {20, 0.5f, 0}, .restitution = 1.0f});
+    world.CreateBody({.shape = SphereShape{0.25f},
+                      .position = {20, 4, 0},
+                      .motion = MotionType::Dynamic,
+                      .restitution = 0.8f});
+    std::vector<CollisionEvent> events = Simulate(3.0f);
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_GT(events[0].impactSpeed, events[1].impactSpeed);
+}
+
+TEST_F(BodiesTest, KinematicSwitchFreezesAndFrees) {
+    BodyId box = DynamicBox({0, 5, 0});
+    Simulate(0.2f);
+    world.SetKinematic(box, true);
+    EXPECT_TRUE(world.IsKinematic(box));
+    float frozenAt = world.GetTransform(box).position.y;
+    Simulate(1.0f);
+    EXPECT_FLOAT_EQ(world.GetTransform(box).position.y, frozenAt);
+
+    // While frozen it can be put back to a pose, and it still blocks others.
+    world.SetTransform(box, {0, 4, 0}, kIdentity);
+    BodyId other = DynamicBox({0, 5, 0});
+    Simulate(1.0f);
+    EXPECT_NEAR(world.GetTransform(other).position.y, 4.5f, 0.02f);
+
+    world.SetKinematic(box, false);
+    EXPECT_FALSE(world.IsKinematic(box));
+    EXPECT_EQ(world.GetLinearVelocity(box), glm::vec3(0.0f));
+    Simulate(2.0f);
+    EXPECT_NEAR(world.GetTransform(box).position.y, 0.25f, 0.02f);
+}
+
+TEST_F(BodiesTest, ImpulseAndVelocityMoveDynamicBodiesOnly) {
+    BodyId box = DynamicBox({0, 0.25f, 0});
+    BodyId wall = world.CreateBody({.shape = BoxShape{}, .position = {5, 0.5f, 0}});
+    world.AddImpulse(box, {0, 5, 0});  // mass 1: 5 units/s up
+    EXPECT_NEAR(world.GetLinearVelocity(box).y, 5.0f, 1e-4f);
+    world.SetLinearVelocity(wall, {1, 0, 0});
+    world.AddImpulse(wall, {1, 0, 0});
+    Simulate(0.2f);
+    EXPECT_GT(world.GetTransform(box).position.y, 0.5f);
+    EXPECT_EQ(world.GetTransform(wall).position, glm::vec3(5, 0.5f, 0));
+}
+
+TEST_F(BodiesTest, MovingBodyPushesDynamicBodies) {
+    BodyId pusher = world.CreateBody({.shape = BoxShape{{0.5f, 0.5f, 2}},
+                                      .position = {-2, 0.5f, 0},
+                                      .motion = MotionType::Moving});
+    BodyId box = DynamicBox({0, 0.25f, 0});
+    for (int i = 1; i <= 50; ++i) {
+        world.SetTransform(pusher, {-2 + i * 0.06f, 0.5f, 0}, kIdentity);
+        world.Step(kStep);
+    }
+    EXPECT_NEAR(world.GetLinearVelocity(pusher).x, 3.0f, 0.01f);
+    EXPECT_GT(world.GetTransform(box).position.x, 1.2f);
+}
+
+TEST_F(BodiesTest, LayerMatrixLetsBodiesPassThrough) {
+    BodyId ghost = world.CreateBody({.shape = SphereShape{0.25f},
+                                     .position = {0, 1, 0},
+                                     .motion = MotionType::Dynamic,
+                                     .layer = 6});
+    world.SetLayersCollide(0, 6, false);
+    EXPECT_FALSE(world.LayersCollide(6, 0));
+    EXPECT_TRUE(Simulate(1.0f).empty());
+    EXPECT_LT(world.GetTransform(ghost).position.y, -1.0f);
+}
+
+TEST_F(BodiesTest, DisabledBodyNeitherBlocksNorIsHit) {
+    BodyId box = DynamicBox({0, 0.25f, 0});
+    Simulate(0.5f);
+    world.SetEnabled(floor, false);
+    EXPECT_FALSE(world.Raycast({0, -0.5f, 3}, {0, -1, 0}, 10));
+    Simulate(0.5f);
+    EXPECT_LT(world.GetTransform(box).position.y, -0.5f);
+    world.SetEnabled(floor, true);
+    EXPECT_TRUE(world.Raycast({0, 5, 3}, {0, -1, 0}, 10));
+}
+
+struct RayCase {
+    const char* name;
+    uint32_t mask;
+    QueryTriggers triggers;
+    float expectedDistance;  // negative: no hit
+};
+
+TEST_F(BodiesTest, RaycastRespectsLayerMaskAndTriggerOption) {
+    // Along +x from the origin: a trigger (layer 1) at 2, walls on layers 2 and 3 at 4 and 6.
+    world.SetEnabled(floor, false);
+    world.CreateBody(
+        {.shape = BoxShape{{0.5f, 1, 1}}, .position = {2.5f, 0, 0}, .isTrigger = true, .layer = 1});
+    world.CreateBody({.shape = BoxShape{{0.5f, 1, 1}}, .position = {4.5f, 0, 0}, .layer = 2});
+    world.CreateBody({.shape = BoxShape{{0.5f, 1, 1}}, .position = {6.5f, 0, 0}, .layer = 3});
+    const RayCase cases[] = {
+        {"all layers", kAllLayers, QueryTriggers::Ignore, 4},
+        {"all layers with triggers", kAllLayers, QueryTriggers::Collide, 2},
+        {"trigger layer only", 1u << 1, QueryTriggers::Collide, 2},
+        {"trigger layer, triggers ignored", 1u << 1, QueryTriggers::Ignore, -1},
+        {"far wall only", 1u << 3, QueryTriggers::Collide, 6},
+        {"no layers", 0, QueryTriggers::Collide, -1},
+    };
+    for (const RayCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto hit = world.Raycast({0, 0, 0}, {3, 0, 0}, 20, c.mask, c.triggers);
+        if (c.expectedDistance < 0) {
+            EXPECT_FALSE(hit);
+            continue;
+        }
+        ASSERT_TRUE(hit);
+        EXPECT_NEAR(hit->distance, c.expectedDistance, 1e-3f);
+        EXPECT_NEAR(hit->point.x, c.expectedDistance, 1e-3f);
+        EXPECT_NEAR(hit->normal.x, -1.0f, 1e-3f);
+    }
+    EXPECT_FALSE(world.Raycast({0, 0, 0}, {1, 0, 0}, 3.9f));
+
+    std::vector<RayHit> all =
+        world.RaycastAll({0, 0, 0}, {1, 0, 0}, 20, kAllLayers, QueryTriggers::Collide);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_NEAR(all[0].distance, 2, 1e-3f);
+    EXPECT_NEAR(all[2].distance, 6, 1e-3f);
+}
+
+// Reference slab test for an axis-aligned box; negative when missed.
+float SlabDistance(glm::vec3 o, glm::vec3 d, glm::vec3 lo, glm::vec3 hi) {
+    float t0 = 0, t1 = 1e9f;
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(d[i]) < 1e-9f) {
+            if (o[i] < lo[i] || o[i] > hi[i]) return -1;
+            continue;
+        }
+        float a = (lo[i] - o[i]) / d[i], b = (hi[i] - o[i]) / d[i];
+        t0 = std::max(t0, std::min(a, b));
+        t1 = std::min(t1, std::max(a, b));
+    }
+    return t0 <= t1 && t0 > 0 ? t0 : -1;
+}
+
+TEST_F(BodiesTest, RaycastAgreesWithBruteForceWhileTheLevelChanges) {
+    // Boxes of mixed sizes (a few wider than the acceleration grid's cells), then some added,
+    // moved and disabled after the first casts, checked against a plain loop over all boxes.
+    world.SetEnabled(floor, false);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> place(-60, 60), size(0.2f, 2.0f), height(-3, 3);
+    struct Box {
+        BodyId id;
+        glm::vec3 center, half;
+        bool enabled = true;
+    };
+    std::vector<Box> boxes;
+    auto add = [&](float scale) {
+        glm::vec3 half(size(random) * scale, size(random), size(random));
+        glm::vec3 center(place(random), height(random), place(random));
+        boxes.push_back(
+            {world.CreateBody({.shape = BoxShape{half}, .position = center}), center, half});
+    };
+    for (int i = 0; i < 1500; ++i) add(i % 100 == 0 ? 20.0f : 1.0f);
+    auto check = [&](int rays) {
+        for (int i = 0; i < rays; ++i) {
+            glm::vec3 origin(place(random), height(random), place(random));
+            glm::vec3 dir = glm::normalize(glm::vec3(place(random), height(random), place(random)));
+            float length = i % 2 ? 15.0f : 500.0f;
+            float expected = -1;
+            for (const Box& box : boxes) {
+                if (!box.enabled) continue;
+                float t = SlabDistance(origin, dir, box.center - box.half, box.center + box.half);
+                if (t > 0 && t <= length && (expected < 0 || t < expected)) expected = t;
+            }
+            auto hit = world.Raycast(origin, dir, length);
+            ASSERT_EQ(hit.has_value(), expected > 0) << "ray " << i;
+            if (hit) {
+                ASSERT_NEAR(hit->distance, expected, 1e-3f) << "ray " << i;
+            }
+        }
+    };
+    check(300);
+    for (int i = 0; i < 40; ++i) add(1.0f);
+    for (int i = 0; i < 200; i += 5) {
+        boxes[i].center += glm::vec3(3, 0, -2);
+        world.SetTransform(boxes[i].id, boxes[i].center, kIdentity);
+    }
+    for (int i = 1; i < 200; i += 7) {
+        boxes[i].enabled = false;
+        world.SetEnabled(boxes[i].id, false);
+    }
+    check(300);
+    for (int i = 0; i < 400; ++i) add(1.0f);  // enough to rebuild
+    check(300);
+}
+
+TEST_F(BodiesTest, RayStartingInsideAColliderDoesNotHitIt) {
+    // A water probe that starts under the surface must miss the volume and see the floor.
+    world.CreateBody({.shape = BoxShape{{2, 1, 2}}, .position = {0, 1, 0}, .isTrigger = true});
+    auto hit = world.Raycast({0, 1.5f, 0}, {0, -1, 0}, 5, kAllLayers, QueryTriggers::Collide);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider.body, floor);
+    EXPECT_NEAR(hit->distance, 1.5f, 1e-3f);
+    auto mesh = world.CreateBody(
+        {.shape = TriangleMeshShape{{{-1, 3, -1}, {1, 3, -1}, {0, 3, 1}}, {0, 2, 1}},
+         .position = {0, 0, 0}});
+    ASSERT_TRUE(world.IsValid(mesh));
+    auto down = world.Raycast({0, 5, 0}, {0, -1, 0}, 10);
+    ASSERT_TRUE(down);
+    EXPECT_EQ(down->collider.body, mesh);
+    EXPECT_NEAR(down->distance, 2.0f, 1e-3f);
+    auto up = world.Raycast({0, 2, 0}, {0, 1, 0}, 10);  // its back face is not hit
+    EXPECT_FALSE(up);
+}
+
+struct ClosestCase {
+    const char* name;
+    Shape shape;
+    glm::quat rotation;
+    glm::vec3 query;
+    glm::vec3 expected;
+};
+
+TEST_F(BodiesTest, ClosestPointOnEachShape) {
+    glm::quat turned = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1));
+    std::vector<glm::vec3> cube;
+    for (float x : {-1.0f, 1.0f})
+        for (float y : {-1.0f, 1.0f})
+            for (float z : {-1.0f, 1.0f}) cube.push_back({x, y, z});
+    const ClosestCase cases[] = {
+        {"box face", BoxShape{{1, 2, 3}}, kIdentity, {5, 0, 0}, {1, 0, 0}},
+        {"box corner", BoxShape{{1, 2, 3}}, kIdentity, {5, 5, 5}, {1, 2, 3}},
+        {"inside box", BoxShape{{1, 2, 3}}, kIdentity, {0.5f, 1, -2}, {0.5f, 1, -2}},
+        {"turned box", BoxShape{{1, 2, 3}}, turned, {5, 0, 0}, {2, 0, 0}},
+        {"sphere", SphereShape{2}, kIdentity, {0, 0, 10}, {0, 0, 2}},
+        {"inside sphere", SphereShape{2}, kIdentity, {0.5f, 0, 0}, {0.5f, 0, 0}},
+        {"capsule side", CapsuleShape{0.5f, 3}, kIdentity, {4, 0.5f, 0}, {0.5f, 0.5f, 0}},
+        {"capsule cap", CapsuleShape{0.5f, 3}, kIdentity, {0, 9, 0}, {0, 1.5f, 0}},
+        {"hull face", ConvexHullShape{cube}, kIdentity, {0, 4, 0}, {0, 1, 0}},
+        {"inside hull", ConvexHullShape{cube}, kIdentity, {0.2f, 0, 0}, {0.2f, 0, 0}},
+        {"cylinder side", CylinderShape{1, 2}, kIdentity, {3, 0, 0}, {1, 0, 0}},
+        {"mesh edge",
+         TriangleMeshShape{{{0, 0, 0}, {2, 0, 0}, {0, 0, 2}}, {0, 1, 2}},
+         kIdentity,
+         {-3, 1, 1},
+         {0, 0, 1}},
+    };
+    glm::vec3 origin(10, 5, 10);
+    for (const ClosestCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        BodyId body =
+            world.CreateBody({.shape = c.shape, .position = origin, .rotation = c.rotation});
+        glm::vec3 closest = world.ClosestPoint(body, origin + c.query);
+        float tolerance = std::holds_alternative<ConvexHullShape>(c.shape) ||
+                                  std::holds_alternative<CylinderShape>(c.shape)
+                              ? 0.02f
+                              : 1e-4f;
+        EXPECT_NEAR(closest.x, origin.x + c.expected.x, tolerance);
+        EXPECT_NEAR(closest.y, origin.y + c.expected.y, tolerance);
+        EXPECT_NEAR(closest.z, origin.z + c.expected.z, tolerance);
+        world.DestroyBody(body);
+    }
+    EXPECT_EQ(world.ClosestPoint(BodyId{}, {1, 2, 3}), glm::vec3(1, 2, 3));
+}
+
+TEST_F(BodiesTest, DebugDrawColoursByKind) {
+    world.CreateBody({.shape = SphereShape{}, .position = {0, 3, 0}, .isTrigger = true});
+    world.CreateCharacter({.position = {3, 0, 0}});
+    BodyId hidden = DynamicBox({0, 5, 0});
+    world.SetEnabled(hidden, false);
+    int lines = 0, triggerLines = 0, characterLines = 0, dynamicLines = 0;
+    world.DebugDraw([&](glm::vec3, glm::vec3, glm::vec3 color) {
+        ++lines;
+        if (color == glm::vec3(1.0f, 0.9f, 0.2f)) ++triggerLines;
+        if (color == glm::vec3(0.2f, 0.9f, 0.9f)) ++characterLines;
+        if (color.g == 1.0f && color.r < 0.5f) ++dynamicLines;
+    });
+    EXPECT_GT(triggerLines, 0);
+    EXPECT_GT(characterLines, 0);
+    EXPECT_EQ(dynamicLines, 0);
+    EXPECT_GT(lines, triggerLines + characterLines);
+}
+
+}  // namespace
+}  // namespace hs

@@ -1,0 +1,387 @@
+// Pointer routing: the press, click, drag and pointer-handler rows written in ui_system.h, the
+// blocking overlay, the slider, the joystick, the click hook and the console query.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <functional>
+
+#include "engine/core/log.h"
+#include "support/ui_fixture.h"
+
+namespace hs {
+namespace {
+
+using test::RectDesc;
+using test::UiFixture;
+
+/// Logs drag events with their movement.
+class DragLog : public Component, public UiDragListener {
+    HS_COMPONENT(DragLog)
+public:
+    std::vector<std::string> log;
+    void OnBeginDrag(const PointerEventData& e) override { log.push_back(fmt::format("begin {},{}", e.delta.x, e.delta.y)); }
+    void OnDrag(const PointerEventData& e) override { log.push_back(fmt::format("drag {},{}", e.delta.x, e.delta.y)); }
+    void OnEndDrag(const PointerEventData& e) override { log.push_back(fmt::format("end {},{}", e.position.x, e.position.y)); }
+};
+
+struct EventScene : test::UiScene {
+    Button* b = MakeButton("B", {.position = {300, 0}, .size = {200, 100}}, nullptr, "Say", "B");
+    Button* a = MakeButton("A", {.position = {-300, 0}, .size = {200, 100}}, nullptr, "Say", "A");
+    glm::vec2 off{960, 1000};
+    using UiScene::At;
+    glm::vec2 At(Button* button) { return At(&button->GetObject()); }
+};
+struct Events : ::testing::Test, EventScene {};
+
+// Rows 1-11 of the table in ui_system.h.
+TEST_F(Events, ButtonRows) {
+    enum Where { OverA, OverB, Off };
+    struct Move {
+        Where where;
+        bool down;
+    };
+    struct Case {
+        const char* row;
+        std::vector<Move> moves;
+        std::vector<std::string> clicks;
+        std::function<void(EventScene&)> setup = nullptr;
+        std::function<void(EventScene&)> afterFirst = nullptr;
+    };
+    std::vector<Case> cases = {
+        {"1-2 down and up over A", {{OverA, true}, {OverA, false}}, {"Say:A"}},
+        {"3-4 off and back on, up over A", {{OverA, true}, {Off, true}, {OverA, true}, {OverA, false}}, {"Say:A"}},
+        {"5 down over A, up off A", {{OverA, true}, {Off, true}, {Off, false}}, {}},
+        {"6 down over A, up over B", {{OverA, true}, {OverB, true}, {OverB, false}}, {}},
+        {"7 down on nothing, up over A", {{Off, true}, {OverA, true}, {OverA, false}}, {}},
+        {"9 non-interactable A on top of B",
+         {{OverA, true}, {OverA, false}},
+         {},
+         [](EventScene& f) {
+             f.b->GetComponent<RectTransform>()->anchoredPosition = {-300, 0};  // B now lies under A
+             f.a->interactable = false;
+         }},
+        {"10 A disabled while held", {{OverA, true}, {OverA, false}}, {}, nullptr,
+         [](EventScene& f) { f.a->interactable = false; }},
+        {"11 overlay covers A",
+         {{OverA, true}, {OverA, false}},
+         {},
+         [](EventScene& f) { f.Picture("Overlay", {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .size = {0, 0}}); }},
+    };
+    for (Case& c : cases) {
+        EventScene f;
+        if (c.setup) c.setup(f);
+        for (size_t i = 0; i < c.moves.size(); ++i) {
+            Move m = c.moves[i];
+            f.Step(m.where == OverA ? f.At(f.a) : m.where == OverB ? f.At(f.b) : f.off, m.down);
+            if (i == 0 && c.afterFirst) c.afterFirst(f);
+        }
+        EXPECT_EQ(f.counter->log, c.clicks) << "row " << c.row;
+    }
+}
+
+TEST_F(Events, Row8TapWithinOneFrameClicks) {
+    ui.ProcessInput({.position = At(a), .down = false, .wentDown = true, .wentUp = true});
+    EXPECT_EQ(counter->log, std::vector<std::string>{"Say:A"});
+    EXPECT_FALSE(ui.IsPointerHeld());
+}
+
+TEST_F(Events, PressedTintFollowsThePointerOnAndOffTheButton) {
+    Image* image = a->GetComponent<Image>();
+    auto expectState = [&](bool pressed, glm::vec4 tint, const char* when) {
+        EXPECT_EQ(a->IsPressed(), pressed) << when;
+        EXPECT_EQ(image->tint, tint) << when;
+    };
+    Step(At(a), true);
+    expectState(true, a->pressedColor, "row 1: held over A");
+    Step(off, true);
+    expectState(false, a->normalColor, "row 3: moved off");
+    Step(At(a), true);
+    expectState(true, a->pressedColor, "row 4: back on");
+    Step(At(a), false);
+    expectState(false, a->normalColor, "row 2: released");
+    a->interactable = false;
+    engine.Frame(1.0f / 60.0f);
+    expectState(false, a->disabledColor, "non-interactable");
+    Step(At(a), true);
+    expectState(false, a->disabledColor, "a disabled button is not pressed");
+}
+
+struct Drags : Events {
+    Object* area = Picture("Area", {.position = {0, -300}, .size = {800, 300}});
+    DragLog* drag = area->AddComponent<DragLog>();
+    Button* inner = MakeButton("Inner", {.size = {200, 100}}, area, "Say", "Inner");
+};
+
+// Rows 12-15.
+TEST_F(Drags, DragPastTheThresholdTakesThePressAndCarriesEachStepsMovement) {
+    glm::vec2 p = At(inner);
+    Step(p, true);
+    Step(p + glm::vec2(4, 0), true);
+    EXPECT_TRUE(drag->log.empty()) << "below the threshold";
+    EXPECT_TRUE(inner->IsPressed());
+    Step(p + glm::vec2(15, -2), true);
+    EXPECT_EQ(drag->log, (std::vector<std::string>{"begin 11,-2", "drag 11,-2"})) << "row 12";
+    EXPECT_FALSE(inner->IsPressed()) << "row 12: the drag took the press";
+    Step(p + glm::vec2(15, -2), true);
+    EXPECT_EQ(drag->log.size(), 2u) << "row 14: no OnDrag for a still step";
+    EXPECT_EQ(ui.FrameDelta(), glm::vec2(0, 0));
+    Step(p + glm::vec2(20, 10), true);
+    EXPECT_EQ(drag->log.back(), "drag 5,12") << "row 14: this step's movement";
+    EXPECT_EQ(ui.FrameDelta(), glm::vec2(5, 12));
+    Step(off, false);
+    EXPECT_EQ(drag->log.back(), fmt::format("end {},{}", off.x, off.y)) << "row 15";
+    EXPECT_EQ(drag->log[drag->log.size() - 2], fmt::format("drag {},{}", off.x - p.x - 20, off.y - p.y - 10))
+        << "the release's own movement arrives before the end";
+    EXPECT_TRUE(counter->log.empty()) << "no click after a drag";
+}
+
+TEST_F(Drags, Row13SmallMovementKeepsTheClick) {
+    glm::vec2 p = At(inner);
+    Step(p, true);
+    Step(p + glm::vec2(6, 6), true);
+    Step(p + glm::vec2(6, 6), false);
+    EXPECT_TRUE(drag->log.empty());
+    EXPECT_EQ(counter->log, std::vector<std::string>{"Say:Inner"});
+}
+
+TEST_F(Drags, HidingTheDraggedObjectEndsTheDrag) {
+    glm::vec2 p = At(inner);
+    Step(p, true);
+    Step(p + glm::vec2(30, 0), true);
+    area->SetActive(false);
+    engine.Frame(1.0f / 60.0f);
+    ASSERT_FALSE(drag->log.empty());
+    EXPECT_EQ(drag->log.back().rfind("end", 0), 0u) << "a hidden look area must not keep turning";
+    size_t n = drag->log.size();
+    Step(p, false);
+    EXPECT_EQ(drag->log.size(), n) << "ended once";
+}
+
+struct Holds : Drags {
+    PointerHandlers* hold = [this] {
+        Object* o = Picture("Hold", {.position = {600, 300}, .size = {150, 150}});
+        auto* h = o->AddComponent<PointerHandlers>();
+        h->onPointerDown.push_back({.target = Ref<Object>(handlerObject), .method = "UiCounter.Say", .argument = "down"});
+        h->onPointerUp.push_back({.target = Ref<Object>(handlerObject), .method = "UiCounter.Say", .argument = "up"});
+        return h;
+    }();
+    glm::vec2 HoldAt() { return UiScene::At(&hold->GetObject()); }
+};
+
+// Rows 16-18, and a hold button under a drag area.
+TEST_F(Holds, EveryPressGetsExactlyOneRelease) {
+    const std::vector<std::string> downUp = {"Say:down", "Say:up"};
+    Step(HoldAt(), true);
+    EXPECT_EQ(counter->log, std::vector<std::string>{"Say:down"}) << "row 16";
+    Step(HoldAt(), false);
+    EXPECT_EQ(counter->log, downUp) << "row 17 over H";
+
+    counter->log.clear();
+    Step(HoldAt(), true);
+    Step(off, true);
+    Step(off, false);
+    EXPECT_EQ(counter->log, downUp) << "row 17 released elsewhere";
+
+    counter->log.clear();
+    Step(HoldAt(), true);
+    hold->GetObject().SetActive(false);  // e.g. the swim buttons hide on leaving the water
+    engine.Frame(1.0f / 60.0f);
+    EXPECT_EQ(counter->log, downUp) << "row 18 hidden while held";
+    Step(HoldAt(), false);
+    EXPECT_EQ(counter->log, downUp) << "no second release";
+
+    counter->log.clear();
+    hold->GetObject().SetActive(true);
+    hold->GetObject().SetParent(area, false);
+    hold->GetComponent<RectTransform>()->anchoredPosition = {300, 0};
+    Step(HoldAt(), true);
+    Step(HoldAt() + glm::vec2(40, 0), true);
+    Step(HoldAt() + glm::vec2(40, 0), false);
+    EXPECT_EQ(counter->log, downUp) << "a drag taking the pointer releases H once";
+}
+
+// --- slider ---------------------------------------------------------------------------------
+
+struct Sliders : UiFixture {
+    Object* track = Picture("Slider", {.position = {0, -200}, .size = {400, 40}});
+    Slider* slider = [this] {
+        auto* s = track->AddComponent<Slider>();
+        s->fillRect = Ref<RectTransform>(Rect("Fill", {.anchorMin = {0, 0}, .anchorMax = {0, 1}, .size = {0, 0}}, track)
+                                             ->GetComponent<RectTransform>());
+        s->handleRect = Ref<RectTransform>(
+            Rect("Handle", {.anchorMin = {0, 0}, .anchorMax = {0, 1}, .size = {20, 0}}, track)->GetComponent<RectTransform>());
+        s->maxValue = 10;
+        s->onValueChanged.push_back({.target = Ref<Object>(handlerObject), .method = "UiCounter.Value"});
+        return s;
+    }();
+    glm::vec2 AtFraction(float t) { return {760 + 400 * t, 740}; }
+};
+
+TEST_F(Sliders, PressAndDragSetTheValueAndNotify) {
+    Step(AtFraction(0.25f), true);
+    EXPECT_FLOAT_EQ(slider->value, 2.5f) << "a press jumps to the pointer";
+    Step(AtFraction(0.25f) + glm::vec2(3, 0), true);
+    EXPECT_NEAR(slider->value, 2.575f, 1e-4f) << "follows the first small movement";
+    Step({2000, 740}, true);
+    EXPECT_FLOAT_EQ(slider->value, 10.0f) << "clamped at the end";
+    Step({2000, 740}, false);
+    EXPECT_FLOAT_EQ(slider->fillRect->anchorMax.x, 1.0f);
+    EXPECT_FLOAT_EQ(slider->handleRect->anchorMin.x, 1.0f);
+    ASSERT_EQ(counter->log.size(), 3u);
+    EXPECT_EQ(counter->log.back(), "Value:10.000000");
+
+    slider->SetValue(10);
+    slider->SetValueWithoutNotify(4);
+    EXPECT_EQ(counter->log.size(), 3u) << "no change or without notify: silent";
+    EXPECT_FLOAT_EQ(slider->handleRect->anchorMax.x, 0.4f);
+    slider->interactable = false;
+    Step(AtFraction(0.9f), true);
+    EXPECT_FLOAT_EQ(slider->value, 4.0f) << "not interactable";
+}
+
+TEST_F(Sliders, WholeNumbersRound) {
+    slider->maxValue = 4;
+    slider->wholeNumbers = true;
+    struct Case {
+        float fraction, value;
+    };
+    for (Case c : {Case{0.1f, 0}, {0.13f, 1}, {0.37f, 1}, {0.38f, 2}, {0.62f, 2}, {0.9f, 4}}) {
+        Step(AtFraction(c.fraction), true);
+        EXPECT_FLOAT_EQ(slider->value, c.value) << c.fraction;
+        Step(AtFraction(c.fraction), false);
+    }
+    slider->SetValue(2.6f);
+    EXPECT_FLOAT_EQ(slider->value, 3.0f);
+    EXPECT_FLOAT_EQ(slider->fillRect->anchorMax.x, 0.75f);
+}
+
+// --- joystick -------------------------------------------------------------------------------
+
+struct Sticks : UiFixture {
+    Object* area = Picture("Stick", {.anchorMin = {0, 0}, .anchorMax = {0, 0}, .position = {300, 300}, .size = {200, 200}});
+    Joystick* stick = [this] {
+        auto* j = area->AddComponent<Joystick>();
+        j->handle = Ref<RectTransform>(Picture("Knob", {.size = {60, 60}}, area)->GetComponent<RectTransform>());
+        return j;
+    }();
+    glm::vec2 centre = UiScene::At(area);  // (300, 780) on 1920 x 1080
+};
+
+TEST_F(Sticks, AxesFollowThePointerInsideTheUnitCircleAndResetOnRelease) {
+    struct Case {
+        glm::vec2 offset;  // screen pixels from the centre, y down
+        glm::vec2 axes;
+    };
+    const float d = 0.70710678f;
+    for (Case c : {Case{{50, 0}, {0.5f, 0}}, {{0, -50}, {0, 0.5f}}, {{-100, 0}, {-1, 0}}, {{300, -300}, {d, d}},
+                   {{0, 250}, {0, -1}}}) {
+        Step(centre + glm::vec2(0, 0), true);
+        Step(centre + c.offset, true);
+        EXPECT_NEAR(stick->Horizontal(), c.axes.x, 1e-4f) << c.offset.x << "," << c.offset.y;
+        EXPECT_NEAR(stick->Vertical(), c.axes.y, 1e-4f) << c.offset.x << "," << c.offset.y;
+        EXPECT_LE(glm::length(stick->Axes()), 1.0f + 1e-5f);
+        EXPECT_NEAR(glm::distance(stick->handle->anchoredPosition, c.axes * 100.0f), 0.0f, 1e-3f) << "handle follows";
+        Step(centre + c.offset, false);
+        EXPECT_EQ(stick->Axes(), glm::vec2(0, 0)) << "released";
+        EXPECT_EQ(stick->handle->anchoredPosition, glm::vec2(0, 0));
+    }
+}
+
+TEST_F(Sticks, PressAloneDeflectsAndDeadZoneAndExternalInput) {
+    Step(centre + glm::vec2(80, 0), true);
+    EXPECT_NEAR(stick->Horizontal(), 0.8f, 1e-4f) << "responds on the press, before any drag";
+    Step(centre + glm::vec2(80, 0), false);
+
+    stick->deadZone = 0.2f;
+    Step(centre + glm::vec2(10, 10), true);
+    EXPECT_EQ(stick->Axes(), glm::vec2(0, 0)) << "inside the dead zone";
+    Step(centre, false);
+
+    stick->SetExternal(1, 1);
+    EXPECT_NEAR(glm::length(stick->Axes()), 1.0f, 1e-5f) << "keyboard diagonals are clamped too";
+    Step(centre + glm::vec2(-50, 0), true);
+    EXPECT_NEAR(stick->Horizontal(), -0.5f, 1e-4f) << "the pointer wins while held";
+    Step(centre, false);
+    EXPECT_NEAR(stick->Horizontal(), 0.7071f, 1e-3f) << "back to the external input";
+    area->SetActive(false);
+    area->SetActive(true);
+    stick->SetExternal(0, 0);
+    EXPECT_EQ(stick->Axes(), glm::vec2(0, 0));
+}
+
+// Row 19: a second finger taps a button while the first holds the stick.
+TEST_F(Sticks, SecondPointerClicksWhileTheFirstHoldsTheStick) {
+    Button* jump = MakeButton("Jump", {.anchorMin = {1, 0}, .anchorMax = {1, 0}, .position = {-200, 200}});
+    ui.ProcessInput({.id = 0, .position = centre + glm::vec2(0, -60), .down = true});
+    ui.ProcessInput({.id = 1, .position = UiScene::At(&jump->GetObject()), .down = true});
+    engine.Frame(1.0f / 60.0f);
+    ui.ProcessInput({.id = 0, .position = centre + glm::vec2(0, -60), .down = true});
+    ui.ProcessInput({.id = 1, .position = UiScene::At(&jump->GetObject()), .down = false});
+    engine.Frame(1.0f / 60.0f);
+    EXPECT_EQ(counter->log, std::vector<std::string>{"Hit"});
+    EXPECT_NEAR(stick->Vertical(), 0.6f, 1e-4f) << "the stick is still held";
+    ui.ProcessInput({.id = 0, .position = centre, .down = false});
+    EXPECT_EQ(stick->Axes(), glm::vec2(0, 0));
+}
+
+// --- click hook, bindings, console ----------------------------------------------------------
+
+TEST_F(Events, ClickHookRunsAfterTheHandlersUnlessTheButtonOptsOut) {
+    std::vector<std::string> sounds;
+    ui.SetClickHook([&](Button& button) { sounds.push_back(button.GetObject().name + " after " + counter->log.back()); });
+    b->playClickSound = false;
+    for (Button* button : {a, b}) {
+        Step(At(button), true);
+        Step(At(button), false);
+    }
+    EXPECT_EQ(counter->log, (std::vector<std::string>{"Say:A", "Say:B"}));
+    EXPECT_EQ(sounds, std::vector<std::string>{"A after Say:A"});
+}
+
+TEST_F(Events, BrokenBindingsAreLoggedOnceAndTheRestStillRun) {
+    Object* doomed = engine.CreateObject("Doomed");
+    doomed->AddComponent<test::UiCounter>();
+    a->onClick.insert(a->onClick.begin(), {.target = Ref<Object>(doomed), .method = "UiCounter.Hit"});
+    a->onClick.push_back({.target = Ref<Object>(handlerObject), .method = "UiCounter.Value", .argument = "x"});
+    engine.Destroy(doomed);
+    engine.Frame(1.0f / 60.0f);
+    std::vector<std::string> lines;
+    LogSink previous = SetLogSink([&](LogLevel, std::string_view line) { lines.emplace_back(line); });
+    for (int i = 0; i < 2; ++i) {
+        Step(At(a), true);
+        Step(At(a), false);
+    }
+    SetLogSink(previous);
+    EXPECT_EQ(counter->log, (std::vector<std::string>{"Say:A", "Say:A"}));
+    ASSERT_EQ(lines.size(), 2u) << "one line per broken binding, not per click";
+    EXPECT_NE(lines[0].find("Canvas/A: Button: onClick[0]: target object was destroyed"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("argument 'x'"), std::string::npos) << lines[1];
+}
+
+TEST_F(Events, ConsoleFindsVisibleInteractableControlsAndWhatCoversThem) {
+    Button* hidden = MakeButton("Hidden", {.position = {0, 200}});
+    hidden->GetObject().SetActive(false);
+    Button* locked = MakeButton("Locked", {.position = {0, 300}});
+    locked->interactable = false;
+    MakeButton("Outside", {.position = {5000, 0}});
+    Button* last = MakeButton("Last", {.position = {0, -300}});
+
+    UiControlLookup first = ui.FindControl("UiCounter.Say");
+    EXPECT_EQ(first.control, b) << "B comes first in tree order";
+    EXPECT_EQ(first.screenCenter, At(b));
+    EXPECT_EQ(ui.FindControl("UiCounter.Say#1").control, a);
+    EXPECT_EQ(ui.FindControl("UiCounter.Hit").control, last) << "hidden, locked and off-screen buttons are skipped";
+    EXPECT_NE(ui.FindControl("UiCounter.Hit#1").error.find("1 found"), std::string::npos);
+    for (const char* bad : {"UiCounter.Hit#", "UiCounter.Hit#x", "NoDot"})
+        EXPECT_NE(ui.FindControl(bad).error.find("expected"), std::string::npos) << bad;
+
+    EXPECT_EQ(ui.TestPoint(first.screenCenter).pressTarget, &b->GetObject());
+    Object* overlay = Picture("Lock", {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .size = {0, 0}});
+    UiPointTest covered = ui.TestPoint(first.screenCenter);
+    EXPECT_EQ(covered.hit, overlay) << "the overlay is what the press would reach";
+    EXPECT_EQ(covered.pressTarget, nullptr);
+}
+
+}  // namespace
+}  // namespace hs
