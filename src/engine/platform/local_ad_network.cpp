@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/platform/house_ad_overlays.h"
+#include "engine/ui/ui_system.h"
 
 namespace hs {
 
@@ -211,6 +213,9 @@ void LocalAdNetwork::LateFrame(float) {
     queued_.clear();
     for (auto& notice : due) notice();
     UpdateView();
+    // The overlays come with the UI: a bare engine (unit tests) shows nothing.
+    if (!presenter_ && autoPresenter_ && engine_.GetService<UiSystem>())
+        presenter_ = std::make_unique<HouseAdOverlays>(engine_);
     if (presenter_) presenter_->Present(view_);
 }
 

@@ -9,7 +9,8 @@
 // way a real SDK posts them back to the main thread. Timers run on real (unscaled) time, so ads
 // keep going while the game clock is paused.
 //
-// A presenter draws the view (the UI overlays in the game; none in bare tests). The automation
+// A presenter draws the view: the UI overlays (house_ad_overlays.h) as soon as the UI system
+// is installed, nothing in a bare engine. The automation
 // console steers the network through ConsoleCommand.
 #include <map>
 #include <memory>
@@ -99,7 +100,12 @@ public:
     bool IsInitialized() const { return initialized_; }
     bool HasSdkKey() const { return !sdkKey_.empty(); }
     /// Replaces the presenter (nullptr: nothing is drawn).
-    void SetPresenter(std::unique_ptr<HouseAdPresenter> presenter) { presenter_ = std::move(presenter); }
+    void SetPresenter(std::unique_ptr<HouseAdPresenter> presenter) {
+        presenter_ = std::move(presenter);
+        autoPresenter_ = false;
+    }
+    /// The presenter in use (the UI overlays once the UI system is there), or nullptr.
+    HouseAdPresenter* Presenter() const { return presenter_.get(); }
 
 private:
     enum class Kind { Interstitial, Rewarded };
@@ -146,6 +152,7 @@ private:
     int served_ = 0;  // creatives numbered in serving order
     HouseAdView view_;
     std::unique_ptr<HouseAdPresenter> presenter_;
+    bool autoPresenter_ = true;
 };
 
 /// Installs a LocalAdNetwork as the AdSdk service and a system; with the UI system installed
