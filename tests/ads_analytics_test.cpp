@@ -59,7 +59,8 @@ TEST(LocalAnalytics, WritesEveryEventAsOneJsonLineWithItsParametersInOrder) {
 
 TEST(LocalAnalytics, AnUnusableFileFailsTheCheckAndDisabledCollectionDropsEvents) {
     test::TempDir dir;
-    LocalAnalytics missing(std::make_unique<FileAnalyticsSink>(dir / "no" / "such" / "analytics.jsonl"));
+    LocalAnalytics missing(
+        std::make_unique<FileAnalyticsSink>(dir / "no" / "such" / "analytics.jsonl"));
     DependencyStatus status = DependencyStatus::Available;
     missing.CheckAndFixDependenciesAsync([&](DependencyStatus s) { status = s; });
     missing.WaitForDependencyCheck();

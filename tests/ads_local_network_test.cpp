@@ -30,24 +30,33 @@ struct NoticeLog {
     std::vector<std::string> seen;
 
     void Watch(AdSdk& sdk) {
-        for (auto [kind, n] : {std::pair{"inter", &sdk.notices.interstitial}, {"reward", &sdk.notices.rewarded}}) {
+        for (auto [kind, n] :
+             {std::pair{"inter", &sdk.notices.interstitial}, {"reward", &sdk.notices.rewarded}}) {
             std::string k = kind;
             n->loaded.Subscribe(owner, [this, k](auto&, auto&) { seen.push_back(k + ".loaded"); });
-            n->loadFailed.Subscribe(owner, [this, k](auto&, auto&) { seen.push_back(k + ".loadFailed"); });
-            n->displayed.Subscribe(owner, [this, k](auto&, auto&) { seen.push_back(k + ".displayed"); });
-            n->clicked.Subscribe(owner, [this, k](auto&, auto&) { seen.push_back(k + ".clicked"); });
+            n->loadFailed.Subscribe(owner,
+                                    [this, k](auto&, auto&) { seen.push_back(k + ".loadFailed"); });
+            n->displayed.Subscribe(owner,
+                                   [this, k](auto&, auto&) { seen.push_back(k + ".displayed"); });
+            n->clicked.Subscribe(owner,
+                                 [this, k](auto&, auto&) { seen.push_back(k + ".clicked"); });
             n->hidden.Subscribe(owner, [this, k](auto&, auto&) { seen.push_back(k + ".hidden"); });
-            n->displayFailed.Subscribe(owner, [this, k](auto&, auto&, auto&) { seen.push_back(k + ".displayFailed"); });
-            n->revenuePaid.Subscribe(owner, [this, k](auto&, auto&) { seen.push_back(k + ".revenue"); });
+            n->displayFailed.Subscribe(
+                owner, [this, k](auto&, auto&, auto&) { seen.push_back(k + ".displayFailed"); });
+            n->revenuePaid.Subscribe(owner,
+                                     [this, k](auto&, auto&) { seen.push_back(k + ".revenue"); });
         }
-        sdk.notices.rewardReceived.Subscribe(owner, [this](auto&, auto&, auto&) { seen.push_back("reward.reward"); });
-        sdk.notices.bannerRevenuePaid.Subscribe(owner, [this](auto&, auto&) { seen.push_back("banner.revenue"); });
+        sdk.notices.rewardReceived.Subscribe(
+            owner, [this](auto&, auto&, auto&) { seen.push_back("reward.reward"); });
+        sdk.notices.bannerRevenuePaid.Subscribe(
+            owner, [this](auto&, auto&) { seen.push_back("banner.revenue"); });
     }
     std::vector<std::string> Take() { return std::exchange(seen, {}); }
 };
 
 struct NetworkScene {
-    explicit NetworkScene(LocalAdNetworkSettings settings = kQuick) : network(InstallLocalAdNetwork(engine, settings)) {
+    explicit NetworkScene(LocalAdNetworkSettings settings = kQuick)
+        : network(InstallLocalAdNetwork(engine, settings)) {
         log.Watch(network);
     }
     void Run(float seconds) { engine.Simulate(seconds); }
@@ -93,7 +102,8 @@ TEST(LocalAdNetwork, LoadsTakeTheirTimeAndFillAsConfigured) {
         s.network.LoadRewardedAd("r");
         s.engine.Frame(1.0f / 60.0f);
         filled += s.network.IsRewardedAdReady("r");
-        if (s.network.IsRewardedAdReady("r")) s.network.ShowRewardedAd("r"), s.network.CloseRewardedVideo();
+        if (s.network.IsRewardedAdReady("r"))
+            s.network.ShowRewardedAd("r"), s.network.CloseRewardedVideo();
     }
     EXPECT_GT(filled, 70);
     EXPECT_LT(filled, 130);
@@ -133,10 +143,14 @@ TEST(LocalAdNetwork, RewardedVideoGrantsItsRewardOnlyAtTheEnd) {
     };
     const std::vector<Case> cases{
         {"watched", [](NetworkScene& s) { s.Run(3.1f); }, {"reward.reward", "reward.hidden"}},
-        {"closed early", [](NetworkScene& s) { s.Run(1.0f), s.network.PressClose(), s.Run(0.1f); }, {"reward.hidden"}},
-        {"console complete", [](NetworkScene& s) { s.network.ConsoleCommand("reward complete"), s.Run(0.02f); },
+        {"closed early",
+         [](NetworkScene& s) { s.Run(1.0f), s.network.PressClose(), s.Run(0.1f); },
+         {"reward.hidden"}},
+        {"console complete",
+         [](NetworkScene& s) { s.network.ConsoleCommand("reward complete"), s.Run(0.02f); },
          {"reward.reward", "reward.hidden"}},
-        {"console close", [](NetworkScene& s) { s.network.ConsoleCommand("reward close"), s.Run(0.02f); },
+        {"console close",
+         [](NetworkScene& s) { s.network.ConsoleCommand("reward close"), s.Run(0.02f); },
          {"reward.hidden"}},
     };
     for (const Case& c : cases) {
@@ -163,7 +177,8 @@ TEST(LocalAdNetwork, ConsoleSteersFillAndRejectsWhatItDoesNotKnow) {
     s.network.ConsoleCommand("fill on");
     s.Ready(false);
     EXPECT_TRUE(s.network.IsRewardedAdReady("r"));
-    EXPECT_EQ(s.network.ConsoleCommand("status"), "fill on showing none ready interstitial 0 rewarded 1 banner hidden");
+    EXPECT_EQ(s.network.ConsoleCommand("status"),
+              "fill on showing none ready interstitial 0 rewarded 1 banner hidden");
 }
 
 TEST(LocalAdNetwork, ShownBannerPaysAnImpressionAtEveryRefresh) {
@@ -209,7 +224,8 @@ TEST(HouseAdOverlays, FullScreenAdTakesThePointerAndClosesByItsButton) {
     RecordingPainter painter;
     ui.Paint(painter, 1920, 1080);
     auto summary = painter.Summary();
-    EXPECT_NE(std::find(summary.begin(), summary.end(), "text:You can close this ad in 2 s"), summary.end());
+    EXPECT_NE(std::find(summary.begin(), summary.end(), "text:You can close this ad in 2 s"),
+              summary.end());
 
     engine.Simulate(2.0f);
     UiControlLookup close = ui.FindControl("HouseAdScreen.Close");
@@ -258,7 +274,8 @@ TEST_F(AdsInGameTest, RewardedVideoFromTheTemplatePaysAndIsLogged) {
     auto lines = static_cast<MemoryAnalyticsSink&>(analytics->Sink()).Lines();
     std::vector<std::string> events;
     for (auto& line : lines) events.push_back(nlohmann::json::parse(line)["event"]);
-    EXPECT_EQ(events, (std::vector<std::string>{"VIDEO_REWARD_AD_SHOW", "ad_impression", "VIDEO_REWARD_AD_COMPLETED"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"VIDEO_REWARD_AD_SHOW", "ad_impression",
+                                                "VIDEO_REWARD_AD_COMPLETED"}));
 }
 
 }  // namespace

@@ -35,16 +35,18 @@ protected:
             std::lock_guard lock(logMutex_);
             log_.emplace_back(line);
         });
-        store = &static_cast<MemoryStore&>(engine.SetService<KeyValueStore>(std::make_unique<MemoryStore>()));
+        store = &static_cast<MemoryStore&>(
+            engine.SetService<KeyValueStore>(std::make_unique<MemoryStore>()));
         auto fake = std::make_unique<FakeAdSdk>();
         ads = fake.get();
         engine.SetService<AdSdk>(std::move(fake));
         auto recorder = std::make_unique<RecordingAnalytics>();
         analytics = recorder.get();
         engine.SetService<AnalyticsSdk>(std::move(recorder));
-        social = &static_cast<LocalSocialSdk&>(engine.SetService<SocialSdk>(std::make_unique<LocalSocialSdk>()));
-        reachability =
-            &static_cast<FixedReachability&>(engine.SetService<Reachability>(std::make_unique<FixedReachability>(true)));
+        social = &static_cast<LocalSocialSdk&>(
+            engine.SetService<SocialSdk>(std::make_unique<LocalSocialSdk>()));
+        reachability = &static_cast<FixedReachability&>(
+            engine.SetService<Reachability>(std::make_unique<FixedReachability>(true)));
     }
     ~AdsManagerTest() override { SetLogSink(previousSink_); }
 
@@ -79,7 +81,8 @@ protected:
         Answers a;
         ads->interstitialReady = true;
         m.ShowInterstitial(a.Callback());
-        if (a.got.empty()) ads->notices.interstitial.hidden.Raise("inter-unit", FakeAdSdk::Info("inter-unit"));
+        if (a.got.empty())
+            ads->notices.interstitial.hidden.Raise("inter-unit", FakeAdSdk::Info("inter-unit"));
         return a.got;
     }
     // Game seconds from a load-failure notice until the service asks for the next load.
@@ -122,10 +125,10 @@ TEST_F(AdsManagerTest, StartsTheSdksInOrderAndSurvivesSceneChanges) {
     EXPECT_EQ(ads->notices.sdkInitialized.Count(), 1u);
 
     Frame();
-    EXPECT_EQ(ads->calls,
-              (std::vector<std::string>{"SetSdkKey", "InitializeSdk", "CreateBanner:cfg-banner",
-                                        "SetBannerBackgroundColor:cfg-banner", "LoadRewardedAd:cfg-reward",
-                                        "LoadInterstitial:cfg-inter"}));
+    EXPECT_EQ(ads->calls, (std::vector<std::string>{
+                              "SetSdkKey", "InitializeSdk", "CreateBanner:cfg-banner",
+                              "SetBannerBackgroundColor:cfg-banner", "LoadRewardedAd:cfg-reward",
+                              "LoadInterstitial:cfg-inter"}));
     EXPECT_EQ(ads->bannerPosition, BannerPosition::TopCenter);
     EXPECT_EQ(ads->bannerColor, glm::vec4(1.0f));
     EXPECT_EQ(ads->notices.bannerRevenuePaid.Count(), 1u);
@@ -151,7 +154,8 @@ TEST_F(AdsManagerTest, ASecondCopyRemovesItselfAndStartsNothing) {
 }
 
 TEST_F(AdsManagerTest, SocialStartFailureIsLoggedAndTheHideCallbackPausesTheGame) {
-    auto* failing = &static_cast<LocalSocialSdk&>(engine.SetService<SocialSdk>(std::make_unique<LocalSocialSdk>(true)));
+    auto* failing = &static_cast<LocalSocialSdk&>(
+        engine.SetService<SocialSdk>(std::make_unique<LocalSocialSdk>(true)));
     Started();
     EXPECT_EQ(failing->Activations(), 0);
     EXPECT_TRUE(Logged("Failed to Initialize"));
@@ -241,7 +245,8 @@ TEST_F(AdsManagerTest, InterstitialDisplayFailureAnswersFalseAndReportsOnlyWhenO
         Answers a;
         m.ShowInterstitial(a.Callback());
         const int loads = ads->Count("LoadInterstitial");
-        ads->notices.interstitial.displayFailed.Raise("inter-unit", AdError{-1, "x"}, FakeAdSdk::Info("inter-unit"));
+        ads->notices.interstitial.displayFailed.Raise("inter-unit", AdError{-1, "x"},
+                                                      FakeAdSdk::Info("inter-unit"));
         EXPECT_EQ(a.got, std::vector<bool>{false});
         EXPECT_EQ(ads->Count("LoadInterstitial"), loads + 1);
         std::vector<std::string> expected{"INTER_AD_SHOW"};
@@ -302,13 +307,20 @@ TEST_F(AdsManagerTest, RewardedAnswersTrueOnlyForTheReward) {
     };
     const AdInfo info = FakeAdSdk::Info("reward-unit");
     std::vector<Case> cases{
-        {"closed early", [&] { ads->notices.rewarded.hidden.Raise("reward-unit", info); }, {}, {"VIDEO_REWARD_AD_SHOW"}},
+        {"closed early",
+         [&] { ads->notices.rewarded.hidden.Raise("reward-unit", info); },
+         {},
+         {"VIDEO_REWARD_AD_SHOW"}},
         {"display failed",
-         [&] { ads->notices.rewarded.displayFailed.Raise("reward-unit", AdError{-1, "x"}, info); },
+         [&] {
+             ads->notices.rewarded.displayFailed.Raise("reward-unit", AdError{-1, "x"}, info);
+         },
          {},
          {"VIDEO_REWARD_AD_SHOW"}},
         {"reward",
-         [&] { ads->notices.rewardReceived.Raise("reward-unit", AdReward{"coins", 1}, info); },
+         [&] {
+             ads->notices.rewardReceived.Raise("reward-unit", AdReward{"coins", 1}, info);
+         },
          {true},
          {"VIDEO_REWARD_AD_SHOW", "VIDEO_REWARD_AD_COMPLETED"}},
     };
@@ -392,15 +404,19 @@ TEST_F(AdsManagerTest, EveryRevenueNoticeSendsAdImpressionWithSixParameters) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         analytics->events.clear();
-        c.notice->Raise("u", FakeAdSdk::Info(std::string("unit-") + c.kind, "NetX", c.kind, 0.0125));
+        c.notice->Raise("u",
+                        FakeAdSdk::Info(std::string("unit-") + c.kind, "NetX", c.kind, 0.0125));
         ASSERT_EQ(analytics->events.size(), 1u);
         const auto& e = analytics->events[0];
         EXPECT_EQ(e.name, "ad_impression");
         ASSERT_EQ(e.parameters.size(), 6u);
         const std::vector<std::pair<std::string, std::variant<std::string, double>>> expected{
-            {"ad_platform", std::string("AppLovin")}, {"ad_source", std::string("NetX")},
-            {"ad_unit_name", std::string("unit-") + c.kind}, {"ad_format", std::string(c.kind)},
-            {"value", 0.0125}, {"currency", std::string("USD")}};
+            {"ad_platform", std::string("AppLovin")},
+            {"ad_source", std::string("NetX")},
+            {"ad_unit_name", std::string("unit-") + c.kind},
+            {"ad_format", std::string(c.kind)},
+            {"value", 0.0125},
+            {"currency", std::string("USD")}};
         for (size_t i = 0; i < expected.size(); ++i) {
             EXPECT_EQ(e.parameters[i].name, expected[i].first);
             EXPECT_EQ(e.parameters[i].value, expected[i].second);
@@ -414,7 +430,7 @@ TEST_F(AdsManagerTest, NullCallbacksAreNeverInvokedOnAnyPath) {
     Frame();
     ApplovinMaxManager& m = *early;
     const AdInfo info = FakeAdSdk::Info("u");
-    m.ShowInterstitial(nullptr);  // none ready
+    m.ShowInterstitial(nullptr);        // none ready
     m.ShowInterstitialButton(nullptr);  // gate closed
     ads->interstitialReady = true;
     m.ShowInterstitial(nullptr);  // shown
@@ -438,7 +454,8 @@ TEST_F(AdsManagerTest, ACallbackMayStartTheNextRequest) {
     ads->interstitialReady = true;
     m.ShowInterstitial([&](bool ok) {
         EXPECT_TRUE(ok);
-        m.ShowInterstitial([&](bool again) { second.push_back(again); });  // replaces the stored one
+        m.ShowInterstitial(
+            [&](bool again) { second.push_back(again); });  // replaces the stored one
     });
     ads->notices.interstitial.hidden.Raise("inter-unit", FakeAdSdk::Info("inter-unit"));
     EXPECT_EQ(second, std::vector<bool>{false});

@@ -30,10 +30,12 @@ void FakeAdSdk::ShowRewardedAd(const std::string& unit) {
 }
 
 int FakeAdSdk::Count(const std::string& prefix) const {
-    return int(std::count_if(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
+    return int(std::count_if(calls.begin(), calls.end(),
+                             [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
 }
 
-AdInfo FakeAdSdk::Info(std::string unit, std::string network, std::string placement, double revenue) {
+AdInfo FakeAdSdk::Info(std::string unit, std::string network, std::string placement,
+                       double revenue) {
     return {.adUnitIdentifier = std::move(unit),
             .networkName = std::move(network),
             .placement = std::move(placement),

@@ -24,10 +24,14 @@ public:
     void SetBannerBackgroundColor(const std::string& unit, glm::vec4 color) override;
     void ShowBanner(const std::string& unit) override { calls.push_back("ShowBanner:" + unit); }
     void HideBanner(const std::string& unit) override { calls.push_back("HideBanner:" + unit); }
-    void LoadInterstitial(const std::string& unit) override { calls.push_back("LoadInterstitial:" + unit); }
+    void LoadInterstitial(const std::string& unit) override {
+        calls.push_back("LoadInterstitial:" + unit);
+    }
     bool IsInterstitialReady(const std::string&) const override { return interstitialReady; }
     void ShowInterstitial(const std::string& unit) override;
-    void LoadRewardedAd(const std::string& unit) override { calls.push_back("LoadRewardedAd:" + unit); }
+    void LoadRewardedAd(const std::string& unit) override {
+        calls.push_back("LoadRewardedAd:" + unit);
+    }
     bool IsRewardedAdReady(const std::string&) const override { return rewardedReady; }
     void ShowRewardedAd(const std::string& unit) override;
 
@@ -37,8 +41,8 @@ public:
     glm::vec4 bannerColor{0.0f};
 
     /// An ad info for notices.
-    static AdInfo Info(std::string unit, std::string network = "FakeNet", std::string placement = "INTER",
-                       double revenue = 0.5);
+    static AdInfo Info(std::string unit, std::string network = "FakeNet",
+                       std::string placement = "INTER", double revenue = 0.5);
 };
 
 /// One recorded analytics event.
@@ -57,7 +61,8 @@ public:
     void CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) override;
     void SetAnalyticsCollectionEnabled(bool enabled) override { collectionEnabled = enabled; }
     void LogEvent(const std::string& name) override { events.push_back({name, {}}); }
-    void LogEvent(const std::string& name, const std::vector<AnalyticsParameter>& parameters) override {
+    void LogEvent(const std::string& name,
+                  const std::vector<AnalyticsParameter>& parameters) override {
         events.push_back({name, parameters});
     }
     /// Finishes the pending dependency check with status (on the calling thread).

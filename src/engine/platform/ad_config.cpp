@@ -1,8 +1,7 @@
 #include "engine/platform/ad_config.h"
 
-#include <nlohmann/json.hpp>
-
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "engine/core/log.h"
@@ -20,14 +19,19 @@ struct Reader {
     std::string error;
 
     template <class T>
-    void operator()(const char* key, T& out, bool (*valid)(const T&) = nullptr, const char* expect = nullptr) {
+    void operator()(const char* key, T& out, bool (*valid)(const T&) = nullptr,
+                    const char* expect = nullptr) {
         auto it = node.find(key);
         if (it == node.end() || !error.empty()) return;
         bool typeOk = false;
-        if constexpr (std::is_same_v<T, std::string>) typeOk = it->is_string();
-        else if constexpr (std::is_same_v<T, bool>) typeOk = it->is_boolean();
-        else if constexpr (std::is_same_v<T, int>) typeOk = it->is_number_integer();
-        else typeOk = it->is_number();
+        if constexpr (std::is_same_v<T, std::string>)
+            typeOk = it->is_string();
+        else if constexpr (std::is_same_v<T, bool>)
+            typeOk = it->is_boolean();
+        else if constexpr (std::is_same_v<T, int>)
+            typeOk = it->is_number_integer();
+        else
+            typeOk = it->is_number();
         const char* kind = std::is_same_v<T, std::string> ? "a string"
                            : std::is_same_v<T, bool>      ? "true or false"
                            : std::is_same_v<T, int>       ? "an integer"
@@ -45,10 +49,18 @@ struct Reader {
     }
 };
 
-bool NonNegative(const float& v) { return v >= 0.0f; }
-bool Unit(const float& v) { return v >= 0.0f && v <= 1.0f; }
-bool NonNegativeD(const double& v) { return v >= 0.0; }
-bool Positive(const float& v) { return v > 0.0f; }
+bool NonNegative(const float& v) {
+    return v >= 0.0f;
+}
+bool Unit(const float& v) {
+    return v >= 0.0f && v <= 1.0f;
+}
+bool NonNegativeD(const double& v) {
+    return v >= 0.0;
+}
+bool Positive(const float& v) {
+    return v > 0.0f;
+}
 
 }  // namespace
 
@@ -80,7 +92,8 @@ Result<AdConfig> ReadAdConfig(const std::filesystem::path& file, AdConfig base) 
     r("fill", s.fill);
     r("fillRate", s.fillRate, Unit, "a number from 0 to 1");
     r("loadSeconds", s.loadSeconds, NonNegative, "a number of seconds, 0 or more");
-    r("interstitialCloseDelay", s.interstitialCloseDelay, NonNegative, "a number of seconds, 0 or more");
+    r("interstitialCloseDelay", s.interstitialCloseDelay, NonNegative,
+      "a number of seconds, 0 or more");
     r("rewardedSeconds", s.rewardedSeconds, NonNegative, "a number of seconds, 0 or more");
     r("bannerRefreshSeconds", s.bannerRefreshSeconds, Positive, "a number of seconds above 0");
     r("networkName", s.networkName);
@@ -102,8 +115,10 @@ AdConfig LoadAdConfig(const std::filesystem::path& contentDir,
         std::error_code ec;
         if (!std::filesystem::exists(file, ec)) continue;
         auto read = ReadAdConfig(file, config);
-        if (read) config = std::move(read.value());
-        else LogError("ads config: {}; its values are not used", read.error());
+        if (read)
+            config = std::move(read.value());
+        else
+            LogError("ads config: {}; its values are not used", read.error());
     }
     return config;
 }

@@ -12,14 +12,14 @@ namespace hs {
 
 /// How the local ad network behaves.
 struct LocalAdNetworkSettings {
-    bool fill = true;                    ///< false: every load fails with "no fill"
-    float fillRate = 0.9f;               ///< chance that a load fills, 0..1
-    float loadSeconds = 1.5f;            ///< time a load takes (real time)
-    float interstitialCloseDelay = 3.0f; ///< seconds before an interstitial can be closed
-    float rewardedSeconds = 5.0f;        ///< length of a rewarded video
-    float bannerRefreshSeconds = 30.0f;  ///< a shown banner pays an impression this often
+    bool fill = true;                     ///< false: every load fails with "no fill"
+    float fillRate = 0.9f;                ///< chance that a load fills, 0..1
+    float loadSeconds = 1.5f;             ///< time a load takes (real time)
+    float interstitialCloseDelay = 3.0f;  ///< seconds before an interstitial can be closed
+    float rewardedSeconds = 5.0f;         ///< length of a rewarded video
+    float bannerRefreshSeconds = 30.0f;   ///< a shown banner pays an impression this often
     std::string networkName = "HouseAds";
-    double bannerRevenue = 0.0002;       ///< USD per impression
+    double bannerRevenue = 0.0002;  ///< USD per impression
     double interstitialRevenue = 0.004;
     double rewardedRevenue = 0.012;
     std::string rewardLabel = "coins";
@@ -28,8 +28,8 @@ struct LocalAdNetworkSettings {
 
 /// Everything in ads.json.
 struct AdConfig {
-    std::string sdkKey;                ///< empty: not configured
-    std::string bannerAdUnitId;        ///< empty: keep the service's own value
+    std::string sdkKey;          ///< empty: not configured
+    std::string bannerAdUnitId;  ///< empty: keep the service's own value
     std::string interstitialAdUnitId;
     std::string rewardAdUnitId;
     LocalAdNetworkSettings network;

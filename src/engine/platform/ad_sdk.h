@@ -3,9 +3,8 @@
 // calls, and the notices the SDK raises back. The game installs one AdSdk as an engine service
 // (LocalAdNetwork in the game, a scripted fake in tests). Every call and every notice happens on
 // the main thread.
-#include <glm/glm.hpp>
-
 #include <functional>
+#include <glm/glm.hpp>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,22 +90,22 @@ private:
 
 /// The notices of one full-screen ad kind (interstitial or rewarded video).
 struct FullscreenAdNotices {
-    AdNotice<std::string, AdInfo> loaded;                 ///< ready to show
-    AdNotice<std::string, AdError> loadFailed;            ///< the load failed
-    AdNotice<std::string, AdInfo> displayed;              ///< now on screen
-    AdNotice<std::string, AdInfo> clicked;                ///< the player clicked it
-    AdNotice<std::string, AdInfo> hidden;                 ///< closed
-    AdNotice<std::string, AdError, AdInfo> displayFailed; ///< could not be shown
-    AdNotice<std::string, AdInfo> revenuePaid;            ///< an impression was paid
+    AdNotice<std::string, AdInfo> loaded;                  ///< ready to show
+    AdNotice<std::string, AdError> loadFailed;             ///< the load failed
+    AdNotice<std::string, AdInfo> displayed;               ///< now on screen
+    AdNotice<std::string, AdInfo> clicked;                 ///< the player clicked it
+    AdNotice<std::string, AdInfo> hidden;                  ///< closed
+    AdNotice<std::string, AdError, AdInfo> displayFailed;  ///< could not be shown
+    AdNotice<std::string, AdInfo> revenuePaid;             ///< an impression was paid
 };
 
 /// Every notice an ad SDK raises.
 struct AdNotices {
-    AdNotice<> sdkInitialized;                                 ///< the SDK finished starting
-    FullscreenAdNotices interstitial;                          ///< interstitial notices
-    FullscreenAdNotices rewarded;                              ///< rewarded-video notices
-    AdNotice<std::string, AdReward, AdInfo> rewardReceived;    ///< a video's reward is earned
-    AdNotice<std::string, AdInfo> bannerRevenuePaid;           ///< a banner impression was paid
+    AdNotice<> sdkInitialized;                               ///< the SDK finished starting
+    FullscreenAdNotices interstitial;                        ///< interstitial notices
+    FullscreenAdNotices rewarded;                            ///< rewarded-video notices
+    AdNotice<std::string, AdReward, AdInfo> rewardReceived;  ///< a video's reward is earned
+    AdNotice<std::string, AdInfo> bannerRevenuePaid;         ///< a banner impression was paid
 };
 
 /// An ad-mediation SDK as the game uses it.

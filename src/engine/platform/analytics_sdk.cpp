@@ -1,9 +1,8 @@
 #include "engine/platform/analytics_sdk.h"
 
-#include <nlohmann/json.hpp>
-
 #include <chrono>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
 
@@ -11,13 +10,20 @@ namespace hs {
 
 const char* DependencyStatusName(DependencyStatus status) {
     switch (status) {
-        case DependencyStatus::Available: return "Available";
-        case DependencyStatus::UnavailableDisabled: return "UnavailableDisabled";
-        case DependencyStatus::UnavailableInvalid: return "UnavailableInvalid";
-        case DependencyStatus::UnavailableMissing: return "UnavailableMissing";
-        case DependencyStatus::UnavailablePermission: return "UnavailablePermission";
-        case DependencyStatus::UnavailableUpdating: return "UnavailableUpdating";
-        case DependencyStatus::UnavailableOther: return "UnavailableOther";
+        case DependencyStatus::Available:
+            return "Available";
+        case DependencyStatus::UnavailableDisabled:
+            return "UnavailableDisabled";
+        case DependencyStatus::UnavailableInvalid:
+            return "UnavailableInvalid";
+        case DependencyStatus::UnavailableMissing:
+            return "UnavailableMissing";
+        case DependencyStatus::UnavailablePermission:
+            return "UnavailablePermission";
+        case DependencyStatus::UnavailableUpdating:
+            return "UnavailableUpdating";
+        case DependencyStatus::UnavailableOther:
+            return "UnavailableOther";
     }
     return "Unknown";
 }
@@ -26,7 +32,8 @@ const char* DependencyStatusName(DependencyStatus status) {
 
 DependencyStatus FileAnalyticsSink::Check() {
     std::error_code ec;
-    if (!std::filesystem::is_directory(file_.parent_path(), ec)) return DependencyStatus::UnavailableMissing;
+    if (!std::filesystem::is_directory(file_.parent_path(), ec))
+        return DependencyStatus::UnavailableMissing;
     // Opening for append creates the file without touching lines already there.
     std::ofstream out(file_, std::ios::app);
     return out ? DependencyStatus::Available : DependencyStatus::UnavailablePermission;
@@ -50,11 +57,14 @@ std::vector<std::string> MemoryAnalyticsSink::Lines() const {
     return lines_;
 }
 
-std::string AnalyticsEventLine(const std::string& name, const std::vector<AnalyticsParameter>& parameters) {
+std::string AnalyticsEventLine(const std::string& name,
+                               const std::vector<AnalyticsParameter>& parameters) {
     nlohmann::ordered_json params = nlohmann::ordered_json::object();
     for (const AnalyticsParameter& p : parameters) {
-        if (const auto* text = std::get_if<std::string>(&p.value)) params[p.name] = *text;
-        else params[p.name] = std::get<double>(p.value);
+        if (const auto* text = std::get_if<std::string>(&p.value))
+            params[p.name] = *text;
+        else
+            params[p.name] = std::get<double>(p.value);
     }
     using namespace std::chrono;
     const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
@@ -67,7 +77,9 @@ std::string AnalyticsEventLine(const std::string& name, const std::vector<Analyt
 
 LocalAnalytics::LocalAnalytics(std::unique_ptr<AnalyticsSink> sink) : sink_(std::move(sink)) {}
 
-LocalAnalytics::~LocalAnalytics() { WaitForDependencyCheck(); }
+LocalAnalytics::~LocalAnalytics() {
+    WaitForDependencyCheck();
+}
 
 void LocalAnalytics::CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) {
     WaitForDependencyCheck();
@@ -102,11 +114,14 @@ bool LocalAnalytics::CollectionEnabled() const {
     return enabled_;
 }
 
-void LocalAnalytics::LogEvent(const std::string& name, const std::vector<AnalyticsParameter>& parameters) {
+void LocalAnalytics::LogEvent(const std::string& name,
+                              const std::vector<AnalyticsParameter>& parameters) {
     std::string line = AnalyticsEventLine(name, parameters);
     std::lock_guard lock(mutex_);
-    if (enabled_) Write(line);
-    else if (!explicitlyDisabled_ && held_.size() < kMaxHeld) held_.push_back(std::move(line));
+    if (enabled_)
+        Write(line);
+    else if (!explicitlyDisabled_ && held_.size() < kMaxHeld)
+        held_.push_back(std::move(line));
 }
 
 void LocalAnalytics::Write(const std::string& line) {

@@ -47,7 +47,8 @@ public:
     /// Logs an event without parameters.
     virtual void LogEvent(const std::string& name) = 0;
     /// Logs an event with its parameters in order.
-    virtual void LogEvent(const std::string& name, const std::vector<AnalyticsParameter>& parameters) = 0;
+    virtual void LogEvent(const std::string& name,
+                          const std::vector<AnalyticsParameter>& parameters) = 0;
 };
 
 /// Where the local SDK writes its lines.
@@ -86,7 +87,8 @@ private:
 };
 
 /// One event as a JSON line: {"event": name, "params": {name: value, ...}} in parameter order.
-std::string AnalyticsEventLine(const std::string& name, const std::vector<AnalyticsParameter>& parameters);
+std::string AnalyticsEventLine(const std::string& name,
+                               const std::vector<AnalyticsParameter>& parameters);
 
 /// The local analytics SDK. Collection starts off; events logged before it is enabled are held
 /// (up to kMaxHeld) and written when it is, so nothing sent at start-up is lost. Events logged
@@ -105,7 +107,8 @@ public:
     void CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) override;
     void SetAnalyticsCollectionEnabled(bool enabled) override;
     void LogEvent(const std::string& name) override { LogEvent(name, {}); }
-    void LogEvent(const std::string& name, const std::vector<AnalyticsParameter>& parameters) override;
+    void LogEvent(const std::string& name,
+                  const std::vector<AnalyticsParameter>& parameters) override;
 
     /// Blocks until a running dependency check and its callback have finished.
     void WaitForDependencyCheck();

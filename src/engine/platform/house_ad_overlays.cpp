@@ -23,15 +23,24 @@ constexpr const char* kTitles[] = {
 
 glm::vec2 Anchor(BannerPosition p) {
     switch (p) {
-        case BannerPosition::TopLeft: return {0.0f, 1.0f};
-        case BannerPosition::TopCenter: return {0.5f, 1.0f};
-        case BannerPosition::TopRight: return {1.0f, 1.0f};
-        case BannerPosition::Centered: return {0.5f, 0.5f};
-        case BannerPosition::CenterLeft: return {0.0f, 0.5f};
-        case BannerPosition::CenterRight: return {1.0f, 0.5f};
-        case BannerPosition::BottomLeft: return {0.0f, 0.0f};
-        case BannerPosition::BottomCenter: return {0.5f, 0.0f};
-        case BannerPosition::BottomRight: return {1.0f, 0.0f};
+        case BannerPosition::TopLeft:
+            return {0.0f, 1.0f};
+        case BannerPosition::TopCenter:
+            return {0.5f, 1.0f};
+        case BannerPosition::TopRight:
+            return {1.0f, 1.0f};
+        case BannerPosition::Centered:
+            return {0.5f, 0.5f};
+        case BannerPosition::CenterLeft:
+            return {0.0f, 0.5f};
+        case BannerPosition::CenterRight:
+            return {1.0f, 0.5f};
+        case BannerPosition::BottomLeft:
+            return {0.0f, 0.0f};
+        case BannerPosition::BottomCenter:
+            return {0.5f, 0.0f};
+        case BannerPosition::BottomRight:
+            return {1.0f, 0.0f};
     }
     return {0.5f, 1.0f};
 }
@@ -48,15 +57,16 @@ Object* MakeRect(Engine& engine, const char* name, Object* parent, const Place& 
     return o;
 }
 
-Image* MakeImage(Object* o, glm::vec4 color, std::string sprite = "", float radius = 0.0f, bool blocks = true) {
+Image* MakeImage(Object* o, glm::vec4 color, std::string sprite = "", float radius = 0.0f,
+                 bool blocks = true) {
     auto* image = o->AddComponent<Image>();
     image->color = color, image->sprite = std::move(sprite), image->cornerRadius = radius;
     image->raycastTarget = blocks;
     return image;
 }
 
-Text* MakeText(Engine& engine, const char* name, Object* parent, const Place& p, float size, glm::vec4 color,
-               bool bold = false) {
+Text* MakeText(Engine& engine, const char* name, Object* parent, const Place& p, float size,
+               glm::vec4 color, bool bold = false) {
     auto* text = MakeRect(engine, name, parent, p)->AddComponent<Text>();
     text->fontSize = size, text->color = color, text->bold = bold;
     return text;
@@ -65,7 +75,8 @@ Text* MakeText(Engine& engine, const char* name, Object* parent, const Place& p,
 void BindClick(Object* o, Object* target, const char* handler) {
     auto* button = o->AddComponent<Button>();
     button->playClickSound = false;  // an ad, not a game button
-    button->onClick.push_back({.target = Ref<Object>(target), .method = std::string("HouseAdScreen.") + handler});
+    button->onClick.push_back(
+        {.target = Ref<Object>(target), .method = std::string("HouseAdScreen.") + handler});
 }
 
 const Place kStretch{.anchorMin = {0, 0}, .anchorMax = {1, 1}, .size = {0, 0}};
@@ -83,7 +94,9 @@ void HouseAdScreen::Handlers(HandlerTable& table) {
     table.Add("Click", [this] { Click(); });
 }
 
-LocalAdNetwork* HouseAdScreen::Network() const { return dynamic_cast<LocalAdNetwork*>(GetEngine().GetService<AdSdk>()); }
+LocalAdNetwork* HouseAdScreen::Network() const {
+    return dynamic_cast<LocalAdNetwork*>(GetEngine().GetService<AdSdk>());
+}
 
 void HouseAdScreen::Close() {
     if (auto* network = Network()) network->PressClose();
@@ -118,16 +131,26 @@ void HouseAdOverlays::Build() {
     Object* card = MakeRect(engine_, "Card", sheet, {.size = {1200, 640}});
     MakeImage(card, {0.98f, 0.76f, 0.18f, 1.0f}, "panel", 36.0f);
     BindClick(card, root, "Click");
-    MakeText(engine_, "AdLabel", card, {.anchorMin = {0, 1}, .anchorMax = {0, 1}, .pivot = {0, 1},
-                                        .position = {24, -20}, .size = {120, 50}},
+    MakeText(engine_, "AdLabel", card,
+             {.anchorMin = {0, 1},
+              .anchorMax = {0, 1},
+              .pivot = {0, 1},
+              .position = {24, -20},
+              .size = {120, 50}},
              32, {0.2f, 0.2f, 0.2f, 1.0f}, true)
         ->text = "Ad";
-    title_ = MakeText(engine_, "Title", card, {.position = {0, 150}, .size = {1100, 120}}, 64, {0.1f, 0.1f, 0.2f, 1}, true);
-    body_ = MakeText(engine_, "Body", card, {.position = {0, -10}, .size = {1100, 160}}, 48, {0.15f, 0.15f, 0.25f, 1});
-    countdown_ = MakeText(engine_, "Countdown", card, {.position = {0, -200}, .size = {1100, 90}}, 44,
-                          {0.1f, 0.1f, 0.2f, 1});
-    Object* close = MakeRect(engine_, "Close", sheet, {.anchorMin = {1, 1}, .anchorMax = {1, 1}, .pivot = {1, 1},
-                                                       .position = {-40, -40}, .size = {300, 110}});
+    title_ = MakeText(engine_, "Title", card, {.position = {0, 150}, .size = {1100, 120}}, 64,
+                      {0.1f, 0.1f, 0.2f, 1}, true);
+    body_ = MakeText(engine_, "Body", card, {.position = {0, -10}, .size = {1100, 160}}, 48,
+                     {0.15f, 0.15f, 0.25f, 1});
+    countdown_ = MakeText(engine_, "Countdown", card, {.position = {0, -200}, .size = {1100, 90}},
+                          44, {0.1f, 0.1f, 0.2f, 1});
+    Object* close = MakeRect(engine_, "Close", sheet,
+                             {.anchorMin = {1, 1},
+                              .anchorMax = {1, 1},
+                              .pivot = {1, 1},
+                              .position = {-40, -40},
+                              .size = {300, 110}});
     MakeImage(close, {1, 1, 1, 0.95f}, "", 55.0f);
     BindClick(close, root, "Close");
     closeLabel_ = MakeText(engine_, "Label", close, kStretch, 40, {0.1f, 0.1f, 0.1f, 1}, true);
@@ -155,7 +178,7 @@ void HouseAdOverlays::Present(const HouseAdView& view) {
     const int seconds = int(std::ceil(view.secondsLeft));
     title_->text = HouseAdTitle(view.creative);
     body_->text = rewarded ? "Watch to the end to earn your reward." : "A word from Hopscape.";
-    countdown_->text = rewarded ? fmt::format("Reward in {} s", seconds)
+    countdown_->text = rewarded        ? fmt::format("Reward in {} s", seconds)
                        : view.canClose ? std::string()
                                        : fmt::format("You can close this ad in {} s", seconds);
     closeButton_->SetActive(view.canClose);

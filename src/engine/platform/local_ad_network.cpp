@@ -16,17 +16,22 @@ constexpr int kNoFill = 204;
 constexpr int kAnotherAdShowing = -23;
 constexpr int kNotReady = -24;
 
-const char* FormatName(bool interstitial) { return interstitial ? "INTER" : "REWARDED"; }
+const char* FormatName(bool interstitial) {
+    return interstitial ? "INTER" : "REWARDED";
+}
 
 }  // namespace
 
 LocalAdNetwork::LocalAdNetwork(Engine& engine, LocalAdNetworkSettings settings)
     : engine_(engine), settings_(std::move(settings)) {}
 
-LocalAdNetwork::~LocalAdNetwork() { engine_.RemoveSystem(this); }
+LocalAdNetwork::~LocalAdNetwork() {
+    engine_.RemoveSystem(this);
+}
 
 void LocalAdNetwork::InitializeSdk() {
-    if (sdkKey_.empty()) LogWarn("ads: no SDK key is configured; the local network serves house ads anyway");
+    if (sdkKey_.empty())
+        LogWarn("ads: no SDK key is configured; the local network serves house ads anyway");
     if (initialized_) return;
     initialized_ = true;
     Post([this] { notices.sdkInitialized.Raise(); });
@@ -78,7 +83,8 @@ void LocalAdNetwork::AdvanceBanners(float dt) {
     for (auto& [unit, banner] : banners_) {
         if (!banner.shown) continue;
         banner.sinceImpression += dt;
-        if (banner.sinceImpression >= settings_.bannerRefreshSeconds) BannerImpression(unit, banner);
+        if (banner.sinceImpression >= settings_.bannerRefreshSeconds)
+            BannerImpression(unit, banner);
     }
 }
 
@@ -94,8 +100,12 @@ bool LocalAdNetwork::IsRewardedAdReady(const std::string& adUnitId) const {
     return it != rewarded_.end() && it->second.ready;
 }
 
-void LocalAdNetwork::ShowInterstitial(const std::string& adUnitId) { Show(Kind::Interstitial, adUnitId); }
-void LocalAdNetwork::ShowRewardedAd(const std::string& adUnitId) { Show(Kind::Rewarded, adUnitId); }
+void LocalAdNetwork::ShowInterstitial(const std::string& adUnitId) {
+    Show(Kind::Interstitial, adUnitId);
+}
+void LocalAdNetwork::ShowRewardedAd(const std::string& adUnitId) {
+    Show(Kind::Rewarded, adUnitId);
+}
 
 void LocalAdNetwork::Load(std::map<std::string, Slot>& slots, const std::string& unit) {
     Slot& slot = slots[unit];
@@ -110,19 +120,23 @@ AdInfo LocalAdNetwork::MakeInfo(Kind kind, const std::string& unit) {
     return {.adUnitIdentifier = unit,
             .networkName = settings_.networkName,
             .placement = FormatName(inter),
-            .creativeIdentifier = fmt::format("house-{}-{}", inter ? "interstitial" : "rewarded", ++served_),
+            .creativeIdentifier =
+                fmt::format("house-{}-{}", inter ? "interstitial" : "rewarded", ++served_),
             .revenue = inter ? settings_.interstitialRevenue : settings_.rewardedRevenue};
 }
 
 void LocalAdNetwork::Show(Kind kind, const std::string& unit) {
     auto& slots = kind == Kind::Interstitial ? interstitials_ : rewarded_;
     Slot& slot = slots[unit];
-    AdInfo info{.adUnitIdentifier = unit, .networkName = settings_.networkName,
+    AdInfo info{.adUnitIdentifier = unit,
+                .networkName = settings_.networkName,
                 .placement = FormatName(kind == Kind::Interstitial)};
     if (showing_ || !slot.ready) {
         AdError error = showing_ ? AdError{kAnotherAdShowing, "Another ad is showing"}
                                  : AdError{kNotReady, "Ad not ready"};
-        Post([this, kind, unit, error, info] { NoticesOf(kind).displayFailed.Raise(unit, error, info); });
+        Post([this, kind, unit, error, info] {
+            NoticesOf(kind).displayFailed.Raise(unit, error, info);
+        });
         return;
     }
     slot.ready = false;
@@ -139,15 +153,18 @@ void LocalAdNetwork::AdvanceLoads(Kind kind, float dt) {
         slot.loadLeft -= dt;
         if (slot.loadLeft > 0) continue;
         slot.loading = false;
-        const bool filled =
-            settings_.fill && (settings_.fillRate >= 1.0f || engine_.GetRandom().Value() < settings_.fillRate);
+        const bool filled = settings_.fill && (settings_.fillRate >= 1.0f ||
+                                               engine_.GetRandom().Value() < settings_.fillRate);
         slot.ready = filled;
         if (filled) {
-            AdInfo info{.adUnitIdentifier = unit, .networkName = settings_.networkName,
+            AdInfo info{.adUnitIdentifier = unit,
+                        .networkName = settings_.networkName,
                         .placement = FormatName(kind == Kind::Interstitial)};
             Post([this, kind, unit, info] { NoticesOf(kind).loaded.Raise(unit, info); });
         } else {
-            Post([this, kind, unit] { NoticesOf(kind).loadFailed.Raise(unit, AdError{kNoFill, "No fill"}); });
+            Post([this, kind, unit] {
+                NoticesOf(kind).loadFailed.Raise(unit, AdError{kNoFill, "No fill"});
+            });
         }
     }
 }
@@ -155,7 +172,8 @@ void LocalAdNetwork::AdvanceLoads(Kind kind, float dt) {
 void LocalAdNetwork::AdvanceShowing(float dt) {
     if (!showing_) return;
     showing_->elapsed += dt;
-    if (showing_->kind == Kind::Rewarded && showing_->elapsed >= settings_.rewardedSeconds) Finish(true);
+    if (showing_->kind == Kind::Rewarded && showing_->elapsed >= settings_.rewardedSeconds)
+        Finish(true);
 }
 
 void LocalAdNetwork::Finish(bool rewarded) {
@@ -170,7 +188,9 @@ void LocalAdNetwork::Finish(bool rewarded) {
 
 void LocalAdNetwork::PressClose() {
     if (!showing_) return;
-    if (showing_->kind == Kind::Interstitial && showing_->elapsed < settings_.interstitialCloseDelay) return;
+    if (showing_->kind == Kind::Interstitial &&
+        showing_->elapsed < settings_.interstitialCloseDelay)
+        return;
     Finish(false);
 }
 
@@ -238,7 +258,8 @@ void LocalAdNetwork::UpdateView() {
     }
     const bool inter = showing_->kind == Kind::Interstitial;
     const float length = inter ? settings_.interstitialCloseDelay : settings_.rewardedSeconds;
-    view_.fullscreen = inter ? HouseAdView::Fullscreen::Interstitial : HouseAdView::Fullscreen::Rewarded;
+    view_.fullscreen =
+        inter ? HouseAdView::Fullscreen::Interstitial : HouseAdView::Fullscreen::Rewarded;
     view_.creative = showing_->info.creativeIdentifier;
     view_.secondsLeft = std::max(0.0f, length - showing_->elapsed);
     view_.canClose = !inter || view_.secondsLeft <= 0.0f;
@@ -252,15 +273,18 @@ std::string LocalAdNetwork::ConsoleCommand(std::string_view command) {
         return std::string(command);
     }
     if (command == "reward complete")
-        return CompleteRewardedVideo() ? "rewarded video completed" : "error: no rewarded video is showing";
+        return CompleteRewardedVideo() ? "rewarded video completed"
+                                       : "error: no rewarded video is showing";
     if (command == "reward close")
-        return CloseRewardedVideo() ? "rewarded video closed" : "error: no rewarded video is showing";
+        return CloseRewardedVideo() ? "rewarded video closed"
+                                    : "error: no rewarded video is showing";
     if (command == "inter close")
         return CloseInterstitial() ? "interstitial closed" : "error: no interstitial is showing";
     if (command == "status") {
-        const char* shown = view_.fullscreen == HouseAdView::Fullscreen::Interstitial ? "interstitial"
-                            : view_.fullscreen == HouseAdView::Fullscreen::Rewarded   ? "rewarded"
-                                                                                      : "none";
+        const char* shown = view_.fullscreen == HouseAdView::Fullscreen::Interstitial
+                                ? "interstitial"
+                            : view_.fullscreen == HouseAdView::Fullscreen::Rewarded ? "rewarded"
+                                                                                    : "none";
         int readyInter = 0, readyRewarded = 0;
         for (auto& [unit, slot] : interstitials_) readyInter += slot.ready;
         for (auto& [unit, slot] : rewarded_) readyRewarded += slot.ready;

@@ -35,9 +35,9 @@ struct HouseAdView {
     glm::vec4 bannerColor{1.0f};
     std::string bannerCreative;
     Fullscreen fullscreen = Fullscreen::None;
-    std::string creative;    ///< the full-screen ad's creative
-    float secondsLeft = 0;   ///< rewarded: until the reward; interstitial: until it can close
-    bool canClose = false;   ///< the close button works (a rewarded video's closes it early)
+    std::string creative;   ///< the full-screen ad's creative
+    float secondsLeft = 0;  ///< rewarded: until the reward; interstitial: until it can close
+    bool canClose = false;  ///< the close button works (a rewarded video's closes it early)
 };
 
 class LocalAdNetwork;
@@ -136,7 +136,9 @@ private:
     void Finish(bool rewarded);
     void BannerImpression(const std::string& unit, Banner& banner);
     AdInfo MakeInfo(Kind kind, const std::string& unit);
-    FullscreenAdNotices& NoticesOf(Kind kind) { return kind == Kind::Interstitial ? notices.interstitial : notices.rewarded; }
+    FullscreenAdNotices& NoticesOf(Kind kind) {
+        return kind == Kind::Interstitial ? notices.interstitial : notices.rewarded;
+    }
     void Post(std::function<void()> notice) { queued_.push_back(std::move(notice)); }
     void UpdateView();
 

@@ -10,11 +10,14 @@
 namespace hs {
 
 void InstallLocalSdks(Engine& engine, const LocalSdkDesc& desc) {
-    AdConfig& config = engine.SetService(std::make_unique<AdConfig>(LoadAdConfig(desc.contentDir, desc.dataDir)));
+    AdConfig& config =
+        engine.SetService(std::make_unique<AdConfig>(LoadAdConfig(desc.contentDir, desc.dataDir)));
     InstallLocalAdNetwork(engine, config.network);
     std::unique_ptr<AnalyticsSink> sink;
-    if (desc.dataDir) sink = std::make_unique<FileAnalyticsSink>(*desc.dataDir / "analytics.jsonl");
-    else sink = std::make_unique<MemoryAnalyticsSink>();
+    if (desc.dataDir)
+        sink = std::make_unique<FileAnalyticsSink>(*desc.dataDir / "analytics.jsonl");
+    else
+        sink = std::make_unique<MemoryAnalyticsSink>();
     engine.SetService<AnalyticsSdk>(std::make_unique<LocalAnalytics>(std::move(sink)));
     engine.SetService<SocialSdk>(std::make_unique<LocalSocialSdk>());
     engine.SetService<Reachability>(std::make_unique<SystemReachability>());

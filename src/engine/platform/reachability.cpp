@@ -14,8 +14,8 @@ bool SystemReachability::IsReachable() const {
         if (!a->ifa_addr) continue;
         const int family = a->ifa_addr->sa_family;
         const unsigned flags = a->ifa_flags;
-        reachable = (family == AF_INET || family == AF_INET6) && (flags & IFF_UP) && (flags & IFF_RUNNING) &&
-                    !(flags & IFF_LOOPBACK);
+        reachable = (family == AF_INET || family == AF_INET6) && (flags & IFF_UP) &&
+                    (flags & IFF_RUNNING) && !(flags & IFF_LOOPBACK);
     }
     freeifaddrs(list);
     return reachable;

@@ -13,7 +13,8 @@ public:
     virtual bool IsInitialized() const = 0;
     /// Starts the SDK; onInitComplete runs when done, onHide whenever the game is hidden
     /// (false) or shown again (true).
-    virtual void Init(std::function<void()> onInitComplete, std::function<void(bool isGameShown)> onHide) = 0;
+    virtual void Init(std::function<void()> onInitComplete,
+                      std::function<void(bool isGameShown)> onHide) = 0;
     /// Reports the app as activated.
     virtual void ActivateApp() = 0;
 };
@@ -25,7 +26,8 @@ public:
     explicit LocalSocialSdk(bool failInit = false) : failInit_(failInit) {}
 
     bool IsInitialized() const override { return initialized_; }
-    void Init(std::function<void()> onInitComplete, std::function<void(bool isGameShown)> onHide) override;
+    void Init(std::function<void()> onInitComplete,
+              std::function<void(bool isGameShown)> onHide) override;
     void ActivateApp() override { ++activations_; }
 
     /// The window gained (true) or lost (false) focus, or was minimized (false). Repeats of the

@@ -34,9 +34,12 @@ void ApplovinMaxManager::Awake() {
         return;
     }
     instance = this;
-    if (GetObject().Parent()) LogWarn("{}: the ads service must be a root object to survive scene changes", GetObject().Path());
+    if (GetObject().Parent())
+        LogWarn("{}: the ads service must be a root object to survive scene changes",
+                GetObject().Path());
     GetEngine().DontDestroyOnLoad(&GetObject());
-    if (auto* store = GetEngine().GetService<KeyValueStore>()) removeAds = store->GetInt("removeAds", 0);
+    if (auto* store = GetEngine().GetService<KeyValueStore>())
+        removeAds = store->GetInt("removeAds", 0);
     // The key and the ad units come from the ads config, not from the scene.
     if (auto* config = GetEngine().GetService<AdConfig>()) {
         Apply(SDK_KEY, config->sdkKey);
@@ -71,14 +74,21 @@ void ApplovinMaxManager::InitSocialSdk() {
     }
     // The SDK keeps these callbacks for the whole run; they check that the service still lives.
     Ref<ApplovinMaxManager> self(this);
-    social->Init([self] { if (auto* m = self.Get()) m->InitCallback(); },
-                 [self](bool isGameShown) { if (auto* m = self.Get()) m->OnHideGame(isGameShown); });
+    social->Init(
+        [self] {
+            if (auto* m = self.Get()) m->InitCallback();
+        },
+        [self](bool isGameShown) {
+            if (auto* m = self.Get()) m->OnHideGame(isGameShown);
+        });
 }
 
 void ApplovinMaxManager::InitCallback() {
     auto* social = GetEngine().GetService<SocialSdk>();
-    if (social && social->IsInitialized()) social->ActivateApp();
-    else LogInfo("Failed to Initialize the social SDK");
+    if (social && social->IsInitialized())
+        social->ActivateApp();
+    else
+        LogInfo("Failed to Initialize the social SDK");
 }
 
 void ApplovinMaxManager::InitAnalytics() {
@@ -88,8 +98,8 @@ void ApplovinMaxManager::InitAnalytics() {
     analytics->CheckAndFixDependenciesAsync([analytics](DependencyStatus status) {
         analytics->SetAnalyticsCollectionEnabled(true);
         if (status != DependencyStatus::Available)
-            LogError("Could not resolve all analytics dependencies: {} ({})", DependencyStatusName(status),
-                     static_cast<int>(status));
+            LogError("Could not resolve all analytics dependencies: {} ({})",
+                     DependencyStatusName(status), static_cast<int>(status));
     });
 }
 
@@ -112,11 +122,16 @@ void ApplovinMaxManager::InitializeBannerAds() {
 void ApplovinMaxManager::InitializeRewardedAds() {
     if (AdSdk* ads = Ads()) {
         FullscreenAdNotices& n = ads->notices.rewarded;
-        n.loaded.Subscribe(*this, [this](auto& unit, auto& info) { OnRewardedAdLoadedEvent(unit, info); });
-        n.loadFailed.Subscribe(*this, [this](auto& unit, auto& error) { OnRewardedAdFailedEvent(unit, error); });
-        n.displayed.Subscribe(*this, [this](auto& unit, auto& info) { OnRewardedAdDisplayedEvent(unit, info); });
-        n.clicked.Subscribe(*this, [this](auto& unit, auto& info) { OnRewardedAdClickedEvent(unit, info); });
-        n.hidden.Subscribe(*this, [this](auto& unit, auto& info) { OnRewardedAdHiddenEvent(unit, info); });
+        n.loaded.Subscribe(*this,
+                           [this](auto& unit, auto& info) { OnRewardedAdLoadedEvent(unit, info); });
+        n.loadFailed.Subscribe(
+            *this, [this](auto& unit, auto& error) { OnRewardedAdFailedEvent(unit, error); });
+        n.displayed.Subscribe(
+            *this, [this](auto& unit, auto& info) { OnRewardedAdDisplayedEvent(unit, info); });
+        n.clicked.Subscribe(
+            *this, [this](auto& unit, auto& info) { OnRewardedAdClickedEvent(unit, info); });
+        n.hidden.Subscribe(*this,
+                           [this](auto& unit, auto& info) { OnRewardedAdHiddenEvent(unit, info); });
         n.displayFailed.Subscribe(*this, [this](auto& unit, auto& error, auto& info) {
             OnRewardedAdFailedToDisplayEvent(unit, error, info);
         });
@@ -130,11 +145,16 @@ void ApplovinMaxManager::InitializeRewardedAds() {
 void ApplovinMaxManager::InitializeInterstitialAds() {
     if (AdSdk* ads = Ads()) {
         FullscreenAdNotices& n = ads->notices.interstitial;
-        n.loaded.Subscribe(*this, [this](auto& unit, auto& info) { OnInterstitialLoadedEvent(unit, info); });
-        n.loadFailed.Subscribe(*this, [this](auto& unit, auto& error) { OnInterstitialFailedEvent(unit, error); });
-        n.displayed.Subscribe(*this, [this](auto& unit, auto& info) { OnInterstitialDisplayedEvent(unit, info); });
-        n.clicked.Subscribe(*this, [this](auto& unit, auto& info) { OnInterstitialClickedEvent(unit, info); });
-        n.hidden.Subscribe(*this, [this](auto& unit, auto& info) { OnInterstitialDismissedEvent(unit, info); });
+        n.loaded.Subscribe(
+            *this, [this](auto& unit, auto& info) { OnInterstitialLoadedEvent(unit, info); });
+        n.loadFailed.Subscribe(
+            *this, [this](auto& unit, auto& error) { OnInterstitialFailedEvent(unit, error); });
+        n.displayed.Subscribe(
+            *this, [this](auto& unit, auto& info) { OnInterstitialDisplayedEvent(unit, info); });
+        n.clicked.Subscribe(
+            *this, [this](auto& unit, auto& info) { OnInterstitialClickedEvent(unit, info); });
+        n.hidden.Subscribe(
+            *this, [this](auto& unit, auto& info) { OnInterstitialDismissedEvent(unit, info); });
         n.displayFailed.Subscribe(*this, [this](auto& unit, auto& error, auto& info) {
             OnInterstitialAdFailedToDisplayEvent(unit, error, info);
         });
@@ -204,14 +224,20 @@ void ApplovinMaxManager::ShowInterstitialButton(std::function<void(bool)> callba
     Answer(callback, false);
 }
 
-void ApplovinMaxManager::checkTimeShowAds() { isShowAds = true; }
-void ApplovinMaxManager::checkTimeShowAdsButton() { isShowAdsButton = true; }
+void ApplovinMaxManager::checkTimeShowAds() {
+    isShowAds = true;
+}
+void ApplovinMaxManager::checkTimeShowAdsButton() {
+    isShowAdsButton = true;
+}
 
 void ApplovinMaxManager::LoadInterstitial() {
     if (AdSdk* ads = Ads()) ads->LoadInterstitial(interstitialAdUnitId);
 }
 
-void ApplovinMaxManager::OnInterstitialLoadedEvent(const std::string&, const AdInfo&) { retryAttempt = 0; }
+void ApplovinMaxManager::OnInterstitialLoadedEvent(const std::string&, const AdInfo&) {
+    retryAttempt = 0;
+}
 
 void ApplovinMaxManager::OnInterstitialFailedEvent(const std::string&, const AdError&) {
     RetryLoad("LoadInterstitial", &ApplovinMaxManager::LoadInterstitial);
@@ -225,9 +251,11 @@ void ApplovinMaxManager::OnInterstitialDismissedEvent(const std::string&, const 
     LoadInterstitial();
 }
 
-void ApplovinMaxManager::OnInterstitialAdFailedToDisplayEvent(const std::string&, const AdError&, const AdInfo&) {
+void ApplovinMaxManager::OnInterstitialAdFailedToDisplayEvent(const std::string&, const AdError&,
+                                                              const AdInfo&) {
     auto* reachability = GetEngine().GetService<Reachability>();
-    if (reachability && !reachability->IsReachable()) SendEvent(ConstanceKeyWord::KeyShowAdsInterErr);
+    if (reachability && !reachability->IsReachable())
+        SendEvent(ConstanceKeyWord::KeyShowAdsInterErr);
     LoadInterstitial();
     Answer(interCallback, false);
     LogInfo("AdFailedToDisplay");
@@ -249,15 +277,19 @@ void ApplovinMaxManager::ShowRewardedAd(std::function<void(bool)> callback) {
 
 void ApplovinMaxManager::ShowVideo() {
     AdSdk* ads = Ads();
-    if (ads && ads->IsRewardedAdReady(rewardAdUnitId)) ads->ShowRewardedAd(rewardAdUnitId);
-    else LoadRewardedAd();
+    if (ads && ads->IsRewardedAdReady(rewardAdUnitId))
+        ads->ShowRewardedAd(rewardAdUnitId);
+    else
+        LoadRewardedAd();
 }
 
 void ApplovinMaxManager::LoadRewardedAd() {
     if (AdSdk* ads = Ads()) ads->LoadRewardedAd(rewardAdUnitId);
 }
 
-void ApplovinMaxManager::OnRewardedAdLoadedEvent(const std::string&, const AdInfo&) { retryAttempt = 0; }
+void ApplovinMaxManager::OnRewardedAdLoadedEvent(const std::string&, const AdInfo&) {
+    retryAttempt = 0;
+}
 
 void ApplovinMaxManager::OnRewardedAdFailedEvent(const std::string&, const AdError&) {
     RetryLoad("LoadRewardedAd", &ApplovinMaxManager::LoadRewardedAd);
@@ -271,11 +303,13 @@ void ApplovinMaxManager::OnRewardedAdHiddenEvent(const std::string&, const AdInf
     LoadRewardedAd();
 }
 
-void ApplovinMaxManager::OnRewardedAdFailedToDisplayEvent(const std::string&, const AdError&, const AdInfo&) {
+void ApplovinMaxManager::OnRewardedAdFailedToDisplayEvent(const std::string&, const AdError&,
+                                                          const AdInfo&) {
     LoadRewardedAd();
 }
 
-void ApplovinMaxManager::OnRewardedAdReceivedRewardEvent(const std::string&, const AdReward&, const AdInfo&) {
+void ApplovinMaxManager::OnRewardedAdReceivedRewardEvent(const std::string&, const AdReward&,
+                                                         const AdInfo&) {
     LoadRewardedAd();
     Answer(rewardCallback, true);
     SendEvent(ConstanceKeyWord::KeyCompleteAdsReward);
@@ -304,16 +338,20 @@ void ApplovinMaxManager::OnHideGame(bool isGameShown) {
 
 AdSdk* ApplovinMaxManager::Ads() {
     AdSdk* ads = GetEngine().GetService<AdSdk>();
-    if (!ads && !warnedNoSdk_) LogWarn("{}: no ad SDK is installed; no ads are shown", GetObject().Path());
+    if (!ads && !warnedNoSdk_)
+        LogWarn("{}: no ad SDK is installed; no ads are shown", GetObject().Path());
     warnedNoSdk_ = warnedNoSdk_ || !ads;
     return ads;
 }
 
-void ApplovinMaxManager::SendEvent(const char* name, const std::vector<AnalyticsParameter>& parameters) {
+void ApplovinMaxManager::SendEvent(const char* name,
+                                   const std::vector<AnalyticsParameter>& parameters) {
     auto* analytics = GetEngine().GetService<AnalyticsSdk>();
     if (!analytics) return;
-    if (parameters.empty()) analytics->LogEvent(name);
-    else analytics->LogEvent(name, parameters);
+    if (parameters.empty())
+        analytics->LogEvent(name);
+    else
+        analytics->LogEvent(name, parameters);
 }
 
 void ApplovinMaxManager::Fields(FieldVisitor& v) {

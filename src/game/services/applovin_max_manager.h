@@ -2,7 +2,6 @@
 // The ads and analytics service: banner, interstitials with a minimum gap, rewarded videos with
 // a retry back-off, revenue events; survives scene changes.
 #include <glm/glm.hpp>
-
 #include <string>
 #include <vector>
 

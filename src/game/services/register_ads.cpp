@@ -4,6 +4,8 @@
 
 namespace hs::game {
 
-void RegisterAdsComponents(ComponentRegistry& registry) { registry.Register<ApplovinMaxManager>(); }
+void RegisterAdsComponents(ComponentRegistry& registry) {
+    registry.Register<ApplovinMaxManager>();
+}
 
 }  // namespace hs::game
