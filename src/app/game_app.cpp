@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/app_common.h"
+#include "app/frame_driver.h"
 #include "engine/camera/camera.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -38,11 +39,12 @@ int RunDesktop(const Options& options) {
                                .store = OpenProgressStore(dataDir.value()),
                                .realAudio = true,
                                .dataDir = dataDir.value().string()});
-    Input& input = engine.SetService(std::make_unique<Input>());
     RenderSystem& render = InstallRenderSystem(engine, *renderer.value());
     Window& win = *window.value();
     auto* cameras = engine.GetService<CameraSystem>();
     UiSystem* ui = engine.GetService<UiSystem>();
+    FrameDriver driver(engine);
+    Input& input = driver.GetInput();
     render.SetUiPainter([&](Canvas2D& canvas) {
         UiCanvasPainter painter(canvas);
         ui->Paint(painter, cameras->screen.width, cameras->screen.height);
@@ -66,15 +68,7 @@ int RunDesktop(const Options& options) {
             if (events.focusGained || events.restored) social->NotifyFocus(!win.IsMinimized());
         }
         if (win.IsMinimized()) continue;  // the clock stands still while minimized
-        glm::ivec2 drawable = win.DrawableSize();
-        cameras->screen = {drawable.x, drawable.y};
-        // The UI works in drawable pixels; the pointer comes in window pixels.
-        ui->SetScreenSize(glm::vec2(drawable));
-        ui->ProcessInput({.id = 0,
-                          .position = input.PointerPosition() * win.PixelScale(),
-                          .down = input.PointerHeld(),
-                          .wentDown = input.PointerDown(),
-                          .wentUp = input.PointerUp()});
+        driver.SetScreen(win.DrawableSize());
         if (input.KeyDown("f12")) engine.GetService<RenderSystem>()->RequestScreenshot(ScreenshotPath(dataDir.value()));
         playTime += dt;
         if (shotTaken) break;  // the shot was drawn in the last frame
@@ -82,7 +76,8 @@ int RunDesktop(const Options& options) {
             engine.GetService<RenderSystem>()->RequestScreenshot(options.shotFile);
             shotTaken = true;
         }
-        engine.Frame(dt);
+        // The UI works in drawable pixels; the pointer comes in window pixels.
+        driver.Frame(dt, win.PixelScale());
         win.SwapBuffers();
     }
     return 0;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/anim/animator_controller.h"
 #include "engine/content/content_setup.h"
 #include "game/game_setup.h"
 #include "game/register.h"
@@ -12,6 +13,8 @@ int RunValidate(const Options& options) {
     std::string dir = options.validateDir.empty() ? options.ContentDir() : options.validateDir;
     auto errors = ValidateContent(dir, [dir](Engine& engine) { game::InstallGame(engine, {.contentDir = dir}); },
                                   game::CheckGameContent);
+    // Controllers no template names yet are checked too.
+    for (auto& e : ValidateAnimatorControllers(dir)) errors.push_back(e);
     for (auto& e : errors) std::printf("%s\n", e.c_str());
     if (errors.empty()) {
         std::printf("content OK: %s\n", dir.c_str());

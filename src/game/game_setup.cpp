@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "engine/anim/anim_setup.h"
 #include "engine/audio/audio_source.h"
 #include "engine/camera/camera.h"
 #include "engine/camera/virtual_cameras.h"
@@ -56,6 +57,7 @@ void InstallGame(Engine& engine, GameSetup setup) {
     RegisterEngineComponents(registry);
     RegisterUiComponents(registry);
     RegisterGameComponents(registry);
+    InstallAnim(engine);
     InstallRenderAssets(engine);
     InstallPhysics(engine);
     InstallCameras(engine);

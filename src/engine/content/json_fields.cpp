@@ -4,6 +4,7 @@
 
 #include "engine/content/assets.h"
 #include "engine/core/component.h"
+#include "engine/core/geometry.h"
 #include "engine/core/object.h"
 
 namespace hs {
@@ -27,11 +28,6 @@ std::string Describe(const json* v) {
     }
 }
 
-glm::quat QuatFromEulerDegrees(glm::vec3 d) {
-    glm::vec3 r = glm::radians(d);
-    return glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
-           glm::angleAxis(r.z, glm::vec3(0, 0, 1));
-}
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "engine/content/component_registry.h"
 #include "engine/content/json_fields.h"
 #include "engine/core/engine.h"
+#include "engine/core/geometry.h"
 #include "engine/core/log.h"
 
 namespace hs {
@@ -32,11 +33,6 @@ bool ReadVec3(const json& v, glm::vec3& out) {
     return true;
 }
 
-glm::quat Euler(glm::vec3 d) {
-    glm::vec3 r = glm::radians(d);
-    return glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
-           glm::angleAxis(r.z, glm::vec3(0, 0, 1));
-}
 
 }  // namespace
 
@@ -148,7 +144,7 @@ void TreeBuilder::ApplyNodeProperties(Object& object, const json& node, const st
         else bad("position", "an array of 3 numbers");
     }
     if (auto v = node.find("rotation"); v != node.end()) {
-        if (v->is_array() && ReadVec3(*v, vec)) object.SetLocalRotation(Euler(vec));
+        if (v->is_array() && ReadVec3(*v, vec)) object.SetLocalRotation(QuatFromEulerDegrees(vec));
         else bad("rotation", "an array of 3 numbers (degrees)");
     }
     if (auto v = node.find("scale"); v != node.end()) {

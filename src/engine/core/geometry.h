@@ -1,6 +1,7 @@
 #pragma once
 // Small geometric types shared by physics, cameras and rendering.
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include <cstdint>
 
@@ -14,5 +15,13 @@ struct Ray {
     glm::vec3 origin{0.0f};                 ///< start point
     glm::vec3 direction{0.0f, 0.0f, 1.0f};  ///< unit direction
 };
+
+/// Euler angles in degrees to a rotation, applied z, then x, then y (roll, pitch, yaw): the one
+/// convention of transforms, content and animation.
+inline glm::quat QuatFromEulerDegrees(glm::vec3 degrees) {
+    glm::vec3 r = glm::radians(degrees);
+    return glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
+           glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+}
 
 }  // namespace hs

@@ -8,6 +8,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
+#include "engine/core/geometry.h"
 #include "engine/core/scene.h"
 
 namespace hs {
@@ -15,11 +16,6 @@ namespace hs {
 namespace {
 
 // Euler angles in degrees, applied z, then x, then y (roll, pitch, yaw), as content expects.
-glm::quat QuatFromEuler(glm::vec3 degrees) {
-    glm::vec3 r = glm::radians(degrees);
-    return glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
-           glm::angleAxis(r.z, glm::vec3(0, 0, 1));
-}
 
 float Wrap360(float deg) {
     float w = std::fmod(deg, 360.0f);
@@ -186,7 +182,7 @@ void Object::SetLocalScale(glm::vec3 s) {
     MarkTransformDirty();
 }
 glm::vec3 Object::LocalEulerAngles() const { return EulerFromQuat(localRotation_); }
-void Object::SetLocalEulerAngles(glm::vec3 degrees) { SetLocalRotation(QuatFromEuler(degrees)); }
+void Object::SetLocalEulerAngles(glm::vec3 degrees) { SetLocalRotation(QuatFromEulerDegrees(degrees)); }
 
 const glm::mat4& Object::WorldMatrix() const {
     if (worldDirty_) {
@@ -213,7 +209,7 @@ void Object::SetRotation(glm::quat r) {
 }
 
 glm::vec3 Object::EulerAngles() const { return EulerFromQuat(Rotation()); }
-void Object::SetEulerAngles(glm::vec3 degrees) { SetRotation(QuatFromEuler(degrees)); }
+void Object::SetEulerAngles(glm::vec3 degrees) { SetRotation(QuatFromEulerDegrees(degrees)); }
 
 glm::vec3 Object::LossyScale() const {
     const glm::mat4& m = WorldMatrix();
@@ -241,7 +237,7 @@ void Object::LookAt(glm::vec3 target, glm::vec3 up) {
     SetRotation(glm::quatLookAtLH(dir, up));
 }
 
-void Object::Rotate(glm::vec3 degrees) { SetLocalRotation(localRotation_ * QuatFromEuler(degrees)); }
+void Object::Rotate(glm::vec3 degrees) { SetLocalRotation(localRotation_ * QuatFromEulerDegrees(degrees)); }
 
 // --- components -----------------------------------------------------------------------------
 

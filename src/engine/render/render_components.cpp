@@ -6,6 +6,7 @@
 #include "engine/content/assets.h"
 #include "engine/content/template.h"
 #include "engine/core/engine.h"
+#include "engine/core/geometry.h"
 #include "engine/render/render_system.h"
 
 namespace hs {
@@ -81,9 +82,7 @@ Result<AssetRef<Mesh>> LoadMesh(const std::filesystem::path& root, const std::st
             return Error{at + ": position, rotation and scale are arrays of 3 numbers"};
         glm::vec4 tint(1.0f);
         if (p.contains("color") && !ParseColour(p["color"], tint)) return Error{at + "/color: expected \"#rrggbb\""};
-        glm::vec3 r = glm::radians(rot);
-        glm::quat q = glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
-                      glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+        glm::quat q = QuatFromEulerDegrees(rot);
         glm::mat4 m = glm::translate(glm::mat4(1), pos) * glm::mat4_cast(q) * glm::scale(glm::mat4(1), scale);
         mesh::Append(mesh->data, part.value(), m, tint);
     }
@@ -167,6 +166,27 @@ Surface& MeshRenderer::MaterialInstance() {
 void MeshRenderer::SetMaterial(AssetRef<Material> m) {
     material = std::move(m);
     hasInstance_ = false;
+}
+
+void TextMesh::OnEnable() {
+    if (auto* rs = GetEngine().GetService<RenderSystem>()) rs->Add(static_cast<Component*>(this));
+}
+void TextMesh::OnDisable() {
+    if (auto* rs = GetEngine().GetService<RenderSystem>()) rs->Remove(static_cast<Component*>(this));
+}
+
+void BlobShadowCaster::OnEnable() {
+    if (auto* rs = GetEngine().GetService<RenderSystem>()) rs->Add(static_cast<Component*>(this));
+}
+void BlobShadowCaster::OnDisable() {
+    if (auto* rs = GetEngine().GetService<RenderSystem>()) rs->Remove(static_cast<Component*>(this));
+}
+
+void SceneLighting::OnEnable() {
+    if (auto* rs = GetEngine().GetService<RenderSystem>()) rs->Add(static_cast<Component*>(this));
+}
+void SceneLighting::OnDisable() {
+    if (auto* rs = GetEngine().GetService<RenderSystem>()) rs->Remove(static_cast<Component*>(this));
 }
 
 void TextMesh::Fields(FieldVisitor& v) {

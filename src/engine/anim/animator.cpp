@@ -1,0 +1,523 @@
+#include "engine/anim/animator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/anim/anim_internal.h"
+#include "engine/core/log.h"
+
+namespace hs {
+
+namespace {
+
+// A looping clip fires each event at most this often in one frame (frames are capped at 1/3 s).
+constexpr double kMaxEventRepeats = 64;
+
+// Sets one field, addressed by a dotted name, through a component's field table; the table is
+// walked on every write so components with computed fields see the new value.
+class FieldSetter final : public FieldVisitor {
+public:
+    enum class Outcome { Missing, Set, WrongType };
+    FieldSetter(const std::string& dotted, glm::vec4 value, int width, bool isBool)
+        : dotted_(dotted), value_(value), width_(width), isBool_(isBool) {}
+    Outcome outcome = Outcome::Missing;
+
+    void Visit(const char* n, bool& v, unsigned) override {
+        Assign(n, isBool_, [&] { v = value_.x >= 0.5f; });
+    }
+    void Visit(const char* n, int& v, unsigned) override {
+        Assign(n, Number(1), [&] { v = int(std::lround(value_.x)); });
+    }
+    void Visit(const char* n, float& v, unsigned) override {
+        Assign(n, Number(1), [&] { v = value_.x; });
+    }
+    void Visit(const char* n, glm::vec2& v, unsigned) override {
+        Assign(n, Number(2), [&] { v = glm::vec2(value_); });
+    }
+    void Visit(const char* n, glm::vec3& v, unsigned) override {
+        Assign(n, Number(3), [&] { v = glm::vec3(value_); });
+    }
+    void Visit(const char* n, glm::vec4& v, unsigned) override {
+        Assign(n, Number(4), [&] { v = value_; });
+    }
+    void Visit(const char* n, glm::quat& v, unsigned) override {
+        Assign(n, Number(3), [&] { v = QuatFromEulerDegrees(glm::vec3(value_)); });
+    }
+    void Visit(const char* n, std::string&, unsigned) override {
+        Assign(n, false, [] {});
+    }
+    void VisitObject(const char* n, Ref<Object>&, unsigned) override {
+        Assign(n, false, [] {});
+    }
+    void VisitComponent(const char* n, ComponentRefSlot&, unsigned) override {
+        Assign(n, false, [] {});
+    }
+    void VisitAsset(const char* n, AssetSlot&, unsigned) override {
+        Assign(n, false, [] {});
+    }
+    bool BeginStruct(const char* name, unsigned) override {
+        std::string prefix = prefixes_.back() + (name ? name : "") + ".";
+        if (!name || dotted_.rfind(prefix, 0) != 0) return false;
+        prefixes_.push_back(prefix);
+        return true;
+    }
+    void EndStruct() override { prefixes_.pop_back(); }
+    bool BeginList(const char*, size_t&, unsigned) override { return false; }
+    void BeginElement(size_t) override {}
+    void EndElement() override {}
+    void EndList() override {}
+
+private:
+    bool Number(int width) const { return !isBool_ && width_ == width; }
+    template <class F>
+    void Assign(const char* name, bool fits, F set) {
+        if (!name || outcome == Outcome::Set || prefixes_.back() + name != dotted_) return;
+        if (!fits) return void(outcome = Outcome::WrongType);
+        set();
+        outcome = Outcome::Set;
+    }
+    const std::string& dotted_;
+    glm::vec4 value_;
+    int width_;
+    bool isBool_;
+    std::vector<std::string> prefixes_{""};
+};
+
+const char* KindName(ParameterType t) {
+    switch (t) {
+        case ParameterType::Bool: return "bool";
+        case ParameterType::Trigger: return "trigger";
+        case ParameterType::Float: return "float";
+        case ParameterType::Int: return "int";
+    }
+    return "?";
+}
+
+// Occurrences of an event at clip time e before state time t: e, e + len, e + 2 len... for a
+// looping clip. Counting from the same t each frame means no event fires twice or is skipped.
+double Occurrences(double e, double t, double len, bool loop) {
+    if (!loop || len <= 0.0) return t > e ? 1.0 : 0.0;
+    return std::max(0.0, std::ceil((t - e) / len));
+}
+
+}  // namespace
+
+// --- system ---------------------------------------------------------------------------------
+
+void AnimatorSystem::Animate(float dt) {
+    walking_ = true;
+    // Index loop: animators enabled by an event during the walk are appended and run too.
+    for (size_t i = 0; i < animators_.size(); ++i)
+        if (Animator* a = animators_[i].Get(); a && a->IsActiveAndEnabled()) a->Advance(dt);
+    walking_ = false;
+    std::erase_if(animators_, [](const Ref<Animator>& r) { return !r; });
+}
+
+void AnimatorSystem::Add(Animator* animator) {
+    for (auto& r : animators_)
+        if (r.Get() == animator) return;
+    animators_.emplace_back(animator);
+}
+
+void AnimatorSystem::Remove(Animator* animator) {
+    for (auto& r : animators_)
+        if (r.Get() == animator) r.Reset();  // compacted after the walk
+    if (!walking_) std::erase_if(animators_, [](const Ref<Animator>& r) { return !r; });
+}
+
+size_t AnimatorSystem::Count() const {
+    return size_t(
+        std::count_if(animators_.begin(), animators_.end(), [](auto& r) { return bool(r); }));
+}
+
+// --- lifecycle and binding ------------------------------------------------------------------
+
+void Animator::Fields(FieldVisitor& v) {
+    v("controller", controller);
+    v("speed", speed);
+}
+
+void Animator::Awake() {
+    EnsureReady();
+}
+
+void Animator::OnEnable() {
+    if (auto* system = GetEngine().GetService<AnimatorSystem>())
+        system->Add(this);
+    else
+        WarnOnce("system",
+                 Describe() + ": no animator system installed (InstallAnim); it will not run");
+}
+
+void Animator::OnDisable() {
+    if (auto* system = GetEngine().GetService<AnimatorSystem>()) system->Remove(this);
+}
+
+bool Animator::EnsureReady() {
+    if (controller == boundRef_) return bound_ != nullptr;
+    boundRef_ = controller;
+    bound_ = controller.get();
+    values_.clear();
+    bindings_.clear();
+    current_ = next_ = {};
+    transition_ = -1;
+    fadeTime_ = 0.0;
+    if (!bound_) return false;
+    for (auto& p : bound_->parameters)
+        values_.push_back({p.defaultBool, p.defaultInt, p.defaultFloat});
+    bindings_.resize(bound_->bindings.size());
+    current_ = {bound_->defaultState, 0.0};
+    return true;
+}
+
+Animator& Animator::Synced() const {
+    auto& self = const_cast<Animator&>(*this);
+    self.EnsureReady();
+    return self;
+}
+
+void Animator::Rebind() {
+    for (auto& b : bindings_) b = {};
+}
+
+std::string Animator::Describe() const {
+    std::string where = "Animator on '" + GetObject().Path() + "'";
+    if (controller) where += " (controller '" + controller->name + "')";
+    return where;
+}
+
+void Animator::WarnOnce(const std::string& key, const std::string& message) const {
+    if (warned_.insert(key).second) LogWarn("{}", message);
+}
+
+// --- parameters -----------------------------------------------------------------------------
+
+Animator::Value* Animator::Param(std::string_view name, ParameterType type, const char* use) const {
+    Animator& self = Synced();
+    if (!bound_) {
+        WarnOnce("controller", Describe() + ": has no controller; " + use + "(\"" +
+                                   std::string(name) + "\") ignored");
+        return nullptr;
+    }
+    int i = bound_->FindParameter(name);
+    if (i < 0) {
+        WarnOnce("param:" + std::string(name),
+                 Describe() + ": no parameter '" + std::string(name) + "'; " + use + " ignored");
+        return nullptr;
+    }
+    ParameterType actual = bound_->parameters[size_t(i)].type;
+    bool triggerAsBool = type == ParameterType::Bool && actual == ParameterType::Trigger &&
+                         std::string_view(use) == "GetBool";
+    if (actual != type && !triggerAsBool) {
+        WarnOnce("kind:" + std::string(name), Describe() + ": parameter '" + std::string(name) +
+                                                  "' is a " + KindName(actual) + ", not a " +
+                                                  KindName(type) + "; " + use + " ignored");
+        return nullptr;
+    }
+    return &self.values_[size_t(i)];
+}
+
+void Animator::SetBool(std::string_view name, bool value) {
+    if (Value* v = Param(name, ParameterType::Bool, "SetBool")) v->b = value;
+}
+bool Animator::GetBool(std::string_view name) const {
+    const Value* v = Param(name, ParameterType::Bool, "GetBool");
+    return v && v->b;
+}
+void Animator::SetTrigger(std::string_view name) {
+    if (Value* v = Param(name, ParameterType::Trigger, "SetTrigger")) v->b = true;
+}
+void Animator::ResetTrigger(std::string_view name) {
+    if (Value* v = Param(name, ParameterType::Trigger, "ResetTrigger")) v->b = false;
+}
+void Animator::SetFloat(std::string_view name, float value) {
+    if (Value* v = Param(name, ParameterType::Float, "SetFloat")) v->f = value;
+}
+float Animator::GetFloat(std::string_view name) const {
+    const Value* v = Param(name, ParameterType::Float, "GetFloat");
+    return v ? v->f : 0.0f;
+}
+void Animator::SetInteger(std::string_view name, int value) {
+    if (Value* v = Param(name, ParameterType::Int, "SetInteger")) v->i = value;
+}
+int Animator::GetInteger(std::string_view name) const {
+    const Value* v = Param(name, ParameterType::Int, "GetInteger");
+    return v ? v->i : 0;
+}
+bool Animator::HasParameter(std::string_view name) const {
+    Synced();
+    return bound_ && bound_->FindParameter(name) >= 0;
+}
+
+// --- states and transitions -----------------------------------------------------------------
+
+void Animator::Play(std::string_view state, float normalizedTime) {
+    if (!EnsureReady())
+        return WarnOnce("controller", Describe() + ": has no controller; Play ignored");
+    int s = bound_->FindState(state);
+    if (s < 0)
+        return WarnOnce("state:" + std::string(state),
+                        Describe() + ": no state '" + std::string(state) + "' to play");
+    current_ = {s, std::max(0.0, double(normalizedTime)) * StateLength(s)};
+    next_ = {};
+    transition_ = -1;
+}
+
+const std::string& Animator::CurrentStateName() const {
+    static const std::string kNone;
+    Synced();
+    return bound_ && current_.state >= 0 ? bound_->states[size_t(current_.state)].name : kNone;
+}
+
+float Animator::NormalizedTime() const {
+    Synced();
+    return current_.state >= 0 ? float(current_.time / StateLength(current_.state)) : 0.0f;
+}
+
+double Animator::StateLength(int state) const {
+    int clip = bound_->states[size_t(state)].clip;
+    if (clip < 0) return 1.0;  // an empty state counts one second, so exit times still work
+    return std::max(1e-4, double(bound_->clips[size_t(clip)].duration));
+}
+
+bool Animator::Holds(const AnimatorCondition& c) const {
+    const Value& v = values_[size_t(c.parameter)];
+    double number = bound_->parameters[size_t(c.parameter)].type == ParameterType::Int
+                        ? double(v.i)
+                        : double(v.f);
+    switch (c.mode) {
+        case ConditionMode::True: return v.b;
+        case ConditionMode::False: return !v.b;
+        case ConditionMode::Greater: return number > c.threshold;
+        case ConditionMode::Less: return number < c.threshold;
+        case ConditionMode::Equals: return number == c.threshold;
+        case ConditionMode::NotEquals: return number != c.threshold;
+    }
+    return false;
+}
+
+bool Animator::CanFire(const AnimatorTransition& t, const Playing& from) const {
+    bool any = t.from == AnimatorTransition::kAnyState;
+    if (!any && t.from != from.state) return false;
+    if (any && t.to == from.state && !t.toSelf) return false;
+    if (t.hasExitTime && from.time / StateLength(from.state) < t.exitTime) return false;
+    return std::all_of(t.conditions.begin(), t.conditions.end(), [&](auto& c) { return Holds(c); });
+}
+
+void Animator::EvaluateTransitions() {
+    bool fading = next_.state >= 0;
+    if (fading && !bound_->transitions[size_t(transition_)].canInterrupt) return;
+    const Playing& from = fading ? next_ : current_;
+    const auto& all = bound_->transitions;
+    int chosen = -1;
+    for (int pass = 0; pass < 2 && chosen < 0; ++pass)  // Any transitions take precedence
+        for (size_t i = 0; i < all.size() && chosen < 0; ++i)
+            if ((all[i].from == AnimatorTransition::kAnyState) == (pass == 0) &&
+                CanFire(all[i], from))
+                chosen = int(i);
+    if (chosen < 0) return;
+    if (fading) current_ = next_;  // an interruption completes the running fade at once
+    StartTransition(chosen);
+}
+
+void Animator::StartTransition(int index) {
+    const AnimatorTransition& t = bound_->transitions[size_t(index)];
+    for (auto& c : t.conditions)
+        if (bound_->parameters[size_t(c.parameter)].type == ParameterType::Trigger)
+            values_[size_t(c.parameter)].b = false;
+    next_ = {};
+    transition_ = -1;
+    if (t.duration <= 0.0f) {
+        current_ = {t.to, 0.0};
+        return;
+    }
+    next_ = {t.to, 0.0};
+    transition_ = index;
+    fadeTime_ = 0.0;
+}
+
+// --- a frame --------------------------------------------------------------------------------
+
+void Animator::Advance(float dt) {
+    if (!EnsureReady() || current_.state < 0) return;
+    EvaluateTransitions();
+    double step = double(dt) * double(speed);
+    pending_.clear();
+    AdvanceState(current_, step);
+    if (next_.state >= 0) {
+        AdvanceState(next_, step);
+        fadeTime_ += step;
+        if (fadeTime_ >= bound_->transitions[size_t(transition_)].duration) {
+            current_ = next_;
+            next_ = {};
+            transition_ = -1;
+        }
+    }
+    WritePose();
+    FireEvents();
+}
+
+void Animator::AdvanceState(Playing& p, double dt) {
+    const AnimatorState& s = bound_->states[size_t(p.state)];
+    double before = p.time;
+    p.time = std::max(0.0, p.time + dt * double(s.speed));
+    if (s.clip < 0 || p.time <= before) return;  // frozen or going backwards: no events
+    const AnimationClip& clip = bound_->clips[size_t(s.clip)];
+    size_t first = pending_.size();
+    for (const AnimationEvent& e : clip.events) {
+        double len = clip.duration, from = Occurrences(e.time, before, len, s.loop);
+        double to = std::min(Occurrences(e.time, p.time, len, s.loop), from + kMaxEventRepeats);
+        for (double k = from; k < to; ++k) pending_.push_back({e.time + k * len, &e});
+    }
+    std::stable_sort(pending_.begin() + long(first), pending_.end(),
+                     [](auto& a, auto& b) { return a.at < b.at; });
+}
+
+void Animator::Sample(const Playing& p, Pose& pose) const {
+    pose.values.assign(bound_->bindings.size(), glm::vec4(0.0f));
+    pose.has.assign(bound_->bindings.size(), 0);
+    const AnimatorState& s = bound_->states[size_t(p.state)];
+    if (s.clip < 0) return;
+    const AnimationClip& clip = bound_->clips[size_t(s.clip)];
+    double len = clip.duration;
+    double t = len <= 0.0 ? 0.0 : s.loop ? std::fmod(p.time, len) : std::min(p.time, len);
+    for (const AnimationTrack& track : clip.tracks) {
+        pose.values[size_t(track.binding)] = track.Sample(float(t));
+        pose.has[size_t(track.binding)] = 1;
+    }
+}
+
+void Animator::WritePose() {
+    Sample(current_, from_);
+    if (next_.state < 0) {
+        for (size_t b = 0; b < from_.has.size(); ++b)
+            if (from_.has[b]) Write(b, from_.values[b], nullptr);
+        return;
+    }
+    Sample(next_, to_);
+    float w =
+        float(std::clamp(fadeTime_ / bound_->transitions[size_t(transition_)].duration, 0.0, 1.0));
+    for (size_t b = 0; b < from_.has.size(); ++b) {
+        bool a = from_.has[b], c = to_.has[b];
+        if (!a || !c) {
+            if (a || c) Write(b, a ? from_.values[b] : to_.values[b], nullptr);
+            continue;
+        }
+        const TrackBinding& tb = bound_->bindings[b];
+        if (tb.step) {
+            Write(b, w < 0.5f ? from_.values[b] : to_.values[b], nullptr);
+        } else if (tb.property == TrackProperty::LocalRotation) {
+            glm::quat q = glm::slerp(QuatFromEulerDegrees(glm::vec3(from_.values[b])),
+                                     QuatFromEulerDegrees(glm::vec3(to_.values[b])), w);
+            Write(b, {}, &q);
+        } else {
+            Write(b, glm::mix(from_.values[b], to_.values[b], w), nullptr);
+        }
+    }
+}
+
+Animator::Bound* Animator::Resolve(size_t binding) {
+    Bound& r = bindings_[binding];
+    const TrackBinding& tb = bound_->bindings[binding];
+    bool isField = tb.property == TrackProperty::Field;
+    if (r.failed) return nullptr;
+    if (r.resolved && r.target && (!isField || r.component)) return &r;
+    Object* target = tb.path.empty() ? &GetObject() : GetObject().Find(tb.path);
+    if (!target) {
+        r.failed = true;
+        WarnOnce("path:" + tb.path,
+                 Describe() + ": no object '" + tb.path + "' below it for an animated track");
+        return nullptr;
+    }
+    r.target = target;
+    if (isField) {
+        Component* found = nullptr;
+        for (size_t i = 0; i < target->ComponentCount() && !found; ++i)
+            if (tb.componentType == target->ComponentAt(i)->TypeName())
+                found = target->ComponentAt(i);
+        if (!found) {
+            r.failed = true;
+            WarnOnce("comp:" + tb.path + ":" + tb.componentType,
+                     Describe() + ": '" + target->Path() + "' has no " + tb.componentType +
+                         " component to animate");
+            return nullptr;
+        }
+        r.component = found;
+    }
+    r.resolved = true;
+    return &r;
+}
+
+void Animator::Write(size_t binding, glm::vec4 value, const glm::quat* rotation) {
+    Bound* r = Resolve(binding);
+    if (!r) return;
+    const TrackBinding& tb = bound_->bindings[binding];
+    Object& o = *r->target;
+    // Unchanged transforms are not written, so a resting door does not look moved every frame.
+    switch (tb.property) {
+        case TrackProperty::LocalPosition:
+            if (o.LocalPosition() != glm::vec3(value)) o.SetLocalPosition(glm::vec3(value));
+            return;
+        case TrackProperty::LocalScale:
+            if (o.LocalScale() != glm::vec3(value)) o.SetLocalScale(glm::vec3(value));
+            return;
+        case TrackProperty::LocalRotation: {
+            glm::quat q = rotation ? *rotation : QuatFromEulerDegrees(glm::vec3(value));
+            if (std::abs(glm::dot(o.LocalRotation(), q)) < 1.0f - 1e-7f) o.SetLocalRotation(q);
+            return;
+        }
+        case TrackProperty::Active: o.SetActive(value.x >= 0.5f); return;
+        case TrackProperty::Field: break;
+    }
+    if (tb.field == "enabled" && tb.step) return r->component->SetEnabled(value.x >= 0.5f);
+    FieldSetter setter(tb.field, value, tb.width, tb.step);
+    r->component->Fields(setter);
+    if (setter.outcome == FieldSetter::Outcome::Set) return;
+    r->failed = true;
+    WarnOnce("field:" + tb.path + ":" + tb.componentType + "." + tb.field,
+             Describe() + ": " + tb.componentType + " on '" + o.Path() + "' has no " +
+                 (setter.outcome == FieldSetter::Outcome::Missing ? "field '"
+                                                                  : "field of the keyed kind '") +
+                 tb.field + "'");
+}
+
+// --- events ---------------------------------------------------------------------------------
+
+void Animator::FireEvents() {
+    // Handlers may change parameters, play states or even swap the controller: keep what the
+    // pending events point into alive, and stop once the animator no longer runs.
+    AssetRef<AnimatorController> keep = boundRef_;
+    std::vector<Pending> events = std::move(pending_);
+    pending_.clear();
+    for (const Pending& p : events) {
+        if (!IsActiveAndEnabled() || controller != keep) break;
+        Call(*p.event);
+    }
+}
+
+void Animator::Call(const AnimationEvent& e) {
+    std::vector<Ref<Component>> components;
+    for (size_t i = 0; i < GetObject().ComponentCount(); ++i)
+        components.emplace_back(GetObject().ComponentAt(i));
+    bool handled = false;
+    for (auto& ref : components) {
+        Component* c = ref.Get();
+        if (!c) continue;
+        HandlerTable table;
+        c->Handlers(table);
+        const Handler* h = table.Find(e.handler);
+        if (!h) continue;
+        handled = true;
+        if (!HandlerArgValid(h->arg, e.argument)) {
+            WarnOnce("arg:" + e.handler, Describe() + ": event " + e.handler + "('" + e.argument +
+                                             "'): " + c->TypeName() + " cannot take that argument");
+            continue;
+        }
+        h->call(e.argument);
+    }
+    if (!handled)
+        WarnOnce("handler:" + e.handler, Describe() + ": no component on it has a handler '" +
+                                             e.handler + "' for an event");
+}
+
+}  // namespace hs

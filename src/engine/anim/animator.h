@@ -1,0 +1,176 @@
+#pragma once
+// The Animator component runs an animator controller on its object: it keeps the parameter
+// values, picks transitions, plays the state's clip onto the targets below the object and calls
+// the clip's events on the object's components. The AnimatorSystem advances every enabled
+// animator once per frame in the Animate phase (after Update, routines and delayed calls).
+//
+// Per frame: (1) at most one transition is chosen, from the parameters as they stand - Any
+// transitions first, then the current state's, in file order; (2) time advances by
+// dt * speed * state speed; (3) the pose is written; (4) the events passed are called (those of
+// both states during a fade).
+// speed 0 freezes time, cross-fades and events, but a condition still cuts to its state.
+// A cross-fade (duration > 0) blends every property both states write (rotations by slerp,
+// bools switch half-way); an interruption completes the running fade at once, then starts anew.
+// A disabled animator (or one on an inactive object) neither advances nor writes, and keeps
+// its state and parameters for when it is enabled again.
+//
+// Triggers versus bools, frame by frame. States Idle, Run, Jump; transitions Idle->Run on "Run",
+// Run->Idle on "!Run", Idle->Jump on trigger "Jump", Jump->Idle at exit time 1. "-" = unchanged.
+//
+//  row | calls before the frame's Animate       | state | Run   | Jump  | why
+//  ----+----------------------------------------+-------+-------+-------+-------------------------
+//   1  | SetBool("Run", true)                   | Run   | true  | -     | a bool fires and stays
+//   2  | nothing (next frame)                   | Run   | true  | -     | and keeps holding it
+//   3  | SetBool Run true, then false           | Idle  | false | -     | the last value counts
+//   4  | SetTrigger("Jump") in Idle             | Jump  | -     | unset | used up by its transition
+//   5  | SetTrigger("Jump") in Run              | Run   | -     | set   | nothing uses it: it waits
+//   6  | then SetBool("Run", false)             | Idle  | false | set   | one transition per frame
+//   7  | nothing (next frame)                   | Jump  | -     | unset | the waiting trigger fires
+//   8  | SetTrigger, then ResetTrigger          | Idle  | -     | unset | nothing happens
+//   9  | SetTrigger("Jump") twice               | Jump  | -     | unset | triggers do not count up
+//  10  | speed = 0, SetBool("Run", true)        | Run   | true  | -     | still cuts when frozen
+//  11  | SetTrigger during an uninterruptible   | (fade | -     | set   | fires once the fade ends
+//      | fade from Jump to Idle                 | ends) |       |       |
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/anim/animator_controller.h"
+#include "engine/core/component.h"
+#include "engine/core/engine.h"
+
+namespace hs {
+
+class Animator;
+
+/// Advances every enabled animator in the Animate phase.
+class AnimatorSystem final : public EngineSystem {
+public:
+    /// Animate-phase order: before the tweens.
+    static constexpr int kSystemOrder = 200;
+    /// Advances every enabled animator by dt game seconds.
+    void Animate(float dt) override;
+    /// Called by an animator as it is enabled.
+    void Add(Animator* animator);
+    /// Called by an animator as it is disabled (safe during Animate).
+    void Remove(Animator* animator);
+    /// Number of enabled animators.
+    size_t Count() const;
+
+private:
+    std::vector<Ref<Animator>> animators_;
+    bool walking_ = false;
+};
+
+/// Plays an animator controller on its object.
+class Animator final : public Component {
+    HS_COMPONENT(Animator)
+public:
+    AssetRef<AnimatorController> controller;  ///< content: "controller": "<name under animations/>"
+    float speed = 1.0f;                       ///< playback speed; 0 freezes time and events
+
+    /// Content fields: controller and speed.
+    void Fields(FieldVisitor& v) override;
+    /// Takes the controller's default state and parameter values.
+    void Awake() override;
+    /// Joins the animator system.
+    void OnEnable() override;
+    /// Leaves the animator system; state and parameters are kept.
+    void OnDisable() override;
+
+    // --- parameters: a missing name or a wrong kind logs once and does nothing ------------
+    /// Sets a bool parameter.
+    void SetBool(std::string_view name, bool value);
+    /// A bool's value, or whether a trigger is set; false when missing.
+    bool GetBool(std::string_view name) const;
+    /// Sets a trigger; it stays set until a transition uses it or ResetTrigger.
+    void SetTrigger(std::string_view name);
+    /// Clears a trigger.
+    void ResetTrigger(std::string_view name);
+    /// Sets a float parameter.
+    void SetFloat(std::string_view name, float value);
+    /// A float parameter's value; 0 when missing.
+    float GetFloat(std::string_view name) const;
+    /// Sets an int parameter.
+    void SetInteger(std::string_view name, int value);
+    /// An int parameter's value; 0 when missing.
+    int GetInteger(std::string_view name) const;
+    /// True when the controller has a parameter of that name (does not log).
+    bool HasParameter(std::string_view name) const;
+
+    // --- states ---------------------------------------------------------------------------
+    /// Jumps to a state at a normalized time, ending any cross-fade; an unknown name logs once.
+    void Play(std::string_view state, float normalizedTime = 0.0f);
+    /// The current state's name ("" without a controller); during a fade, the state faded from.
+    const std::string& CurrentStateName() const;
+    /// True when the current state has that name.
+    bool IsInState(std::string_view state) const { return CurrentStateName() == state; }
+    /// Time in the current state in state lengths: 0.5 is half-way, 2.25 a quarter into loop 3.
+    float NormalizedTime() const;
+    /// True while a cross-fade runs.
+    bool IsInTransition() const { return next_.state >= 0; }
+
+    /// Runs one frame of dt seconds (the AnimatorSystem calls it for enabled animators).
+    void Advance(float dt);
+    /// Finds the track targets again (after objects below were added or renamed).
+    void Rebind();
+
+private:
+    struct Playing {
+        int state = -1;
+        double time = 0.0;  // seconds of clip time since the state was entered
+    };
+    struct Value {
+        bool b = false;
+        int i = 0;
+        float f = 0.0f;
+    };
+    struct Bound {
+        Ref<Object> target;
+        Ref<Component> component;
+        bool resolved = false;
+        bool failed = false;
+    };
+    struct Pending {
+        double at;
+        const AnimationEvent* event;
+    };
+    struct Pose {
+        std::vector<glm::vec4> values;
+        std::vector<char> has;
+    };
+
+    bool EnsureReady();
+    /// Getters see the controller field's current value too (binding is a lazy cache of it).
+    Animator& Synced() const;
+    Value* Param(std::string_view name, ParameterType type, const char* use) const;
+    bool Holds(const AnimatorCondition& c) const;
+    bool CanFire(const AnimatorTransition& t, const Playing& from) const;
+    void EvaluateTransitions();
+    void StartTransition(int index);
+    double StateLength(int state) const;
+    void AdvanceState(Playing& p, double dt);
+    void Sample(const Playing& p, Pose& pose) const;
+    void WritePose();
+    void Write(size_t binding, glm::vec4 value, const glm::quat* rotation);
+    Bound* Resolve(size_t binding);
+    void FireEvents();
+    void Call(const AnimationEvent& e);
+    void WarnOnce(const std::string& key, const std::string& message) const;
+    std::string Describe() const;
+
+    AssetRef<AnimatorController> boundRef_;      // controller the state below belongs to
+    const AnimatorController* bound_ = nullptr;  // boundRef_.get()
+    std::vector<Value> values_;
+    Playing current_;
+    Playing next_;  // state faded to, or none
+    int transition_ = -1;
+    double fadeTime_ = 0.0;
+    std::vector<Bound> bindings_;
+    mutable std::set<std::string> warned_;  // diagnostics only
+    std::vector<Pending> pending_;
+    Pose from_, to_;
+};
+
+}  // namespace hs
