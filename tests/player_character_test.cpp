@@ -265,9 +265,11 @@ TEST_F(CharacterTest, PartsDressInTheSkinInUse) {
     auto data = std::make_shared<game::DataGame>();
     using P = game::PartCharacter;
     // Skin 0: two meshes for the head (the first counts), none for the leg.
-    data->dataSkinCharacters.push_back({.materialSkin = red,
-                                        .dataPartCharacter = {{P::Head, sphere}, {P::Head, box}, {P::Body, box}}});
-    data->dataSkinCharacters.push_back({.materialSkin = blue, .dataPartCharacter = {{P::Head, box}}});
+    data->dataSkinCharacters.push_back(
+        {.materialSkin = red,
+         .dataPartCharacter = {{P::Head, sphere}, {P::Head, box}, {P::Body, box}}});
+    data->dataSkinCharacters.push_back(
+        {.materialSkin = blue, .dataPartCharacter = {{P::Head, box}}});
     gm->dataGame = data;
     for (auto& cb : character->changeSkinCharacter) cb();
     auto renderer = [](const Ref<Object>& o) { return o->GetComponent<MeshRenderer>(); };
