@@ -12,6 +12,7 @@
 #include "engine/physics/character_controller.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/physics_system.h"
+#include "engine/platform/local_sdks.h"
 #include "engine/render/render_components.h"
 #include "engine/ui/ui_system.h"
 #include "engine/platform/vibrator.h"
@@ -68,6 +69,9 @@ void InstallGame(Engine& engine, GameSetup setup) {
     InstallAudio(engine, {.useSdlDevice = setup.realAudio,
                           .soundFolder = content + "/sounds",
                           .synthesize = setup.synthesizeSounds});
+    InstallLocalSdks(engine, {.contentDir = content,
+                              .dataDir = setup.dataDir.empty() ? std::nullopt
+                                                               : std::optional<std::filesystem::path>(setup.dataDir)});
     if (!setup.store) setup.store = std::make_unique<MemoryStore>();
     engine.SetService<KeyValueStore>(std::move(setup.store));
     InstallDataGame(engine);
