@@ -65,7 +65,6 @@ void InstallGame(Engine& engine, GameSetup setup) {
     InstallPhysics(engine);
     InstallCameras(engine);
     InstallUi(engine);
-    InstallAnim(engine);
     InstallAudio(engine, {.useSdlDevice = setup.realAudio,
                           .soundFolder = content + "/sounds",
                           .synthesize = setup.synthesizeSounds});
