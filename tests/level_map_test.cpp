@@ -11,6 +11,7 @@
 #include "game/level/door_wood.h"
 #include "game/level/map_manager.h"
 #include "game/level/password_manager.h"
+#include "game/level/random_next_map.h"
 #include "game/player/character_manager.h"
 #include "game/player/controler_player.h"
 #include "support/level_fixture.h"
@@ -136,6 +137,17 @@ TEST_F(MapTest, AChosenWoodenDoorKeepsItsColliderButLosesItsTag) {
     Frames(1);
     EXPECT_EQ(door->tag, "Untagged");
     EXPECT_FALSE(door->GetComponent<BoxCollider>()->isTrigger);
+}
+
+TEST_F(MapTest, RandomNextMapTagsExactlyOneCandidate) {
+    Object* root = engine->CreateUnbuiltObject("Exits", nullptr);
+    auto* chooser = root->AddComponent<game::RandomNextMap>();
+    for (int i = 0; i < 3; ++i) chooser->objRandom.emplace_back(Child(*root, "Exit"));
+    engine->FinishConstruction(root);
+    Frames(1);
+    int tagged = 0;
+    for (auto& exit : chooser->objRandom) tagged += exit->tag == "NextMap";
+    EXPECT_EQ(tagged, 1);
 }
 
 class MissionTest : public MapTest {
