@@ -3,6 +3,7 @@
 
 #include "engine/physics/character_controller.h"
 #include "engine/render/render_components.h"
+#include "game/flow/info_player.h"
 #include "game/level/box_mission.h"
 #include "game/level/check_point.h"
 #include "game/level/check_point2.h"
@@ -111,11 +112,14 @@ TEST_F(PickupTest, BoxesCountOnlyDuringPlayWhileCoinsPayAlways) {
     Object* coin = Spawn("level/coin");
     coin->SetPosition({1, 0, 2});
     gm->isPlayGame = false;
+    game::InfoPlayer::CoinPlayer = 5;
 
     box->GetComponent<game::BoxMission>()->OnTriggerEnter(CharacterContact());
     EXPECT_TRUE(box->ActiveSelf());
     coin->GetComponent<game::CoinManager>()->OnTriggerEnter(CharacterContact());
     EXPECT_FALSE(coin->ActiveSelf());
+    EXPECT_EQ(game::InfoPlayer::CoinPlayer, 6);  // paid and stored at once
+    EXPECT_EQ(Store().GetInt("CoinPlayer", 0), 6);
     auto sparkles = LiveEffects(PoolObjectType::FxCoin);
     ASSERT_EQ(sparkles.size(), 1u);
     EXPECT_TRUE(sparkles[0]->ActiveSelf());

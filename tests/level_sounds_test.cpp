@@ -1,5 +1,4 @@
-// Which sound every level object asks the sound player for, and when it stays silent. Runs once
-// the sound player plays through the recording device; skipped while it does not.
+// Which sound every level object asks the sound player for, and when it stays silent.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -50,10 +49,6 @@ protected:
         engine->FinishConstruction(holder);
         AudioManager::instance = Ref<AudioManager>(audio);
         Pool();
-
-        audio->PlayAudio(true, false, 1.0f, audio->audioGame, audio->audioClipClick);
-        if (PlayedClips().empty()) GTEST_SKIP() << "the sound player does not play yet";
-        Silence();
     }
     void Silence() { engine->GetService<AudioSystem>()->NullDevice()->ClearEvents(); }
 

@@ -19,7 +19,8 @@ void FaceMainCamera(Object& object) {
     if (ControlerPlayer* player = ControlerPlayer::instance.Get()) camera = player->cameraGame.Get();
     if (!camera)
         if (auto* cameras = object.GetEngine().GetService<CameraSystem>()) camera = cameras->Main();
-    if (camera) object.LookAt(camera->GetObject().Position());
+    // Text reads correctly looking along its +Z, so +Z points from the camera through the label.
+    if (camera) object.LookAt(2.0f * object.Position() - camera->GetObject().Position());
 }
 
 void SetText(const Ref<TextMesh>& text, const std::string& value) {
