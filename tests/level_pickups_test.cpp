@@ -62,7 +62,8 @@ TEST_F(PickupTest, StageLabelsNumberStagesAcrossAllMapsAfterAShortWait) {
         Run(0.05f);
         EXPECT_EQ(Label(points[0]), c.first);
         EXPECT_EQ(Label(points[1]), c.second);
-        EXPECT_EQ(Field(*points[1]->GetComponent<game::CheckPoint>(), "allPointFinish"), c.map == 2 ? 9 : 0);
+        EXPECT_EQ(Field(*points[1]->GetComponent<game::CheckPoint>(), "allPointFinish"),
+                  c.map == 2 ? 9 : 0);
     }
 }
 
@@ -77,8 +78,8 @@ TEST_F(PickupTest, WallsOfStagesAlreadyPassedAreHiddenAtOrBehindTheFrontier) {
         Frames(1);
         for (int i = 0; i < 4; ++i) {
             bool shown = points[i]->Find("WallFinish")->ActiveSelf();
-            EXPECT_EQ(shown, !(c.hidesPassed && i < 2)) << "frontier " << c.frontierMap << "/" << c.frontierStage
-                                                         << " wall " << i;
+            EXPECT_EQ(shown, !(c.hidesPassed && i < 2))
+                << "frontier " << c.frontierMap << "/" << c.frontierStage << " wall " << i;
         }
     }
 }
