@@ -1,6 +1,7 @@
 // Checkpoints, mid-stage markers, coins and mission boxes as the player meets them.
 #include <gtest/gtest.h>
 
+#include "engine/camera/camera.h"
 #include "engine/physics/character_controller.h"
 #include "engine/render/render_components.h"
 #include "game/flow/info_player.h"
@@ -64,6 +65,21 @@ TEST_F(PickupTest, StageLabelsNumberStagesAcrossAllMapsAfterAShortWait) {
         EXPECT_EQ(Label(points[1]), c.second);
         EXPECT_EQ(Field(*points[1]->GetComponent<game::CheckPoint>(), "allPointFinish"),
                   c.map == 2 ? 9 : 0);
+    }
+}
+
+TEST_F(PickupTest, LabelsTurnTheirReadableSideToTheMainCamera) {
+    Object* camera = engine->CreateObject("Camera");
+    camera->AddComponent<Camera>();
+    camera->SetPosition({6, 4, -8});
+    Object* checkpoint = MapWithCheckpoints(1)[0];
+    Object* marker = Spawn("level/point_mid");
+    marker->SetPosition({-3, 0, 5});
+    Frames(2);
+    // Text reads correctly looking along its +Z, so +Z must point from the camera to the label.
+    for (Object* label : {checkpoint->Find("Label"), marker->Find("Label")}) {
+        glm::vec3 away = glm::normalize(label->Position() - camera->Position());
+        EXPECT_NEAR(glm::dot(label->Forward(), away), 1.0f, 1e-3f) << label->Path();
     }
 }
 
