@@ -86,8 +86,11 @@ float YawError(const Camera& cam, glm::vec3 world) {
 
 RouteFollower::RouteFollower(Engine& engine, FrameDriver& driver, const game::StageRoute& route)
     : engine_(engine), driver_(driver), route_(const_cast<game::StageRoute*>(&route)) {
-    if (std::string problem = route.Check(); !problem.empty()) Fail(problem);
     BeginStep();
+    if (std::string problem = route.Check(); !problem.empty()) {
+        state_ = State::Failed;
+        failure_ = "the route cannot be played: " + problem;
+    }
 }
 
 RouteFollower::~RouteFollower() { Release(); }
@@ -287,8 +290,9 @@ bool RouteFollower::TickKeypad(const RouteStep& s) {
     }
     if (phase_ == 2) {  // the confirm key was tapped: the door must open
         if (Now() - phaseStart_ < 0.5) return false;
+        // A right code opens the door and keeps the typed digits; a wrong one clears them.
         Animator* anim = door->aniDoor.Get();
-        if (!anim || anim->GetBool("OpenDoor")) return true;
+        if ((anim && anim->GetBool("OpenDoor")) || door->passwordInputPlayer == codeShown_) return true;
         Fail("the code " + codeShown_ + " did not open the keypad door");
         return false;
     }
