@@ -29,7 +29,8 @@ public:
     float amplitude = 4.0f, period = 4.0f;
     void Update() override {
         float t = float(GetEngine().Time());
-        GetObject().SetPosition(start + glm::vec3(amplitude * std::sin(6.2831853f * t / period), 0, 0));
+        GetObject().SetPosition(start +
+                                glm::vec3(amplitude * std::sin(6.2831853f * t / period), 0, 0));
     }
 };
 
@@ -50,7 +51,8 @@ protected:
     void BuildHud() {
         Object* canvas = engine->CreateObject("Canvas");
         canvas->AddComponent<Canvas>();
-        auto rect = [&](const char* name, Object* parent, glm::vec2 anchor, glm::vec2 pos, glm::vec2 size) {
+        auto rect = [&](const char* name, Object* parent, glm::vec2 anchor, glm::vec2 pos,
+                        glm::vec2 size) {
             Object* o = engine->CreateObject(name, parent);
             auto* rt = o->AddComponent<RectTransform>();
             rt->anchorMin = rt->anchorMax = anchor;
@@ -63,16 +65,19 @@ protected:
         controller->joystick = stick->AddComponent<Joystick>();
         Object* jump = rect("Jump", canvas, {1, 0}, {-250, 250}, {220, 220});
         jump->AddComponent<Button>()->onClick.push_back(
-            {.target = Ref<Object>(&controller->GetObject()), .method = "ControlerPlayer.EventJump"});
+            {.target = Ref<Object>(&controller->GetObject()),
+             .method = "ControlerPlayer.EventJump"});
         controller->btnJump = jump;
         Object* swim = rect("Swim", canvas, {1, 0}, {-250, 250}, {10, 10});
-        for (auto [name, y, up] : {std::tuple{"Up", 120.0f, "true"}, std::tuple{"Down", -120.0f, "false"}}) {
-            auto* h = rect(name, swim, {0.5f, 0.5f}, {0, y}, {200, 200})->AddComponent<PointerHandlers>();
+        for (auto [name, y, up] :
+             {std::tuple{"Up", 120.0f, "true"}, std::tuple{"Down", -120.0f, "false"}}) {
+            auto* h =
+                rect(name, swim, {0.5f, 0.5f}, {0, y}, {200, 200})->AddComponent<PointerHandlers>();
             h->onPointerDown.push_back({.target = Ref<Object>(&controller->GetObject()),
                                         .method = "ControlerPlayer.EventDownUpDownSwim",
                                         .argument = up});
-            h->onPointerUp.push_back(
-                {.target = Ref<Object>(&controller->GetObject()), .method = "ControlerPlayer.EventUpUpDownSwim"});
+            h->onPointerUp.push_back({.target = Ref<Object>(&controller->GetObject()),
+                                      .method = "ControlerPlayer.EventUpUpDownSwim"});
         }
         swim->SetActive(false);
         controller->btnSwimUpDown = swim;
@@ -86,7 +91,9 @@ protected:
     // Plays the route to its end, or for at most `seconds`.
     app::RouteFollower::State Play(float seconds = 60.0f) {
         follower = std::make_unique<app::RouteFollower>(*engine, *driver, *route);
-        for (int i = 0; i < int(seconds * 60) && follower->GetState() == app::RouteFollower::State::Running; ++i) {
+        for (int i = 0;
+             i < int(seconds * 60) && follower->GetState() == app::RouteFollower::State::Running;
+             ++i) {
             input->BeginFrame();
             follower->BeforeFrame();
             driver->Frame(1.0f / 60.0f);
@@ -105,9 +112,9 @@ TEST_F(RouteFollowerTest, RunsJumpsAndClimbsToTheEndWithTheCameraTurnedAside) {
     // The stick is read relative to the camera's yaw: a camera looking along +x must not
     // change where the character goes.
     camera->GetObject().SetEulerAngles({10, 90, 0});
-    Box("Step", "Untagged", {0, 0.3f, 8}, {4, 0.6f, 2}, false);             // too high to walk onto
-    Box("Ledge", "Untagged", {8, 1.5f, 8}, {4, 3, 4}, false);               // top at 3
-    Box("Ladder", "Ladder", {8, 1.75f, 5.6f}, {1.2f, 3.5f, 0.8f}, true);   // up its front face
+    Box("Step", "Untagged", {0, 0.3f, 8}, {4, 0.6f, 2}, false);           // too high to walk onto
+    Box("Ledge", "Untagged", {8, 1.5f, 8}, {4, 3, 4}, false);             // top at 3
+    Box("Ladder", "Ladder", {8, 1.75f, 5.6f}, {1.2f, 3.5f, 0.8f}, true);  // up its front face
     Add("run", {-2, 0, 3});
     Add("run", {0, 0, 5.5f});
     Add("jump", {0, 0.6f, 8});
@@ -158,7 +165,8 @@ TEST_F(RouteFollowerTest, WaitingForTheMovingObstacleSavesTheRunThroughIt) {
     };
     while (!approaching()) Frame();
     ASSERT_EQ(Play(), State::Failed);
-    EXPECT_NE(follower->Failure().find("the character died"), std::string::npos) << follower->Failure();
+    EXPECT_NE(follower->Failure().find("the character died"), std::string::npos)
+        << follower->Failure();
     EXPECT_NE(follower->Failure().find("step 1 (run)"), std::string::npos) << follower->Failure();
 }
 
@@ -173,14 +181,20 @@ TEST_F(RouteFollowerTest, TypesTheCodeShownOnTheHiddenTextIntoTheKeypad) {
     Object* hidden = engine->CreateObject("Hidden", nullptr);
     door->txtPasswordHide = hidden->AddComponent<TextMesh>();
     auto key = [&](const std::string& number, bool check, bool clear, glm::vec3 at) {
-        Object* k = engine->CreateObject("Key" + number + (check ? "OK" : clear ? "C" : ""), keypad);
+        Object* k = engine->CreateObject("Key" + number +
+                                             (check   ? "OK"
+                                              : clear ? "C"
+                                                      : ""),
+                                         keypad);
         k->layer = kKeypadLayer;
         k->SetPosition(at);
         k->AddComponent<BoxCollider>()->size = {0.25f, 0.25f, 0.1f};
         auto* n = k->AddComponent<game::NumberPassword>();
         n->number = number, n->isCheck = check, n->isClear = clear;
     };
-    for (int d = 0; d < 10; ++d) key(std::to_string(d), false, false, {-1.2f + 0.3f * float(d % 5), 1.2f + 0.3f * float(d / 5), 4});
+    for (int d = 0; d < 10; ++d)
+        key(std::to_string(d), false, false,
+            {-1.2f + 0.3f * float(d % 5), 1.2f + 0.3f * float(d / 5), 4});
     key("", true, false, {0.6f, 1.2f, 4});
     key("", false, true, {0.6f, 1.5f, 4});
     engine->FinishConstruction(keypad);
@@ -211,7 +225,9 @@ TEST_F(RouteFollowerTest, GoesThroughTheDoorThatInvRandomMarks) {
         box->isTrigger = true;
         engine->CreateObject("Mark", d)->SetLocalPosition({0, -1.2f, 0});
     }
-    for (float x : {-4.75f, -1.5f, 1.5f, 4.75f}) Box("Wall", "Untagged", {x, 1.5f, 8}, {x == -1.5f || x == 1.5f ? 1.0f : 1.5f, 3, 0.4f}, false);
+    for (float x : {-4.75f, -1.5f, 1.5f, 4.75f})
+        Box("Wall", "Untagged", {x, 1.5f, 8}, {x == -1.5f || x == 1.5f ? 1.0f : 1.5f, 3, 0.4f},
+            false);
     Object* mark = engine->CreateObject("Safe", map);
     manager->randomDoors.push_back({.prRandom = doors, .invRandom = mark});
     gm->mapNow = manager;

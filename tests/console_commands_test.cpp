@@ -1,8 +1,8 @@
 // The automation console in-process: every command against a small scene built in code, with
 // what a script would see in the JSON answers and what the game would see of the input.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "app/headless_app.h"
@@ -35,7 +35,8 @@ public:
     }
     void Handlers(HandlerTable& t) override {
         t.Add("Hit", [this] { log.push_back("Hit"); });
-        t.Add("Pick", std::function<void(int)>([this](int n) { log.push_back("Pick:" + std::to_string(n)); }));
+        t.Add("Pick", std::function<void(int)>(
+                          [this](int n) { log.push_back("Pick:" + std::to_string(n)); }));
     }
 };
 
@@ -60,7 +61,8 @@ protected:
         probes[1]->buddy = &probes[0]->GetObject();
     }
 
-    Object* Rect(const std::string& name, glm::vec2 position, glm::vec2 size, Object* parent = nullptr) {
+    Object* Rect(const std::string& name, glm::vec2 position, glm::vec2 size,
+                 Object* parent = nullptr) {
         Object* o = game.GetEngine().CreateObject(name, parent ? parent : canvasObject);
         auto* rt = o->AddComponent<RectTransform>();
         rt->anchoredPosition = position;
@@ -68,10 +70,11 @@ protected:
         o->AddComponent<Image>();
         return o;
     }
-    Button* MakeButton(const std::string& name, glm::vec2 position, ConsoleProbe* target, const std::string& method,
-                       const std::string& argument = "") {
+    Button* MakeButton(const std::string& name, glm::vec2 position, ConsoleProbe* target,
+                       const std::string& method, const std::string& argument = "") {
         auto* b = Rect(name, position, {200, 100})->AddComponent<Button>();
-        b->onClick.push_back({.target = Ref<Object>(&target->GetObject()), .method = method, .argument = argument});
+        b->onClick.push_back(
+            {.target = Ref<Object>(&target->GetObject()), .method = method, .argument = argument});
         return b;
     }
     json Run(const std::string& line) {
@@ -135,7 +138,8 @@ TEST_F(ConsoleTest, BadLinesAnswerAnErrorAndTheConsoleGoesOn) {
         {"press", "Class[#N].Method"},
         {"press ConsoleProbe", "Class[#N].Method"},
     };
-    for (const Case& c : cases) EXPECT_NE(ErrorOf(c.line).find(c.mentions), std::string::npos) << c.line;
+    for (const Case& c : cases)
+        EXPECT_NE(ErrorOf(c.line).find(c.mentions), std::string::npos) << c.line;
     EXPECT_NEAR(ValueOf("frames 1")["time"].get<double>(), 1.0 / 60.0, 1e-4);
 }
 
@@ -150,7 +154,8 @@ TEST_F(ConsoleTest, PressTapsTheVisibleButtonThroughThePointer) {
 
     // Hidden buttons are not found; the error says what was looked for.
     canvasObject->Find("Go")->SetActive(false);
-    EXPECT_NE(ErrorOf("press ConsoleProbe.Hit").find("no visible button bound to ConsoleProbe.Hit"), std::string::npos);
+    EXPECT_NE(ErrorOf("press ConsoleProbe.Hit").find("no visible button bound to ConsoleProbe.Hit"),
+              std::string::npos);
     EXPECT_EQ(probes[0]->log.size(), 1u);
 }
 
@@ -166,7 +171,8 @@ TEST_F(ConsoleTest, PressPicksTheInstanceByIndexAndTheButtonByArgument) {
     EXPECT_EQ(probes[1]->log, std::vector<std::string>{"Pick:2"});
 
     EXPECT_NE(ErrorOf("press ConsoleProbe.Pick").find("several arguments"), std::string::npos);
-    EXPECT_NE(ErrorOf("press ConsoleProbe#1.Pick 1").find("visible ones take: '2'"), std::string::npos);
+    EXPECT_NE(ErrorOf("press ConsoleProbe#1.Pick 1").find("visible ones take: '2'"),
+              std::string::npos);
     EXPECT_NE(ErrorOf("press ConsoleProbe#2.Pick 1").find("only 2 live"), std::string::npos);
     EXPECT_EQ(probes[0]->log.size() + probes[1]->log.size(), 3u);
 }
@@ -175,7 +181,8 @@ TEST_F(ConsoleTest, APressUnderAnOverlayIsBlockedAndReachesNothing) {
     MakeButton("Go", {0, 0}, probes[0], "ConsoleProbe.Hit");
     Object* cover = Rect("Cover", {0, 0}, {1920, 1080});
     game.Step();
-    EXPECT_NE(ErrorOf("press ConsoleProbe.Hit").find("was blocked by Canvas/Cover"), std::string::npos);
+    EXPECT_NE(ErrorOf("press ConsoleProbe.Hit").find("was blocked by Canvas/Cover"),
+              std::string::npos);
     EXPECT_TRUE(probes[0]->log.empty());
     cover->SetActive(false);
     EXPECT_TRUE(Run("press ConsoleProbe.Hit")["ok"].get<bool>());
@@ -185,7 +192,8 @@ TEST_F(ConsoleTest, APressUnderAnOverlayIsBlockedAndReachesNothing) {
 TEST_F(ConsoleTest, TapAndDragUseReferenceUnitsOnAnyScreen) {
     // A half-size screen: reference coordinates still name the same place.
     game.Driver().SetScreen({960, 540});
-    MakeButton("Corner", {-760, 390}, probes[0], "ConsoleProbe.Hit");  // centre at reference (200, 150)
+    MakeButton("Corner", {-760, 390}, probes[0],
+               "ConsoleProbe.Hit");  // centre at reference (200, 150)
     Object* pad = Rect("Pad", {500, -300}, {400, 300});
     auto* drag = pad->AddComponent<DragProbe>();
     game.Step();
@@ -304,7 +312,8 @@ TEST_F(ConsoleTest, TeleportMovesTheCharacterThroughItsCapsule) {
     // The capsule moved along: a move from here starts here.
     cc->Move({1, 0, 0});
     EXPECT_NEAR(body->Position().x, 4.0f, 1e-2f);
-    EXPECT_EQ(ValueOf("teleport Spot Two")["position"], json::array({-4.0, 0.0, 6.0}));  // paths may hold spaces
+    EXPECT_EQ(ValueOf("teleport Spot Two")["position"],
+              json::array({-4.0, 0.0, 6.0}));  // paths may hold spaces
     EXPECT_NEAR(body->Position().z, 6.0f, 1e-3f);
 }
 

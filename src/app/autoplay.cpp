@@ -6,6 +6,7 @@
 #include "app/frame_driver.h"
 #include "app/headless_app.h"
 #include "app/scene_query.h"
+#include "engine/content/template.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
@@ -44,7 +45,9 @@ AutoplayDriver::AutoplayDriver(Engine& engine, FrameDriver& driver, int onlyMap)
 
 AutoplayDriver::~AutoplayDriver() = default;
 
-std::vector<StageOutcome> AutoplayDriver::TakeOutcomes() { return std::exchange(outcomes_, {}); }
+std::vector<StageOutcome> AutoplayDriver::TakeOutcomes() {
+    return std::exchange(outcomes_, {});
+}
 
 void AutoplayDriver::Enter(Phase p) {
     phase_ = p;
@@ -119,10 +122,14 @@ void AutoplayDriver::BeforeFrame() {
         }
         case Phase::Follow:
         case Phase::RouteDone: {
-            bool won = gm && (gm->indexMapNow != map_ || gm->indexCheckPointNow != stage_ || gm->isEndGame);
+            bool won = gm && (gm->indexMapNow != map_ || gm->indexCheckPointNow != stage_ ||
+                              gm->isEndGame);
             if (won) {
                 follower_->Release();
-                Finish({.map = map_, .stage = stage_, .won = true, .seconds = engine_.Time() - stageStart_});
+                Finish({.map = map_,
+                        .stage = stage_,
+                        .won = true,
+                        .seconds = engine_.Time() - stageStart_});
                 return Enter(Phase::WinPanel);
             }
             if (phase_ == Phase::Follow) {
@@ -135,7 +142,9 @@ void AutoplayDriver::BeforeFrame() {
                 return;
             }
             if (inPhase > kWinGrace) {
-                Finish({.map = map_, .stage = stage_, .why = "the route ended but the stage was not won"});
+                Finish({.map = map_,
+                        .stage = stage_,
+                        .why = "the route ended but the stage was not won"});
                 Enter(Phase::Finished);
             }
             return;
@@ -150,8 +159,31 @@ void AutoplayDriver::BeforeFrame() {
             if (TapControl("PanelWin.EventNext")) return Enter(Phase::WaitPlay);
             if (inPhase > kPanelTimeout) stuck("after the win no win-panel button showed");
             return;
-        case Phase::Finished: return;
+        case Phase::Finished:
+            return;
     }
+}
+
+namespace {
+
+bool HoldsRoute(const nlohmann::json& node) {
+    if (node.is_object()) {
+        if (auto t = node.find("type"); t != node.end() && *t == "StageRoute") return true;
+        for (const auto& [key, value] : node.items())
+            if (HoldsRoute(value)) return true;
+    } else if (node.is_array()) {
+        for (const auto& value : node)
+            if (HoldsRoute(value)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ContentHasRoutes(const game::DataGame& data) {
+    for (const game::DataMap& map : data.dataMaps)
+        if (map.MapGame && HoldsRoute(map.MapGame->root)) return true;
+    return false;
 }
 
 int RunAutoplay(const AutoplayDesc& desc, std::ostream& out) {
@@ -161,7 +193,8 @@ int RunAutoplay(const AutoplayDesc& desc, std::ostream& out) {
         auto store = std::make_unique<MemoryStore>();
         store->SetInt(game::PlayerKeys::MapPlayer, map);
         store->SetInt(game::PlayerKeys::CheckPointPlayer, stage);
-        HeadlessGame game({.contentDir = desc.contentDir, .store = std::move(store), .seed = desc.seed});
+        HeadlessGame game(
+            {.contentDir = desc.contentDir, .store = std::move(store), .seed = desc.seed});
         auto content = game::LoadDataGame(game.GetEngine(), game::kDataGameName);
         if (!content) {
             out << "autoplay: " << content.error() << '\n';
@@ -171,6 +204,12 @@ int RunAutoplay(const AutoplayDesc& desc, std::ostream& out) {
         if (map >= int(data.dataMaps.size())) {
             if (desc.map >= 0) out << "autoplay: there is no map " << desc.map << '\n';
             break;
+        }
+        if (played == 0 && !ContentHasRoutes(data)) {
+            // Said in words the test suite recognises, so a content without any route yet is
+            // told apart from a route that fails.
+            out << "autoplay: the content has no stage routes yet; no stage can be played\n";
+            return 1;
         }
         if (Status started = game.Start(); !started) {
             out << "autoplay: cannot start: " << started.error() << '\n';
@@ -183,7 +222,9 @@ int RunAutoplay(const AutoplayDesc& desc, std::ostream& out) {
             game.Driver().Frame(HeadlessGame::kFrameSeconds);
         }
         std::vector<StageOutcome> outcomes = driver.TakeOutcomes();
-        if (!driver.Finished()) outcomes.push_back({.map = map, .stage = stage, .why = "the game ran an hour without an end"});
+        if (!driver.Finished())
+            outcomes.push_back(
+                {.map = map, .stage = stage, .why = "the game ran an hour without an end"});
         for (const StageOutcome& o : outcomes) {
             out << o.Line() << '\n';
             ++played;
@@ -195,7 +236,8 @@ int RunAutoplay(const AutoplayDesc& desc, std::ostream& out) {
         // Go on from the stage after the failed one, in a fresh game.
         map = outcomes.back().map;
         stage = outcomes.back().stage + 1;
-        if (map < int(data.dataMaps.size()) && stage >= int(data.dataMaps[size_t(map)].missionLevels.size())) {
+        if (map < int(data.dataMaps.size()) &&
+            stage >= int(data.dataMaps[size_t(map)].missionLevels.size())) {
             ++map;
             stage = 0;
         }

@@ -2,9 +2,8 @@
 // The autoplay: plays the content's stages by their routes with real input, through the home
 // panel's play button and the real win panels, and tells for every stage whether it was won.
 // AutoplayDriver is the per-frame part the headless run and the window's attract mode share.
-#include <glm/glm.hpp>
-
 #include <cstdint>
+#include <glm/glm.hpp>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -16,6 +15,9 @@
 namespace hs {
 class Engine;
 }
+namespace hs::game {
+struct DataGame;
+}
 
 namespace hs::app {
 
@@ -26,8 +28,8 @@ struct StageOutcome {
     int map = 0;
     int stage = 0;
     bool won = false;
-    double seconds = 0.0;  ///< game time from the start of play to the win
-    std::string why;       ///< the failure: where and why
+    double seconds = 0.0;    ///< game time from the start of play to the win
+    std::string why;         ///< the failure: where and why
     bool flowStuck = false;  ///< the game's flow (panels, play) got stuck, not the route
     /// "map 0 stage 1: won in 12.3 s" or "map 0 stage 1: failed: ...".
     std::string Line() const;
@@ -70,6 +72,9 @@ private:
     std::vector<glm::vec2> tap_;  // a tap in progress: where, until both its frames ran
     int tapFrame_ = 0;
 };
+
+/// True when any map template of the content carries a StageRoute.
+bool ContentHasRoutes(const game::DataGame& data);
 
 /// How a headless autoplay starts.
 struct AutoplayDesc {

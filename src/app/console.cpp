@@ -24,7 +24,8 @@ namespace {
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr long kMaxFrames = 10'000'000;  // about 46 hours of play: a typo guard, not a limit
 constexpr const char* kCommands =
-    "frames, wait, press, tap, drag, joystick, key, get, find, teleport, store, ads, screenshot, quit";
+    "frames, wait, press, tap, drag, joystick, key, get, find, teleport, store, ads, screenshot, "
+    "quit";
 
 bool ParseFloat(const std::string& text, float& out) {
     if (text.empty()) return false;
@@ -52,7 +53,9 @@ std::string_view RestAfter(std::string_view line, size_t words) {
     return line.substr(i, end - i);
 }
 
-std::string PathOr(const Object* o, const char* none) { return o ? o->Path() : none; }
+std::string PathOr(const Object* o, const char* none) {
+    return o ? o->Path() : none;
+}
 
 // The value under key with its own type, or null when absent. A typed read gives its default
 // for an absent key or another type, so a read that ignores its default found that type.
@@ -97,8 +100,12 @@ void TidyNumbers(nlohmann::json& j) {
 
 }  // namespace
 
-nlohmann::json ConsoleOk(nlohmann::json value) { return {{"ok", true}, {"value", std::move(value)}}; }
-nlohmann::json ConsoleError(const std::string& message) { return {{"ok", false}, {"error", message}}; }
+nlohmann::json ConsoleOk(nlohmann::json value) {
+    return {{"ok", true}, {"value", std::move(value)}};
+}
+nlohmann::json ConsoleError(const std::string& message) {
+    return {{"ok", false}, {"error", message}};
+}
 
 std::vector<std::string> SplitWords(std::string_view line) {
     std::vector<std::string> out;
@@ -159,33 +166,52 @@ void Console::AfterFrame() {
     Pump();
 }
 
-std::vector<std::string> Console::TakeAnswers() { return std::exchange(answers_, {}); }
+std::vector<std::string> Console::TakeAnswers() {
+    return std::exchange(answers_, {});
+}
 
 void Console::Answer(const nlohmann::json& reply) {
     nlohmann::json tidy = reply;
     TidyNumbers(tidy);
     answers_.push_back(tidy.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
-void Console::Ok(nlohmann::json value) { Answer(ConsoleOk(std::move(value))); }
-void Console::Error(const std::string& message) { Answer(ConsoleError(message)); }
+void Console::Ok(nlohmann::json value) {
+    Answer(ConsoleOk(std::move(value)));
+}
+void Console::Error(const std::string& message) {
+    Answer(ConsoleError(message));
+}
 
 void Console::Run(std::string_view line) {
     Args a = SplitWords(line);
     if (a.empty() || a[0].front() == '#') return;
     const std::string& c = a[0];
-    if (c == "frames") CmdFrames(a);
-    else if (c == "wait") CmdWait(a);
-    else if (c == "press") CmdPress(a);
-    else if (c == "tap") CmdTap(a);
-    else if (c == "drag") CmdDrag(a);
-    else if (c == "joystick") CmdJoystick(a);
-    else if (c == "key") CmdKey(a);
-    else if (c == "get") CmdGet(a);
-    else if (c == "find") CmdFind(a);
-    else if (c == "teleport") CmdTeleport(a, RestAfter(line, 1));
-    else if (c == "store") CmdStore(a, line);
-    else if (c == "ads") CmdAds(a);
-    else if (c == "screenshot") CmdScreenshot(a);
+    if (c == "frames")
+        CmdFrames(a);
+    else if (c == "wait")
+        CmdWait(a);
+    else if (c == "press")
+        CmdPress(a);
+    else if (c == "tap")
+        CmdTap(a);
+    else if (c == "drag")
+        CmdDrag(a);
+    else if (c == "joystick")
+        CmdJoystick(a);
+    else if (c == "key")
+        CmdKey(a);
+    else if (c == "get")
+        CmdGet(a);
+    else if (c == "find")
+        CmdFind(a);
+    else if (c == "teleport")
+        CmdTeleport(a, RestAfter(line, 1));
+    else if (c == "store")
+        CmdStore(a, line);
+    else if (c == "ads")
+        CmdAds(a);
+    else if (c == "screenshot")
+        CmdScreenshot(a);
     else if (c == "quit") {
         Ok();
         quit_ = true;
@@ -210,7 +236,8 @@ glm::vec2 Console::ToReference(glm::vec2 screen) const {
 void Console::CmdFrames(const Args& a) {
     long n = 0;
     if (a.size() != 2 || !ParseLong(a[1], n) || n < 0 || n > kMaxFrames)
-        return Error("frames: expected a whole number of frames, 0 to " + std::to_string(kMaxFrames));
+        return Error("frames: expected a whole number of frames, 0 to " +
+                     std::to_string(kMaxFrames));
     Queue({.framesLeft = n, .answer = [this] { return ConsoleOk({{"time", engine_.Time()}}); }});
 }
 
@@ -238,16 +265,19 @@ void Console::CmdTap(const Args& a) {
     glm::vec2 screen = ToScreen(ref);
     UiPointTest test;
     if (auto* ui = engine_.GetService<UiSystem>()) test = ui->TestPoint(screen);
-    nlohmann::json value = {{"hit", test.hit ? nlohmann::json(test.hit->Path()) : nlohmann::json(nullptr)},
-                            {"target", test.pressTarget ? nlohmann::json(test.pressTarget->Path()) : nlohmann::json(nullptr)}};
+    nlohmann::json value = {
+        {"hit", test.hit ? nlohmann::json(test.hit->Path()) : nlohmann::json(nullptr)},
+        {"target",
+         test.pressTarget ? nlohmann::json(test.pressTarget->Path()) : nlohmann::json(nullptr)}};
     QueueTap(screen, [value] { return ConsoleOk(value); });
 }
 
 void Console::CmdDrag(const Args& a) {
     glm::vec2 from, to;
     float seconds = 0;
-    if (a.size() != 6 || !ParseFloat(a[1], from.x) || !ParseFloat(a[2], from.y) || !ParseFloat(a[3], to.x) ||
-        !ParseFloat(a[4], to.y) || !ParseFloat(a[5], seconds) || seconds < 0 || seconds > 600)
+    if (a.size() != 6 || !ParseFloat(a[1], from.x) || !ParseFloat(a[2], from.y) ||
+        !ParseFloat(a[3], to.x) || !ParseFloat(a[4], to.y) || !ParseFloat(a[5], seconds) ||
+        seconds < 0 || seconds > 600)
         return Error("drag: expected X1 Y1 X2 Y2 SECONDS (reference units, 0 to 600 s)");
     glm::vec2 p0 = ToScreen(from) / host_.pointerScale, p1 = ToScreen(to) / host_.pointerScale;
     long steps = std::max(1L, std::lround(seconds / kFrame));
@@ -262,7 +292,8 @@ void Console::CmdDrag(const Args& a) {
 }
 
 void Console::CmdKey(const Args& a) {
-    if (a.size() != 3 || (a[2] != "down" && a[2] != "up")) return Error("key: expected NAME down|up");
+    if (a.size() != 3 || (a[2] != "down" && a[2] != "up"))
+        return Error("key: expected NAME down|up");
     if (!Input::ScancodeFromName(a[1])) return Error("key: unknown key name '" + a[1] + "'");
     bool down = a[2] == "down";
     std::string name = a[1];
@@ -283,7 +314,8 @@ void Console::CmdJoystick(const Args& a) {
     }
     Joystick* stick = PlayerJoystick(engine_);
     auto* area = stick ? stick->GetComponent<RectTransform>() : nullptr;
-    if (!stick || !area || !stick->IsActiveAndEnabled()) return Error("joystick: no on-screen joystick is visible");
+    if (!stick || !area || !stick->IsActiveAndEnabled())
+        return Error("joystick: no on-screen joystick is visible");
     UiRect r = area->ScreenRect();
     glm::vec2 point = r.Center() + glm::vec2(axes.x, -axes.y) * glm::vec2(r.width, r.height) * 0.5f;
     std::string blocked;
@@ -291,7 +323,8 @@ void Console::CmdJoystick(const Args& a) {
         auto* ui = engine_.GetService<UiSystem>();
         UiPointTest test = ui ? ui->TestPoint(point) : UiPointTest{};
         if (test.pressTarget != &stick->GetObject())
-            blocked = "joystick: the press at the stick was blocked by " + PathOr(test.hit, "nothing");
+            blocked =
+                "joystick: the press at the stick was blocked by " + PathOr(test.hit, "nothing");
     }
     Ref<Joystick> ref(stick);
     Pending hold{.framesLeft = 1, .answer = [ref, blocked] {
@@ -309,7 +342,8 @@ void Console::CmdPress(const Args& a) {
     size_t dot = spec.find('.');
     std::string typeName;
     size_t index = 0;
-    if (dot == std::string::npos || dot + 1 == spec.size() || !SplitClassIndex(spec.substr(0, dot), typeName, index))
+    if (dot == std::string::npos || dot + 1 == spec.size() ||
+        !SplitClassIndex(spec.substr(0, dot), typeName, index))
         return Error("press: expected Class[#N].Method, got '" + spec + "'");
     std::string method = typeName + spec.substr(dot);
     const std::string* wantArg = a.size() == 3 ? &a[2] : nullptr;
@@ -318,7 +352,8 @@ void Console::CmdPress(const Args& a) {
     if (spec.find('#') < dot) {
         std::vector<Component*> all = ComponentsOfType(engine_, typeName);
         if (index >= all.size())
-            return Error("press: '" + spec.substr(0, dot) + "': only " + std::to_string(all.size()) + " live " + typeName);
+            return Error("press: '" + spec.substr(0, dot) + "': only " +
+                         std::to_string(all.size()) + " live " + typeName);
         wantTarget = &all[index]->GetObject();
     }
     auto* ui = engine_.GetService<UiSystem>();
@@ -355,8 +390,8 @@ void Console::CmdPress(const Args& a) {
     if (!wantArg)
         for (const Candidate& c : found)
             if (c.argument != found.front().argument)
-                return Error("press: " + spec + " is bound with several arguments; give one ('" + found.front().argument +
-                             "', '" + c.argument + "', ...)");
+                return Error("press: " + spec + " is bound with several arguments; give one ('" +
+                             found.front().argument + "', '" + c.argument + "', ...)");
 
     const UiControlLookup& pick = found.front().control;
     UiPointTest test = ui->TestPoint(pick.screenCenter);
@@ -367,7 +402,9 @@ void Console::CmdPress(const Args& a) {
     std::string blocked;
     if (test.pressTarget != controlObject)
         blocked = "press: the tap on " + path + " was blocked by " + PathOr(test.hit, "nothing");
-    QueueTap(pick.screenCenter, [value, blocked] { return blocked.empty() ? ConsoleOk(value) : ConsoleError(blocked); });
+    QueueTap(pick.screenCenter, [value, blocked] {
+        return blocked.empty() ? ConsoleOk(value) : ConsoleError(blocked);
+    });
 }
 
 // --- queries ---------------------------------------------------------------------------------
@@ -386,7 +423,8 @@ void Console::CmdGet(const Args& a) {
     JsonDumpVisitor all;
     c.Fields(all);
     std::string names;
-    for (const auto& [name, unused] : all.Result().items()) names += (names.empty() ? "" : ", ") + name;
+    for (const auto& [name, unused] : all.Result().items())
+        names += (names.empty() ? "" : ", ") + name;
     Error("get: " + std::string(c.TypeName()) + " has no field '" + field + "'" +
           (names.empty() ? std::string(" (it declares none)") : "; its fields: " + names));
 }
@@ -400,7 +438,8 @@ void Console::CmdFind(const Args& a) {
         for (Object* o : ObjectsWithTag(engine_, tag)) list.push_back(DescribeObject(*o, true));
         return Ok(std::move(list));
     }
-    for (Component* c : ComponentsOfType(engine_, a[1])) list.push_back(DescribeObject(c->GetObject(), false));
+    for (Component* c : ComponentsOfType(engine_, a[1]))
+        list.push_back(DescribeObject(c->GetObject(), false));
     Ok(std::move(list));
 }
 
@@ -424,13 +463,15 @@ void Console::CmdStore(const Args& a, std::string_view line) {
     if (a.size() == 3 && a[1] == "get") {
         return Ok(StoredValueJson(*store, a[2]));
     }
-    if (a.size() < 5 || a[1] != "set") return Error("store: expected get KEY, or set KEY int|float|string VALUE");
+    if (a.size() < 5 || a[1] != "set")
+        return Error("store: expected get KEY, or set KEY int|float|string VALUE");
     const std::string& key = a[2];
     const std::string& type = a[3];
     std::string text(RestAfter(line, 4));
     if (type == "int") {
         long v = 0;
-        if (!ParseLong(text, v) || v < INT32_MIN || v > INT32_MAX) return Error("store: '" + text + "' is not a 32-bit integer");
+        if (!ParseLong(text, v) || v < INT32_MIN || v > INT32_MAX)
+            return Error("store: '" + text + "' is not a 32-bit integer");
         store->SetInt(key, int32_t(v));
         return Ok(int32_t(v));
     }
@@ -455,13 +496,15 @@ void Console::CmdAds(const Args& a) {
     if (!fill && !reward) return Error("ads: expected fill on|off, or reward complete|close");
     if (!host_.adsCommand) return Error("ads: the local ad network is not running");
     std::string reply = host_.adsCommand(a[1] + " " + a[2]);
-    if (reply.rfind("error:", 0) == 0) return Error("ads: " + reply.substr(reply.find_first_not_of(' ', 6)));
+    if (reply.rfind("error:", 0) == 0)
+        return Error("ads: " + reply.substr(reply.find_first_not_of(' ', 6)));
     Ok(reply);
 }
 
 void Console::CmdScreenshot(const Args& a) {
     if (a.size() != 2) return Error("screenshot: expected FILE");
-    if (!host_.requestScreenshot) return Error("screenshot: nothing is drawn without the window (--headless)");
+    if (!host_.requestScreenshot)
+        return Error("screenshot: nothing is drawn without the window (--headless)");
     std::string file = a[1];
     Pending shot{.framesLeft = 1, .answer = [file] { return ConsoleOk({{"file", file}}); }};
     shot.inputs.push_back([this, file] { host_.requestScreenshot(file); });

@@ -8,12 +8,10 @@
 // and AfterFrame after the engine frame, and the console answers once the command's frames have
 // run. Other commands answer at once. Input commands act through the real paths: the Input
 // service's pointer and keys, and a second touch for the on-screen joystick.
-#include <nlohmann/json.hpp>
-
-#include <glm/glm.hpp>
-
 #include <deque>
 #include <functional>
+#include <glm/glm.hpp>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,9 +67,9 @@ private:
     // One frame of a multi-frame command: input to apply before it.
     using FrameInput = std::function<void()>;
     struct Pending {
-        std::deque<FrameInput> inputs;  // input for the next frames, one entry per frame
-        long framesLeft = 0;            // frames still to run
-        double waitSeconds = 0.0;       // and at least this much unscaled time
+        std::deque<FrameInput> inputs;           // input for the next frames, one entry per frame
+        long framesLeft = 0;                     // frames still to run
+        double waitSeconds = 0.0;                // and at least this much unscaled time
         std::function<nlohmann::json()> answer;  // the whole reply once done
     };
 
@@ -101,7 +99,9 @@ private:
     glm::vec2 ToScreen(glm::vec2 reference) const;
     glm::vec2 ToReference(glm::vec2 screen) const;
 
-    bool Done(const Pending& p) const { return p.framesLeft <= 0 && waited_ + 1e-6 >= p.waitSeconds; }
+    bool Done(const Pending& p) const {
+        return p.framesLeft <= 0 && waited_ + 1e-6 >= p.waitSeconds;
+    }
 
     Engine& engine_;
     FrameDriver& driver_;

@@ -11,7 +11,8 @@ namespace hs::app {
 
 FrameDriver::FrameDriver(Engine& engine)
     : engine_(engine),
-      input_(engine.GetService<Input>() ? engine.GetService<Input>() : &engine.SetService(std::make_unique<Input>())),
+      input_(engine.GetService<Input>() ? engine.GetService<Input>()
+                                        : &engine.SetService(std::make_unique<Input>())),
       ui_(engine.GetService<UiSystem>()),
       cameras_(engine.GetService<CameraSystem>()) {}
 
@@ -41,7 +42,8 @@ void FrameDriver::Frame(float dt, float pointerScale) {
 }
 
 void FrameDriver::SetTouch(int id, std::optional<glm::vec2> position) {
-    auto it = std::find_if(touches_.begin(), touches_.end(), [&](const TouchState& t) { return t.id == id; });
+    auto it = std::find_if(touches_.begin(), touches_.end(),
+                           [&](const TouchState& t) { return t.id == id; });
     if (!position) {
         if (it != touches_.end()) it->down = false;
         return;

@@ -3,7 +3,6 @@
 // to the UI before the engine frame (so Update sees this frame's buttons and joystick), then the
 // engine runs its frame.
 #include <glm/glm.hpp>
-
 #include <optional>
 #include <vector>
 

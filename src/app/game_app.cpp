@@ -30,7 +30,8 @@ int RunDesktop(const Options& options) {
         std::fprintf(stderr, "hopscape: %s\n", dataDir.error().c_str());
         return 1;
     }
-    auto window = Window::Create({.width = options.width, .height = options.height, .fullscreen = options.fullscreen});
+    auto window = Window::Create(
+        {.width = options.width, .height = options.height, .fullscreen = options.fullscreen});
     if (!window) {
         LogError("cannot open the window: {}", window.error());
         return 1;
@@ -72,7 +73,8 @@ int RunDesktop(const Options& options) {
         }
         console = std::make_unique<Console>(
             engine, driver,
-            ConsoleHost{.requestScreenshot = [&render](const std::string& file) { render.RequestScreenshot(file); },
+            ConsoleHost{.requestScreenshot =
+                            [&render](const std::string& file) { render.RequestScreenshot(file); },
                         .adsCommand = AdsCommandFor(engine),
                         .pointerScale = win.PixelScale()});
     }
@@ -96,7 +98,8 @@ int RunDesktop(const Options& options) {
         }
         if (win.IsMinimized()) continue;  // the clock stands still while minimized
         driver.SetScreen(win.DrawableSize());
-        if (input.KeyDown("f12")) engine.GetService<RenderSystem>()->RequestScreenshot(ScreenshotPath(dataDir.value()));
+        if (input.KeyDown("f12"))
+            engine.GetService<RenderSystem>()->RequestScreenshot(ScreenshotPath(dataDir.value()));
         playTime += dt;
         if (shotTaken) break;  // the shot was drawn in the last frame
         if (!options.shotFile.empty() && playTime >= options.shotAfter) {
@@ -104,7 +107,8 @@ int RunDesktop(const Options& options) {
             shotTaken = true;
         }
         if (console) {
-            for (std::string line; !console->Busy() && !console->QuitRequested() && std::getline(script, line);)
+            for (std::string line;
+                 !console->Busy() && !console->QuitRequested() && std::getline(script, line);)
                 console->Submit(line);
             console->BeforeFrame();
         }
@@ -114,11 +118,13 @@ int RunDesktop(const Options& options) {
         win.SwapBuffers();
         if (console) {
             console->AfterFrame();
-            for (const std::string& answer : console->TakeAnswers()) std::cout << answer << std::endl;
+            for (const std::string& answer : console->TakeAnswers())
+                std::cout << answer << std::endl;
             if (console->QuitRequested()) break;
         }
         if (attract)
-            for (const StageOutcome& o : attract->TakeOutcomes()) std::cout << o.Line() << std::endl;
+            for (const StageOutcome& o : attract->TakeOutcomes())
+                std::cout << o.Line() << std::endl;
     }
     return 0;
 }

@@ -13,7 +13,8 @@
 namespace hs::app {
 
 HeadlessGame::HeadlessGame(HeadlessDesc desc)
-    : engine_(std::make_unique<Engine>(EngineDesc{.seed = desc.seed})), firstScene_(std::move(desc.firstScene)) {
+    : engine_(std::make_unique<Engine>(EngineDesc{.seed = desc.seed})),
+      firstScene_(std::move(desc.firstScene)) {
     // Silent clips of the real names: nothing is heard, and synthesis time is saved.
     game::InstallGame(*engine_, {.contentDir = desc.contentDir,
                                  .store = std::move(desc.store),
@@ -21,7 +22,8 @@ HeadlessGame::HeadlessGame(HeadlessDesc desc)
                                  .synthesizeSounds = false});
     driver_ = std::make_unique<FrameDriver>(*engine_);
     driver_->SetScreen({kScreenWidth, kScreenHeight});
-    console_ = std::make_unique<Console>(*engine_, *driver_, ConsoleHost{.adsCommand = AdsCommandFor(*engine_)});
+    console_ = std::make_unique<Console>(*engine_, *driver_,
+                                         ConsoleHost{.adsCommand = AdsCommandFor(*engine_)});
 }
 
 Status HeadlessGame::Start() {
@@ -65,8 +67,11 @@ int RunHeadless(const Options& options) {
     // The autoplay starts every game from a fresh in-memory store at the stage it plays, so it
     // never touches the saves.
     if (options.autoplay)
-        return RunAutoplay({.contentDir = options.ContentDir(), .seed = options.seed, .map = options.map}, std::cout);
-    HeadlessGame game({.contentDir = options.ContentDir(), .store = std::move(store), .seed = options.seed});
+        return RunAutoplay(
+            {.contentDir = options.ContentDir(), .seed = options.seed, .map = options.map},
+            std::cout);
+    HeadlessGame game(
+        {.contentDir = options.ContentDir(), .store = std::move(store), .seed = options.seed});
     if (Status started = game.Start(); !started) {
         LogError("cannot start: {}", started.error());
         return 1;

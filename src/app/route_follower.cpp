@@ -1,10 +1,9 @@
 #include "app/route_follower.h"
 
-#include <glm/gtc/quaternion.hpp>
-
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <glm/gtc/quaternion.hpp>
 
 #include "app/frame_driver.h"
 #include "app/scene_query.h"
@@ -33,12 +32,14 @@ namespace {
 constexpr const char* kJump = "ControlerPlayer.EventJump";
 constexpr const char* kSwim = "ControlerPlayer.EventDownUpDownSwim";
 constexpr int kStickTouch = 1;
-constexpr float kDragStep = 40.0f;   // pixels per frame of a look drag
-constexpr int kDragFrames = 8;       // frames per look-drag stroke
-constexpr float kAimDegrees = 25.0f; // a keypad key this close to the view's middle is tapped
-constexpr float kKeyPause = 0.25f;   // seconds between two key taps
+constexpr float kDragStep = 40.0f;    // pixels per frame of a look drag
+constexpr int kDragFrames = 8;        // frames per look-drag stroke
+constexpr float kAimDegrees = 25.0f;  // a keypad key this close to the view's middle is tapped
+constexpr float kKeyPause = 0.25f;    // seconds between two key taps
 
-float Horizontal(glm::vec3 v) { return std::sqrt(v.x * v.x + v.z * v.z); }
+float Horizontal(glm::vec3 v) {
+    return std::sqrt(v.x * v.x + v.z * v.z);
+}
 
 std::string Where(glm::vec3 p) {
     char text[96];
@@ -56,7 +57,8 @@ bool ArgumentIs(const std::string& text, const std::string& want) {
 }
 
 // The first visible control bound to method whose argument matches.
-std::optional<UiControlLookup> FindBound(UiSystem& ui, const std::string& method, const std::string& argument) {
+std::optional<UiControlLookup> FindBound(UiSystem& ui, const std::string& method,
+                                         const std::string& argument) {
     for (size_t i = 0;; ++i) {
         UiControlLookup c = ui.FindControl(method + "#" + std::to_string(i));
         if (!c.control) return std::nullopt;
@@ -93,9 +95,13 @@ RouteFollower::RouteFollower(Engine& engine, FrameDriver& driver, const game::St
     }
 }
 
-RouteFollower::~RouteFollower() { Release(); }
+RouteFollower::~RouteFollower() {
+    Release();
+}
 
-double RouteFollower::Now() const { return engine_.Time(); }
+double RouteFollower::Now() const {
+    return engine_.Time();
+}
 
 glm::vec3 RouteFollower::CharacterPosition() const {
     game::CharacterManager* cm = PlayerCharacter(engine_);
@@ -164,14 +170,22 @@ void RouteFollower::BeforeFrame() {
 
 bool RouteFollower::Tick(const RouteStep& s, RouteAction action) {
     switch (action) {
-        case RouteAction::Run: return TickRun(route_->PlaceOf(s), s.radius);
-        case RouteAction::Jump: return TickJump(s);
-        case RouteAction::Climb: return TickClimb(s);
-        case RouteAction::SwimUp: return TickSwim(s, true);
-        case RouteAction::SwimDown: return TickSwim(s, false);
-        case RouteAction::Wait: return TickWait(s);
-        case RouteAction::Keypad: return TickKeypad(s);
-        case RouteAction::SafeDoor: return TickSafeDoor(s);
+        case RouteAction::Run:
+            return TickRun(route_->PlaceOf(s), s.radius);
+        case RouteAction::Jump:
+            return TickJump(s);
+        case RouteAction::Climb:
+            return TickClimb(s);
+        case RouteAction::SwimUp:
+            return TickSwim(s, true);
+        case RouteAction::SwimDown:
+            return TickSwim(s, false);
+        case RouteAction::Wait:
+            return TickWait(s);
+        case RouteAction::Keypad:
+            return TickKeypad(s);
+        case RouteAction::SafeDoor:
+            return TickSafeDoor(s);
     }
     return true;
 }
@@ -201,8 +215,10 @@ bool RouteFollower::TickJump(const RouteStep& s) {
     }
     if (phase_ == 1 && (!grounded || Now() - phaseStart_ > 0.3)) phase_ = 2;  // left the ground
     if (phase_ == 2 && grounded && arrived) return true;
-    if (!arrived) TickRun(place, 0.0f);
-    else HoldStick(glm::vec2(0.0f));
+    if (!arrived)
+        TickRun(place, 0.0f);
+    else
+        HoldStick(glm::vec2(0.0f));
     return false;
 }
 
@@ -243,8 +259,10 @@ bool RouteFollower::TickSwim(const RouteStep& s, bool up) {
         ReleasePointer();
         return true;
     }
-    if (Horizontal(place - pos) > s.radius) TickRun(place, 0.0f);
-    else HoldStick(glm::vec2(0.0f));
+    if (Horizontal(place - pos) > s.radius)
+        TickRun(place, 0.0f);
+    else
+        HoldStick(glm::vec2(0.0f));
     if (phase_ == 0 && !PointerBusy()) {
         if (reached) return true;
         // The swim buttons show only in water; until then keep heading for the place.
@@ -281,7 +299,8 @@ bool RouteFollower::TickKeypad(const RouteStep& s) {
             for (char c : hidden->text)
                 if (std::isdigit(static_cast<unsigned char>(c))) digits += c;
         if (digits.size() != 4) {
-            Fail("the keypad's hidden text '" + (hidden ? hidden->text : std::string()) + "' holds no 4-digit code");
+            Fail("the keypad's hidden text '" + (hidden ? hidden->text : std::string()) +
+                 "' holds no 4-digit code");
             return false;
         }
         codeShown_ = digits;
@@ -292,7 +311,8 @@ bool RouteFollower::TickKeypad(const RouteStep& s) {
         if (Now() - phaseStart_ < 0.5) return false;
         // A right code opens the door and keeps the typed digits; a wrong one clears them.
         Animator* anim = door->aniDoor.Get();
-        if ((anim && anim->GetBool("OpenDoor")) || door->passwordInputPlayer == codeShown_) return true;
+        if ((anim && anim->GetBool("OpenDoor")) || door->passwordInputPlayer == codeShown_)
+            return true;
         Fail("the code " + codeShown_ + " did not open the keypad door");
         return false;
     }
@@ -305,7 +325,10 @@ bool RouteFollower::TickKeypad(const RouteStep& s) {
     char key = code_.front();
     game::NumberPassword* target = nullptr;
     for (auto* k : keypad->GetComponentsInChildren<game::NumberPassword>()) {
-        bool match = key == 'C' ? k->isClear : key == 'K' ? k->isCheck : (!k->isClear && !k->isCheck && k->number == std::string(1, key));
+        bool match = key == 'C' ? k->isClear
+                     : key == 'K'
+                         ? k->isCheck
+                         : (!k->isClear && !k->isCheck && k->number == std::string(1, key));
         if (match) target = k;
     }
     if (!target) {
@@ -367,7 +390,8 @@ void RouteFollower::Steer(glm::vec3 toward, float magnitude) {
     if (glm::length(d) < 1e-4f) return HoldStick(glm::vec2(0.0f));
     d = glm::normalize(d);
     // The controller turns the stick by the camera's yaw; undo that turn.
-    glm::vec2 stick(d.x * std::cos(yaw) - d.y * std::sin(yaw), d.x * std::sin(yaw) + d.y * std::cos(yaw));
+    glm::vec2 stick(d.x * std::cos(yaw) - d.y * std::sin(yaw),
+                    d.x * std::sin(yaw) + d.y * std::cos(yaw));
     HoldStick(stick * magnitude);
 }
 
@@ -378,7 +402,8 @@ void RouteFollower::HoldStick(glm::vec2 axes) {
     auto* area = stick ? stick->GetComponent<RectTransform>() : nullptr;
     if (!area || !stick->IsActiveAndEnabled()) return Fail("no on-screen joystick is visible");
     UiRect r = area->ScreenRect();
-    driver_.SetTouch(kStickTouch, r.Center() + glm::vec2(axes.x, -axes.y) * glm::vec2(r.width, r.height) * 0.5f);
+    driver_.SetTouch(kStickTouch,
+                     r.Center() + glm::vec2(axes.x, -axes.y) * glm::vec2(r.width, r.height) * 0.5f);
 }
 
 bool RouteFollower::TapControl(const std::string& method, const std::string& argument) {
@@ -425,8 +450,8 @@ bool RouteFollower::Aim(glm::vec3 world) {
     glm::vec2 size(float(cams->screen.width), float(cams->screen.height));
     glm::vec3 sp = cam->WorldToScreenPoint(world, cams->screen);
     float error = std::abs(YawError(*cam, world));
-    bool inside = sp.z > 0 && sp.x > size.x * 0.15f && sp.x < size.x * 0.85f && sp.y > size.y * 0.1f &&
-                  sp.y < size.y * 0.9f;
+    bool inside = sp.z > 0 && sp.x > size.x * 0.15f && sp.x < size.x * 0.85f &&
+                  sp.y > size.y * 0.1f && sp.y < size.y * 0.9f;
     if (inside && error < kAimDegrees) return true;
     // Which way a drag turns the view is the look camera's business: keep a direction while it
     // helps, turn back when it does not.

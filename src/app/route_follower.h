@@ -3,10 +3,9 @@
 // toward the next place relative to the camera's yaw, taps the jump button, holds the swim
 // buttons, drags the look area to bring a keypad into view and taps its keys. Call BeforeFrame
 // once per frame after Input::BeginFrame; it judges the last frame and sets this one's input.
-#include <glm/glm.hpp>
-
 #include <deque>
 #include <functional>
+#include <glm/glm.hpp>
 #include <optional>
 #include <string>
 
@@ -84,8 +83,8 @@ private:
     int phase_ = 0;
     double phaseStart_ = 0.0;
     float lastY_ = 0.0f;
-    std::string code_;                      // keypad: the keys still to tap (C clear, K confirm)
-    std::string codeShown_;                 // keypad: the code read from the hidden text
+    std::string code_;       // keypad: the keys still to tap (C clear, K confirm)
+    std::string codeShown_;  // keypad: the code read from the hidden text
     std::optional<glm::vec3> doorFrom_, doorTo_;  // safeDoor: approach and exit points
 
     std::deque<std::function<void()>> pointerFrames_;  // pointer input for the next frames

@@ -1,10 +1,9 @@
 #include "app/scene_query.h"
 
-#include <glm/gtc/quaternion.hpp>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/engine.h"
 #include "engine/physics/character_controller.h"
@@ -34,7 +33,8 @@ WorldBounds BoxThrough(const Object& o, glm::vec3 center, glm::vec3 half) {
     const glm::mat4& m = o.WorldMatrix();
     WorldBounds b{glm::vec3(INFINITY), glm::vec3(-INFINITY)};
     for (int corner = 0; corner < 8; ++corner) {
-        glm::vec3 sign((corner & 1) ? 1.0f : -1.0f, (corner & 2) ? 1.0f : -1.0f, (corner & 4) ? 1.0f : -1.0f);
+        glm::vec3 sign((corner & 1) ? 1.0f : -1.0f, (corner & 2) ? 1.0f : -1.0f,
+                       (corner & 4) ? 1.0f : -1.0f);
         glm::vec3 p = glm::vec3(m * glm::vec4(center + sign * half, 1.0f));
         b.min = glm::min(b.min, p);
         b.max = glm::max(b.max, p);
@@ -72,15 +72,20 @@ std::optional<WorldBounds> ColliderBounds(const Object& o) {
     for (size_t i = 0; i < o.ComponentCount(); ++i) {
         Component* c = o.ComponentAt(i);
         if (!c->Enabled()) continue;
-        if (auto* box = dynamic_cast<BoxCollider*>(c)) return BoxThrough(o, box->center, box->size * 0.5f);
-        if (auto* sphere = dynamic_cast<SphereCollider*>(c)) return BoxThrough(o, sphere->center, glm::vec3(sphere->radius));
+        if (auto* box = dynamic_cast<BoxCollider*>(c))
+            return BoxThrough(o, box->center, box->size * 0.5f);
+        if (auto* sphere = dynamic_cast<SphereCollider*>(c))
+            return BoxThrough(o, sphere->center, glm::vec3(sphere->radius));
         if (auto* capsule = dynamic_cast<CapsuleCollider*>(c))
             return BoxThrough(o, capsule->center,
-                              {capsule->radius, std::max(capsule->height * 0.5f, capsule->radius), capsule->radius});
+                              {capsule->radius, std::max(capsule->height * 0.5f, capsule->radius),
+                               capsule->radius});
         if (auto* cylinder = dynamic_cast<CylinderCollider*>(c))
-            return BoxThrough(o, cylinder->center, {cylinder->radius, cylinder->height * 0.5f, cylinder->radius});
+            return BoxThrough(o, cylinder->center,
+                              {cylinder->radius, cylinder->height * 0.5f, cylinder->radius});
         if (auto* hull = dynamic_cast<ConvexCollider*>(c)) {
-            if (hull->points.empty()) return BoxThrough(o, hull->center, glm::vec3(0.5f));  // the unit ramp
+            if (hull->points.empty())
+                return BoxThrough(o, hull->center, glm::vec3(0.5f));  // the unit ramp
             glm::vec3 lo(INFINITY), hi(-INFINITY);
             for (glm::vec3 p : hull->points) {
                 lo = glm::min(lo, p);
@@ -94,13 +99,17 @@ std::optional<WorldBounds> ColliderBounds(const Object& o) {
     return std::nullopt;
 }
 
-nlohmann::json ToJson(glm::vec3 v) { return nlohmann::json::array({v.x, v.y, v.z}); }
+nlohmann::json ToJson(glm::vec3 v) {
+    return nlohmann::json::array({v.x, v.y, v.z});
+}
 
 nlohmann::json DescribeObject(const Object& o, bool withBounds) {
-    nlohmann::json j = {{"path", o.Path()}, {"active", o.ActiveInHierarchy()}, {"position", ToJson(o.Position())}};
+    nlohmann::json j = {
+        {"path", o.Path()}, {"active", o.ActiveInHierarchy()}, {"position", ToJson(o.Position())}};
     if (withBounds) {
         auto b = ColliderBounds(o);
-        j["bounds"] = b ? nlohmann::json{{"min", ToJson(b->min)}, {"max", ToJson(b->max)}} : nlohmann::json(nullptr);
+        j["bounds"] = b ? nlohmann::json{{"min", ToJson(b->min)}, {"max", ToJson(b->max)}}
+                        : nlohmann::json(nullptr);
     }
     return j;
 }
@@ -131,7 +140,8 @@ bool SplitClassIndex(std::string_view text, std::string& typeName, size_t& index
     if (hash == std::string_view::npos) return !typeName.empty();
     std::string_view digits = text.substr(hash + 1);
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
-    return !typeName.empty() && !digits.empty() && ec == std::errc() && end == digits.data() + digits.size();
+    return !typeName.empty() && !digits.empty() && ec == std::errc() &&
+           end == digits.data() + digits.size();
 }
 
 Result<Component*> PickComponent(Engine& engine, std::string_view classSpec) {
@@ -143,7 +153,8 @@ Result<Component*> PickComponent(Engine& engine, std::string_view classSpec) {
     if (all.empty()) return Fail("no live component of type '" + type + "'");
     if (classSpec.find('#') != std::string_view::npos) {
         if (index >= all.size())
-            return Fail("'" + std::string(classSpec) + "': only " + std::to_string(all.size()) + " live " + type);
+            return Fail("'" + std::string(classSpec) + "': only " + std::to_string(all.size()) +
+                        " live " + type);
         return all[index];
     }
     auto woke = std::find_if(all.begin(), all.end(), [](Component* c) { return c->awakeCalled(); });

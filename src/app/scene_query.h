@@ -1,10 +1,8 @@
 #pragma once
 // Scene look-ups shared by the automation console and the autoplay: components by type name in
 // scene order, objects by tag or path, collider bounds, the player character and its teleport.
-#include <nlohmann/json.hpp>
-
 #include <glm/glm.hpp>
-
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -29,7 +29,9 @@ bool ParseRouteAction(std::string_view name, RouteAction& out) {
     return false;
 }
 
-const char* RouteActionNames() { return "run, jump, climb, swimUp, swimDown, wait, keypad, safeDoor"; }
+const char* RouteActionNames() {
+    return "run, jump, climb, swimUp, swimDown, wait, keypad, safeDoor";
+}
 
 void RouteStep::Fields(FieldVisitor& v) {
     v("action", action);
@@ -60,10 +62,12 @@ std::string StageRoute::Check() const {
             return where + "unknown action; expected one of " + RouteActionNames();
         if (s.timeout <= 0.0f) return where + "timeout must be positive";
         if (s.radius <= 0.0f) return where + "radius must be positive";
-        if (action == RouteAction::Keypad && !s.keypad) return where + "needs the keypad door object in 'keypad'";
+        if (action == RouteAction::Keypad && !s.keypad)
+            return where + "needs the keypad door object in 'keypad'";
         if (action == RouteAction::Wait && !s.watch && s.seconds <= 0.0f)
             return where + "needs 'seconds' or a 'watch' object";
-        if (action == RouteAction::SafeDoor && s.group < 0) return where + "group must be 0 or more";
+        if (action == RouteAction::SafeDoor && s.group < 0)
+            return where + "group must be 0 or more";
     }
     return "";
 }

@@ -3,7 +3,6 @@
 // into real input (joystick, jump and swim buttons, taps). Maps carry one StageRoute per stage,
 // anywhere in the map template; docs/autoplay.md describes the format.
 #include <glm/glm.hpp>
-
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,15 +32,15 @@ const char* RouteActionNames();
 struct RouteStep {
     std::string action = "run";  ///< run, jump, climb, swimUp, swimDown, wait, keypad, safeDoor
     Ref<Object> target;          ///< the place: this object's world position...
-    glm::vec3 point{0.0f};       ///< ...or, without a target, this point in the route object's space
-    float radius = 0.5f;         ///< arrival distance, horizontal
-    float seconds = 0.0f;        ///< wait: how long to stand (without watch)
-    Ref<Object> watch;           ///< wait: the moving obstacle or platform to watch
-    float distance = 1.5f;       ///< wait: the watch distance; safeDoor: approach distance
-    bool arrive = false;         ///< wait: until watch is within distance of the place (else beyond it)
-    Ref<Object> keypad;          ///< keypad: the object with the keypad door's PasswordManager
-    int group = 0;               ///< safeDoor: index of the map's random-door group
-    float timeout = 20.0f;       ///< seconds the step may take before the stage counts as failed
+    glm::vec3 point{0.0f};  ///< ...or, without a target, this point in the route object's space
+    float radius = 0.5f;    ///< arrival distance, horizontal
+    float seconds = 0.0f;   ///< wait: how long to stand (without watch)
+    Ref<Object> watch;      ///< wait: the moving obstacle or platform to watch
+    float distance = 1.5f;  ///< wait: the watch distance; safeDoor: approach distance
+    bool arrive = false;    ///< wait: until watch is within distance of the place (else beyond it)
+    Ref<Object> keypad;     ///< keypad: the object with the keypad door's PasswordManager
+    int group = 0;          ///< safeDoor: index of the map's random-door group
+    float timeout = 20.0f;  ///< seconds the step may take before the stage counts as failed
 
     void Fields(FieldVisitor& v);
 };
