@@ -8,6 +8,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/platform/url_opener.h"
 #include "engine/platform/window.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
@@ -36,7 +37,8 @@ int RunDesktop(const Options& options) {
     Engine engine({.seed = options.seed});
     game::InstallGame(engine, {.contentDir = options.ContentDir(),
                                .store = OpenProgressStore(dataDir.value()),
-                               .realAudio = true});
+                               .realAudio = true,
+                               .urlOpener = std::make_unique<SdlUrlOpener>()});
     RenderSystem& render = InstallRenderSystem(engine, *renderer.value());
     Window& win = *window.value();
     auto* cameras = engine.GetService<CameraSystem>();
@@ -44,7 +46,7 @@ int RunDesktop(const Options& options) {
     FrameDriver driver(engine);
     Input& input = driver.GetInput();
     render.SetUiPainter([&](Canvas2D& canvas) {
-        UiCanvasPainter painter(canvas);
+        UiCanvasPainter painter(canvas, [&render](int id) { return render.PreviewTexture(id); });
         ui->Paint(painter, cameras->screen.width, cameras->screen.height);
     });
 

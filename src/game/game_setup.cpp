@@ -12,6 +12,7 @@
 #include "engine/physics/character_controller.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/physics_system.h"
+#include "engine/platform/app_info.h"
 #include "engine/render/render_components.h"
 #include "engine/ui/ui_system.h"
 #include "engine/store/memory_store.h"
@@ -66,6 +67,9 @@ void InstallGame(Engine& engine, GameSetup setup) {
                           .synthesize = setup.synthesizeSounds});
     if (!setup.store) setup.store = std::make_unique<MemoryStore>();
     engine.SetService<KeyValueStore>(std::move(setup.store));
+    engine.SetService(std::make_unique<AppInfo>(LoadAppInfo(content)));
+    if (!setup.urlOpener) setup.urlOpener = std::make_unique<RecordingUrlOpener>();
+    engine.SetService<UrlOpener>(std::move(setup.urlOpener));
 }
 
 }  // namespace hs::game

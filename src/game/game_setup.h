@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/platform/url_opener.h"
 #include "engine/store/key_value_store.h"
 
 namespace hs {
@@ -21,6 +22,7 @@ struct GameSetup {
     bool realAudio = false;                ///< open the sound card (else the recording device)
     bool synthesizeSounds = true;          ///< build the clips from recipes; false: silent clips
                                            ///< of the same names (tests assert sounds by name)
+    std::unique_ptr<UrlOpener> urlOpener;  ///< nullptr: a recording opener that opens nothing
 };
 
 /// Installs everything into a fresh engine.
