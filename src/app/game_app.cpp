@@ -58,6 +58,8 @@ int RunDesktop(const Options& options) {
     double playTime = 0.0;
     bool shotTaken = false;
     while (!engine.QuitRequested()) {
+        // The game may ask for another rate (the player controller asks for 60).
+        if (int fps = engine.GetClock().TargetFrameRate(); fps > 0) limiter.SetTargetFps(fps);
         float dt = float(limiter.WaitForNextFrame());
         input.BeginFrame();
         const WindowEvents& events = win.PumpEvents(input);

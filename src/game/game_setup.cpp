@@ -15,8 +15,11 @@
 #include "engine/platform/app_info.h"
 #include "engine/render/render_components.h"
 #include "engine/ui/ui_system.h"
+#include "engine/platform/vibrator.h"
 #include "engine/store/memory_store.h"
+#include "game/flow/data_game.h"
 #include "game/register.h"
+#include "game/services/control_vibrate.h"
 
 namespace hs::game {
 
@@ -62,11 +65,16 @@ void InstallGame(Engine& engine, GameSetup setup) {
     InstallPhysics(engine);
     InstallCameras(engine);
     InstallUi(engine);
+    InstallAnim(engine);
     InstallAudio(engine, {.useSdlDevice = setup.realAudio,
                           .soundFolder = content + "/sounds",
                           .synthesize = setup.synthesizeSounds});
     if (!setup.store) setup.store = std::make_unique<MemoryStore>();
     engine.SetService<KeyValueStore>(std::move(setup.store));
+    InstallDataGame(engine);
+    // No motor until the input module hands over a game-pad rumble.
+    engine.SetService<Vibrator>(std::make_unique<NullVibrator>());
+    ControlVibrate::Attach(engine);
     engine.SetService(std::make_unique<AppInfo>(LoadAppInfo(content)));
     if (!setup.urlOpener) setup.urlOpener = std::make_unique<RecordingUrlOpener>();
     engine.SetService<UrlOpener>(std::move(setup.urlOpener));

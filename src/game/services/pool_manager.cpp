@@ -4,6 +4,8 @@
 
 namespace hs::game {
 
+template <>
+void singleTon<poolManager>::Awake() {}  // not built yet
 void poolInfo::Fields(FieldVisitor& v) {}  // not built yet
 Object* poolManager::getPoolObject(PoolObjectType type) { return {}; }  // not built yet
 void poolManager::coolObject(Object* ob, PoolObjectType type) {}  // not built yet
