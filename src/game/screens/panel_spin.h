@@ -71,6 +71,16 @@ private:
     void ResetProcess();
     // The one-second wait countdown.
     Routine CountDownTime();
+    // End of the turn: buttons back, the spin's own callback, the bar, the prize flight.
+    void WheelStopped(const std::function<void()>& callBack, int prize);
+    // End of the bar fill: a bonus whose threshold was reached becomes collectable.
+    void BarFilled();
+    // The free button and caption of an available free spin.
+    void ShowFreeAvailable();
+    // Pulses a bonus icon endlessly (its other tweens rewound first).
+    void StartPulse(Object* icon, float scale);
+    // Rewinds and ends every tween of a bonus icon, leaving its resting scale.
+    void StopPulse(Object* icon);
 
     int reward = 0;
     float processSpin = 0.0f;
