@@ -166,9 +166,13 @@ void PanelSpin::BarFilled() {
 }
 
 int PanelSpin::Choose(const std::vector<DataSpin>& probs) {
+    return DrawSector(probs, GetEngine().GetRandom().Value());
+}
+
+int PanelSpin::DrawSector(const std::vector<DataSpin>& probs, float value01) {
     float total = 0.0f;
     for (const DataSpin& s : probs) total += static_cast<float>(s.ratio);
-    float point = total * GetEngine().GetRandom().Value();
+    float point = total * value01;
     for (size_t i = 0; i < probs.size(); ++i) {
         if (point < static_cast<float>(probs[i].ratio)) return static_cast<int>(i);
         point -= static_cast<float>(probs[i].ratio);

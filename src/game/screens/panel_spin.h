@@ -51,6 +51,10 @@ class PanelSpin : public Component {
     /// Draws a sector, turns the wheel, pays; _callBack runs when the wheel stops.
     void EventSpin(std::function<void()> _callBack);
 
+    /// The weighted draw for a uniform value in [0, 1]: the sector whose weight band holds
+    /// total x value, walking in order; the last sector when the value lands on the total.
+    static int DrawSector(const std::vector<DataSpin>& probs, float value01);
+
     /// First set-up: buttons accepted, stored bar, bonus pulses.
     void Start() override;
     /// Opening: resumes a pending wait from the stored time.
