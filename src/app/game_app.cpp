@@ -9,6 +9,8 @@
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/platform/url_opener.h"
+#include "engine/platform/social_sdk.h"
+#include "engine/platform/vibrator.h"
 #include "engine/platform/window.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
@@ -38,6 +40,7 @@ int RunDesktop(const Options& options) {
     game::InstallGame(engine, {.contentDir = options.ContentDir(),
                                .store = OpenProgressStore(dataDir.value()),
                                .realAudio = true,
+                               .dataDir = dataDir.value().string(),
                                .urlOpener = std::make_unique<SdlUrlOpener>()});
     RenderSystem& render = InstallRenderSystem(engine, *renderer.value());
     Window& win = *window.value();
@@ -45,6 +48,7 @@ int RunDesktop(const Options& options) {
     UiSystem* ui = engine.GetService<UiSystem>();
     FrameDriver driver(engine);
     Input& input = driver.GetInput();
+    engine.SetService<Vibrator>(std::make_unique<PadVibrator>(input));
     render.SetUiPainter([&](Canvas2D& canvas) {
         UiCanvasPainter painter(canvas, [&render](int id) { return render.PreviewTexture(id); });
         ui->Paint(painter, cameras->screen.width, cameras->screen.height);
@@ -64,6 +68,11 @@ int RunDesktop(const Options& options) {
         input.BeginFrame();
         const WindowEvents& events = win.PumpEvents(input);
         if (events.quitRequested) break;
+        // The social SDK's hide callback pauses the game while the window is away.
+        if (auto* social = dynamic_cast<LocalSocialSdk*>(engine.GetService<SocialSdk>())) {
+            if (events.focusLost || events.minimized) social->NotifyFocus(false);
+            if (events.focusGained || events.restored) social->NotifyFocus(!win.IsMinimized());
+        }
         if (win.IsMinimized()) continue;  // the clock stands still while minimized
         driver.SetScreen(win.DrawableSize());
         if (input.KeyDown("f12")) engine.GetService<RenderSystem>()->RequestScreenshot(ScreenshotPath(dataDir.value()));

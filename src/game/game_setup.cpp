@@ -13,9 +13,10 @@
 #include "engine/physics/colliders.h"
 #include "engine/physics/physics_system.h"
 #include "engine/platform/app_info.h"
+#include "engine/platform/local_sdks.h"
+#include "engine/platform/vibrator.h"
 #include "engine/render/render_components.h"
 #include "engine/ui/ui_system.h"
-#include "engine/platform/vibrator.h"
 #include "engine/store/memory_store.h"
 #include "game/flow/data_game.h"
 #include "game/register.h"
@@ -65,10 +66,12 @@ void InstallGame(Engine& engine, GameSetup setup) {
     InstallPhysics(engine);
     InstallCameras(engine);
     InstallUi(engine);
-    InstallAnim(engine);
     InstallAudio(engine, {.useSdlDevice = setup.realAudio,
                           .soundFolder = content + "/sounds",
                           .synthesize = setup.synthesizeSounds});
+    InstallLocalSdks(engine, {.contentDir = content,
+                              .dataDir = setup.dataDir.empty() ? std::nullopt
+                                                               : std::optional<std::filesystem::path>(setup.dataDir)});
     if (!setup.store) setup.store = std::make_unique<MemoryStore>();
     engine.SetService<KeyValueStore>(std::move(setup.store));
     InstallDataGame(engine);

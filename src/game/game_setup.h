@@ -22,6 +22,8 @@ struct GameSetup {
     bool realAudio = false;                ///< open the sound card (else the recording device)
     bool synthesizeSounds = true;          ///< build the clips from recipes; false: silent clips
                                            ///< of the same names (tests assert sounds by name)
+    std::string dataDir;                   ///< the user's data dir (ads.json override, analytics
+                                           ///< lines); empty: analytics kept in memory
     std::unique_ptr<UrlOpener> urlOpener;  ///< nullptr: a recording opener that opens nothing
 };
 

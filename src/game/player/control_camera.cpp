@@ -1,8 +1,7 @@
 #include "game/player/control_camera.h"
 
-#include <glm/gtc/quaternion.hpp>
-
 #include <algorithm>
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/camera/virtual_cameras.h"
 #include "engine/core/engine.h"
@@ -16,7 +15,9 @@ namespace hs::game {
 namespace {
 
 // UI movement is y-down; looking works with up positive.
-glm::vec2 LookMovement(const PointerEventData& e) { return {e.delta.x, -e.delta.y}; }
+glm::vec2 LookMovement(const PointerEventData& e) {
+    return {e.delta.x, -e.delta.y};
+}
 
 DragSample Sample(const PointerEventData& e) {
     return {.pressPosition = e.pressPosition, .position = e.position, .delta = LookMovement(e)};
@@ -60,7 +61,8 @@ void ControlCamera::OnEndDrag(const PointerEventData&) {
     isRotate = false;
     movement = glm::vec2(0.0f);
     if (ControlerPlayer* controller = ControlerPlayer::instance.Get())
-        if (FreeLookCamera* tpp = controller->freeLookCamera.Get()) tpp->xAxisInput = tpp->yAxisInput = 0.0f;
+        if (FreeLookCamera* tpp = controller->freeLookCamera.Get())
+            tpp->xAxisInput = tpp->yAxisInput = 0.0f;
 }
 
 void ControlCamera::Update() {

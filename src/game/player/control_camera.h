@@ -39,8 +39,8 @@ class ControlCamera : public Component, public UiDragListener {
 
 private:
     bool isRotate = false;
-    bool hasDrag = false;            // no drag captured yet
-    glm::vec2 movement{0.0f};        // drag movement since the last Update, up positive
+    bool hasDrag = false;      // no drag captured yet
+    glm::vec2 movement{0.0f};  // drag movement since the last Update, up positive
 };
 
 }  // namespace hs::game
