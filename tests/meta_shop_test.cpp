@@ -130,6 +130,36 @@ TEST_F(MetaShop, BuyingWithCoinsNeedsTheWholePrice) {
     }
 }
 
+TEST_F(MetaShop, ThreeVideosUnlockASkinPricedAtThreeAndTheCountSurvives) {
+    EnableAds();
+    OpenShop();
+    for (int watched = 1; watched <= 2; ++watched) {
+        WithVideo([&] { Card(1)->EventBuy(false); });
+        EXPECT_EQ(Card(1)->txtVideo->text, std::to_string(watched) + "/3");
+        EXPECT_EQ(Store().GetInt("AmoutVideoSkin1", -1), watched);
+    }
+    NextVideo(false);  // none ready: nothing changes
+    WithVideo([&] { Card(1)->EventBuy(false); });
+    EXPECT_EQ(Card(1)->txtVideo->text, "2/3");
+    // Built again (a restart), the card remembers two.
+    engine->Destroy(panel);
+    Frames(1);
+    OpenShop();
+    EXPECT_EQ(Card(1)->txtVideo->text, "2/3");
+    NextVideo(true);
+    WithVideo([&] { Card(1)->EventBuy(false); });
+    EXPECT_TRUE(Card(1)->isOpen);
+    EXPECT_EQ(Store().GetInt("SkinOpen1", 0), 1);
+    EXPECT_EQ(UseText(1), "Use");
+    EXPECT_FALSE(Locked(1));
+    EXPECT_EQ(Store().GetInt("AmoutVideoSkin1", -1), 2) << "the count that completes it is not stored";
+    EXPECT_EQ(Played("audioClipClick"), 4);
+    // A skin of 0 videos never opens by videos.
+    WithVideo([&] { Card(2)->EventBuy(false); });
+    EXPECT_EQ(Card(2)->txtVideo->text, "1/0");
+    EXPECT_FALSE(Card(2)->isOpen);
+}
+
 TEST_F(MetaShop, UsingAnOwnedSkinWearsItAndTheOldCardGoesBackToUse) {
     Store().SetInt("SkinOpen1", 1);
     OpenShop();

@@ -142,6 +142,27 @@ TEST_F(MetaSpin, AFreeSpinTurnsSixSecondsStopsOnTheSectorPaysAndStartsTheWait) {
     EXPECT_EQ(caption->text, "00:59:57");
 }
 
+TEST_F(MetaSpin, AVideoSpinsAtAnyTimeAndLeavesTheWaitAlone) {
+    EnableAds();
+    Open();
+    FreeSpin();
+    const std::string waiting = caption->text;
+    WithVideo([&] { panel->EventSpinVideo(); });
+    EXPECT_EQ(videoButton->sprite, "none");
+    EXPECT_EQ(Played("audioSpin"), 2) << "spinning although the free wait runs";
+    Run(6.0f);
+    Frames(2);
+    EXPECT_EQ(videoButton->sprite, "video");
+    EXPECT_EQ(InfoPlayer::CoinPlayer, 50);
+    EXPECT_NE(caption->text, "Spin");
+    EXPECT_NE(caption->text, waiting) << "the wait went on counting";
+    NextVideo(false);
+    WithVideo([&] { panel->EventSpinVideo(); });
+    Run(7.0f);
+    EXPECT_EQ(Played("audioSpin"), 2) << "no video, no spin";
+    EXPECT_EQ(InfoPlayer::CoinPlayer, 50);
+}
+
 TEST_F(MetaSpin, AFreePressWhileWaitingOnlyClicks) {
     Open();
     FreeSpin();

@@ -4,6 +4,10 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/content/assets.h"
+#include "engine/platform/reachability.h"
+#include "engine/platform/social_sdk.h"
+#include "game/services/applovin_max_manager.h"
+#include "support/fake_sdks.h"
 #include "engine/store/memory_store.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/info_player.h"
@@ -46,6 +50,26 @@ void MetaFixture::Build(std::shared_ptr<DataGame> content) {
     });
     gm = Make<GameManager>("GameManager", [&](GameManager& g) { g.dataGame = std::move(content); });
     gm->SetEnabled(false);  // its start-up (character, map, banner) is not under test here
+}
+
+void MetaFixture::EnableAds() {
+    auto fake = std::make_unique<FakeAdSdk>();
+    ads = fake.get();
+    engine->SetService<AdSdk>(std::move(fake));
+    engine->SetService<AnalyticsSdk>(std::make_unique<RecordingAnalytics>());
+    engine->SetService<SocialSdk>(std::make_unique<LocalSocialSdk>());
+    engine->SetService<Reachability>(std::make_unique<FixedReachability>(true));
+    Make<ApplovinMaxManager>("Ads", [](ApplovinMaxManager& m) { m.rewardAdUnitId = "reward-unit"; });
+    Frames(1);
+}
+
+void MetaFixture::WithVideo(const std::function<void()>& press) {
+    ads->rewardedReady = nextVideo;
+    const int shown = ads->Count("ShowRewardedAd");
+    press();
+    if (ads->Count("ShowRewardedAd") > shown)
+        ads->notices.rewardReceived.Raise("reward-unit", AdReward{"coins", 1}, FakeAdSdk::Info("reward-unit"));
+    Frames(1);
 }
 
 Object* MetaFixture::Rect(const std::string& name, Object* parent, glm::vec2 size, glm::vec2 at) {

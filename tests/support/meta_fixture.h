@@ -25,6 +25,8 @@ class UiManager;
 
 namespace hs::test {
 
+class FakeAdSdk;
+
 /// The meta screens' scene; the content is set before Build.
 class MetaFixture : public GameFixture {
 protected:
@@ -50,6 +52,12 @@ protected:
     static AssetRef<Sprite> Picture(const std::string& name);
     /// A template from a JSON node.
     static std::shared_ptr<Template> Tmpl(const std::string& name, nlohmann::json root);
+    /// Puts the ads service in the scene, on a scripted ad SDK.
+    void EnableAds();
+    /// Answers the next rewarded video: rewarded (true) or not ready (false).
+    void NextVideo(bool rewarded) { nextVideo = rewarded; }
+    /// Plays a button that asks for a rewarded video, answering it as NextVideo said.
+    void WithVideo(const std::function<void()>& press);
     /// How often a clip was played.
     int Played(const std::string& clip) const;
     /// The hand-set wall clock.
@@ -62,6 +70,8 @@ protected:
     game::UiManager* ui = nullptr;
     game::AudioManager* audio = nullptr;
     ManualLocalClock* clock = nullptr;
+    FakeAdSdk* ads = nullptr;
+    bool nextVideo = true;
 };
 
 }  // namespace hs::test
