@@ -86,21 +86,21 @@ TEST_F(MetaSetting, TurningSoundOffIsSilentAndStoredOnlyWhenClosing) {
 TEST_F(MetaSetting, EachSwitchTurnsAnyNonzeroValueOnWithOnePress) {
     struct Case {
         int* setting;
-        void (SettingGame::*press)();
+        std::function<void(SettingGame&)> press;
         Ref<Animator> SettingGame::*view;
     };
-    const Case cases[] = {{&InfoPlayer::SettingMusic, &SettingGame::SettingMusic, &SettingGame::aniSettingMusic},
-                          {&InfoPlayer::SettingSound, &SettingGame::SettingSound, &SettingGame::aniSettingSound},
-                          {&InfoPlayer::SettingRung, &SettingGame::SettingRung, &SettingGame::aniSettingRung}};
+    const Case cases[] = {{&InfoPlayer::SettingMusic, [](SettingGame& g) { g.SettingMusic(); }, &SettingGame::aniSettingMusic},
+                          {&InfoPlayer::SettingSound, [](SettingGame& g) { g.SettingSound(); }, &SettingGame::aniSettingSound},
+                          {&InfoPlayer::SettingRung, [](SettingGame& g) { g.SettingRung(); }, &SettingGame::aniSettingRung}};
     for (const Case& c : cases) {
         *c.setting = 2;  // stored by some other version: off all the same
         popup->SetActive(false);
         popup->SetActive(true);
         EXPECT_FALSE(On(setting->*c.view));
-        (setting->*c.press)();
+        c.press(*setting);
         EXPECT_EQ(*c.setting, 0);
         EXPECT_TRUE(On(setting->*c.view));
-        (setting->*c.press)();
+        c.press(*setting);
         EXPECT_EQ(*c.setting, 1) << "the switches write 1 for off";
     }
 }
