@@ -314,3 +314,22 @@ TEST(HandlerTableTest, LambdaParameterPicksTheArgumentKind) {
 }
 }  // namespace
 }  // namespace hs
+
+namespace hs {
+namespace {
+struct OnlyLate : Component {
+    HS_COMPONENT(OnlyLate)
+    void LateUpdate() override {}
+};
+struct Base : Component {
+    void Update() override {}
+};
+struct Derived : Base {
+    HS_COMPONENT(Derived)
+};
+// The engine calls a frame hook only on types that override it, inherited overrides included.
+static_assert(FramePhasesOf<OnlyLate>() == kPhaseLateUpdate);
+static_assert(FramePhasesOf<Derived>() == kPhaseUpdate);
+static_assert(FramePhasesOf<Counter>() == kPhaseFixedUpdate);
+}  // namespace
+}  // namespace hs

@@ -8,6 +8,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/platform/social_sdk.h"
 #include "engine/platform/window.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
@@ -36,7 +37,8 @@ int RunDesktop(const Options& options) {
     Engine engine({.seed = options.seed});
     game::InstallGame(engine, {.contentDir = options.ContentDir(),
                                .store = OpenProgressStore(dataDir.value()),
-                               .realAudio = true});
+                               .realAudio = true,
+                               .dataDir = dataDir.value().string()});
     RenderSystem& render = InstallRenderSystem(engine, *renderer.value());
     Window& win = *window.value();
     auto* cameras = engine.GetService<CameraSystem>();
@@ -56,10 +58,17 @@ int RunDesktop(const Options& options) {
     double playTime = 0.0;
     bool shotTaken = false;
     while (!engine.QuitRequested()) {
+        // The game may ask for another rate (the player controller asks for 60).
+        if (int fps = engine.GetClock().TargetFrameRate(); fps > 0) limiter.SetTargetFps(fps);
         float dt = float(limiter.WaitForNextFrame());
         input.BeginFrame();
         const WindowEvents& events = win.PumpEvents(input);
         if (events.quitRequested) break;
+        // The social SDK's hide callback pauses the game while the window is away.
+        if (auto* social = dynamic_cast<LocalSocialSdk*>(engine.GetService<SocialSdk>())) {
+            if (events.focusLost || events.minimized) social->NotifyFocus(false);
+            if (events.focusGained || events.restored) social->NotifyFocus(!win.IsMinimized());
+        }
         if (win.IsMinimized()) continue;  // the clock stands still while minimized
         driver.SetScreen(win.DrawableSize());
         if (input.KeyDown("f12")) engine.GetService<RenderSystem>()->RequestScreenshot(ScreenshotPath(dataDir.value()));

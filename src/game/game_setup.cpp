@@ -12,10 +12,14 @@
 #include "engine/physics/character_controller.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/physics_system.h"
+#include "engine/platform/local_sdks.h"
 #include "engine/render/render_components.h"
 #include "engine/ui/ui_system.h"
+#include "engine/platform/vibrator.h"
 #include "engine/store/memory_store.h"
+#include "game/flow/data_game.h"
 #include "game/register.h"
+#include "game/services/control_vibrate.h"
 
 namespace hs::game {
 
@@ -61,11 +65,19 @@ void InstallGame(Engine& engine, GameSetup setup) {
     InstallPhysics(engine);
     InstallCameras(engine);
     InstallUi(engine);
+    InstallAnim(engine);
     InstallAudio(engine, {.useSdlDevice = setup.realAudio,
                           .soundFolder = content + "/sounds",
                           .synthesize = setup.synthesizeSounds});
+    InstallLocalSdks(engine, {.contentDir = content,
+                              .dataDir = setup.dataDir.empty() ? std::nullopt
+                                                               : std::optional<std::filesystem::path>(setup.dataDir)});
     if (!setup.store) setup.store = std::make_unique<MemoryStore>();
     engine.SetService<KeyValueStore>(std::move(setup.store));
+    InstallDataGame(engine);
+    // No motor until the input module hands over a game-pad rumble.
+    engine.SetService<Vibrator>(std::make_unique<NullVibrator>());
+    ControlVibrate::Attach(engine);
 }
 
 }  // namespace hs::game

@@ -21,6 +21,8 @@ struct GameSetup {
     bool realAudio = false;                ///< open the sound card (else the recording device)
     bool synthesizeSounds = true;          ///< build the clips from recipes; false: silent clips
                                            ///< of the same names (tests assert sounds by name)
+    std::string dataDir;                   ///< the user's data dir (ads.json override, analytics
+                                           ///< lines); empty: analytics kept in memory
 };
 
 /// Installs everything into a fresh engine.

@@ -8,8 +8,29 @@
 
 namespace hs {
 
-AudioSystem::AudioSystem(Engine& engine, std::unique_ptr<AudioDevice> device, SoundLibrary library)
+AudioSystem::AudioSystem(Engine& engine, std::unique_ptr<AudioDevice> device, std::shared_future<SoundLibrary> library)
     : engine_(engine), device_(std::move(device)), library_(std::move(library)) {}
+
+namespace {
+
+SoundLibrary BuildLibrary(const AudioDesc& desc) {
+    SoundLibrary library;
+    if (desc.soundFolder.empty()) return library;
+    if (!desc.synthesize) {
+        // Tests only need the names (the recording device asserts by name), not the sound.
+        std::error_code ec;
+        for (auto& entry : std::filesystem::directory_iterator(desc.soundFolder, ec))
+            if (entry.path().extension() == ".json")
+                library.Add(AudioClip(entry.path().stem().string(), std::vector<float>(2400, 0.0f)));
+        return library;
+    }
+    auto loaded = SoundLibrary::LoadFolder(desc.soundFolder);
+    if (loaded) return std::move(loaded).value();
+    LogError("sounds: {}", loaded.error());
+    return library;
+}
+
+}  // namespace
 
 AudioSystem::~AudioSystem() { engine_.RemoveSystem(this); }
 
@@ -18,18 +39,10 @@ void AudioSystem::Render() {
 }
 
 AudioSystem& InstallAudio(Engine& engine, const AudioDesc& desc) {
-    SoundLibrary library;
-    if (!desc.soundFolder.empty() && !desc.synthesize) {
-        // Tests only need the names (the recording device asserts by name), not the sound.
-        std::error_code ec;
-        for (auto& entry : std::filesystem::directory_iterator(desc.soundFolder, ec))
-            if (entry.path().extension() == ".json")
-                library.Add(AudioClip(entry.path().stem().string(), std::vector<float>(2400, 0.0f)));
-    } else if (!desc.soundFolder.empty()) {
-        auto loaded = SoundLibrary::LoadFolder(desc.soundFolder);
-        if (loaded) library = std::move(loaded).value();
-        else LogError("sounds: {}", loaded.error());
-    }
+    // Synthesizing every clip takes a few hundred milliseconds: do it beside the loading screen.
+    std::shared_future<SoundLibrary> library =
+        desc.synthesize ? std::async(std::launch::async, BuildLibrary, desc).share()
+                        : std::async(std::launch::deferred, BuildLibrary, desc).share();
     std::unique_ptr<AudioDevice> device;
     if (desc.useSdlDevice) {
         auto sdl = SdlAudioDevice::Open({});

@@ -1,6 +1,7 @@
 #pragma once
 // Audio as components: an AudioSource plays clips on one mixer voice; the AudioSystem owns the
 // device (SDL, or the recording null device headless) and the clip library.
+#include <future>
 #include <memory>
 #include <string>
 
@@ -15,19 +16,21 @@ namespace hs {
 /// The device and clips of one engine (a service and a system).
 class AudioSystem final : public EngineSystem {
 public:
-    AudioSystem(Engine& engine, std::unique_ptr<AudioDevice> device, SoundLibrary library);
+    /// library: the clips, possibly still being synthesized on a worker thread.
+    AudioSystem(Engine& engine, std::unique_ptr<AudioDevice> device, std::shared_future<SoundLibrary> library);
     ~AudioSystem() override;
     AudioDevice& Device() { return *device_; }
     /// The recording device when running headless, else nullptr.
     NullAudioDevice* NullDevice() { return dynamic_cast<NullAudioDevice*>(device_.get()); }
-    const SoundLibrary& Library() const { return library_; }
+    /// The clips; waits the first time if they are still being built.
+    const SoundLibrary& Library() const { return library_.get(); }
     /// Keeps a headless device's voices in step with game frames.
     void Render() override;
 
 private:
     Engine& engine_;
     std::unique_ptr<AudioDevice> device_;
-    SoundLibrary library_;
+    std::shared_future<SoundLibrary> library_;
 };
 
 /// How InstallAudio picks its output.

@@ -60,8 +60,8 @@ CameraSystem::CameraSystem(Engine& engine) : engine_(engine) {}
 CameraSystem::~CameraSystem() { engine_.RemoveSystem(this); }
 
 void CameraSystem::LateFrame(float dt) {
-    for (CameraBrain* brain : engine_.FindAll<CameraBrain>())
-        if (brain->IsActiveAndEnabled()) brain->Step(dt);
+    for (size_t i = 0; i < brains_.size(); ++i)
+        if (brains_[i]->IsActiveAndEnabled()) brains_[i]->Step(dt);
 }
 
 CameraSystem& InstallCameras(Engine& engine) {

@@ -4,6 +4,7 @@
 #include <glm/glm.hpp>
 
 #include <array>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
@@ -53,10 +54,18 @@ public:
     Camera* Main() const { return main_.Get(); }
     void SetMain(Camera* camera) { main_ = Ref<Camera>(camera); }
     void LateFrame(float dt) override;
+    /// Virtual cameras and brains join while they exist (no scene walk per frame).
+    void Add(class VirtualCamera* c) { cameras_.push_back(c); }
+    void Remove(class VirtualCamera* c) { std::erase(cameras_, c); }
+    void Add(class CameraBrain* b) { brains_.push_back(b); }
+    void Remove(class CameraBrain* b) { std::erase(brains_, b); }
+    const std::vector<class VirtualCamera*>& VirtualCameras() const { return cameras_; }
 
 private:
     Engine& engine_;
     Ref<Camera> main_;
+    std::vector<class VirtualCamera*> cameras_;
+    std::vector<class CameraBrain*> brains_;
 };
 
 /// Adds the camera system (virtual cameras and the brain run in its LateFrame).

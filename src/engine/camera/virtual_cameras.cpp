@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/camera/camera.h"
 #include "engine/core/engine.h"
 #include "engine/physics/physics_system.h"
 
@@ -24,6 +25,19 @@ float EaseInOut(float t) { return t * t * (3.0f - 2.0f * t); }
 }  // namespace
 
 void VirtualCamera::Fields(FieldVisitor& v) { v("priority", priority); }
+
+void VirtualCamera::Awake() {
+    if (auto* s = GetEngine().GetService<CameraSystem>()) s->Add(this);
+}
+void VirtualCamera::OnDestroy() {
+    if (auto* s = GetEngine().GetService<CameraSystem>()) s->Remove(this);
+}
+void CameraBrain::Awake() {
+    if (auto* s = GetEngine().GetService<CameraSystem>()) s->Add(this);
+}
+void CameraBrain::OnDestroy() {
+    if (auto* s = GetEngine().GetService<CameraSystem>()) s->Remove(this);
+}
 
 // --- free look ------------------------------------------------------------------------------
 
@@ -107,7 +121,9 @@ void CameraBrain::Fields(FieldVisitor& v) { v("defaultBlendTime", defaultBlendTi
 
 void CameraBrain::Step(float dt) {
     VirtualCamera* best = nullptr;
-    for (VirtualCamera* cam : GetEngine().FindAll<VirtualCamera>())
+    auto* system = GetEngine().GetService<CameraSystem>();
+    if (!system) return;
+    for (VirtualCamera* cam : system->VirtualCameras())
         if (cam->GetObject().ActiveInHierarchy() && (!best || cam->priority > best->priority)) best = cam;
     Object& self = GetObject();
     if (!best || !best->Enabled()) return;  // hold the last pose

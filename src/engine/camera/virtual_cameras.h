@@ -21,6 +21,8 @@ class VirtualCamera : public Component {
 public:
     float priority = 10.0f;
     void Fields(FieldVisitor& v) override;
+    void Awake() override;
+    void OnDestroy() override;
     /// Advances by dt and returns the wanted pose.
     virtual CameraPose UpdatePose(float dt) = 0;
 };
@@ -70,6 +72,8 @@ class CameraBrain final : public Component {
 public:
     float defaultBlendTime = 1.0f;  ///< seconds; 0 cuts at once
     void Fields(FieldVisitor& v) override;
+    void Awake() override;
+    void OnDestroy() override;
     /// Runs after LateUpdate (from the camera system).
     void Step(float dt);
     /// The live virtual camera, or nullptr.

@@ -25,6 +25,9 @@ public:
     float TimeScale() const { return timeScale_; }
     /// 0 freezes game time, routines, delayed calls and physics; negative values count as 0.
     void SetTimeScale(float scale) { timeScale_ = scale < 0.0f ? 0.0f : scale; }
+    /// Frames per second the app loop should aim at; 0 or less: the platform's default.
+    int TargetFrameRate() const { return targetFrameRate_; }
+    void SetTargetFrameRate(int fps) { targetFrameRate_ = fps; }
 
 private:
     double time_ = 0.0;
@@ -35,6 +38,7 @@ private:
     float unscaledDeltaTime_ = 0.0f;
     float timeScale_ = 1.0f;
     uint64_t frameCount_ = 0;
+    int targetFrameRate_ = 0;
 };
 
 }  // namespace hs

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "engine/core/contact.h"
 #include "engine/core/fields.h"
@@ -13,15 +14,30 @@
 #include "engine/core/ref.h"
 #include "engine/core/routine.h"
 
-/// Declares the registered type name of a component class (used by content and the console).
-#define HS_COMPONENT(Type)                                      \
-public:                                                         \
-    static constexpr const char* kTypeName = #Type;             \
-    const char* TypeName() const override { return kTypeName; }
+/// Declares the registered type name of a component class (used by content and the console),
+/// and which per-frame hooks it overrides, so the engine calls only those.
+#define HS_COMPONENT(Type)                                                   \
+public:                                                                      \
+    static constexpr const char* kTypeName = #Type;                          \
+    const char* TypeName() const override { return kTypeName; }              \
+    unsigned FramePhases() const override { return ::hs::FramePhasesOf<Type>(); }
 
 namespace hs {
 
 class Engine;
+class Component;
+
+/// Per-frame hooks a component type overrides.
+enum FramePhase : unsigned { kPhaseFixedUpdate = 1, kPhaseUpdate = 2, kPhaseLateUpdate = 4, kPhaseAll = 7 };
+
+/// The hooks T overrides: an inherited hook's member pointer still names Component.
+template <class T>
+constexpr unsigned FramePhasesOf() {
+    using Hook = void (Component::*)();
+    return (std::is_same_v<decltype(&T::FixedUpdate), Hook> ? 0u : unsigned(kPhaseFixedUpdate)) |
+           (std::is_same_v<decltype(&T::Update), Hook> ? 0u : unsigned(kPhaseUpdate)) |
+           (std::is_same_v<decltype(&T::LateUpdate), Hook> ? 0u : unsigned(kPhaseLateUpdate));
+}
 
 /// Base of every component.
 class Component : public Lifetime {
@@ -30,6 +46,8 @@ public:
 
     /// Registered type name.
     virtual const char* TypeName() const = 0;
+    /// The per-frame hooks this type overrides (HS_COMPONENT fills it in).
+    virtual unsigned FramePhases() const { return kPhaseAll; }
     /// Declares the fields content can set and the console can read.
     virtual void Fields(FieldVisitor&) {}
     /// Lists the public handlers content can bind (buttons, pointer handlers, animation events).
@@ -88,7 +106,8 @@ private:
     bool started_ = false;
     bool enableCalled_ = false;  // OnEnable ran without a matching OnDisable
     bool destroying_ = false;
-    size_t slot_ = 0;            // index in the engine's update list
+    size_t slot_ = 0;            // index in the engine's list of all components
+    size_t phaseSlot_[3] = {SIZE_MAX, SIZE_MAX, SIZE_MAX};  // index in each per-phase list
 };
 
 namespace detail {

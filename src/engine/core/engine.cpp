@@ -30,10 +30,11 @@ Engine::~Engine() {
 // --- frame loop -----------------------------------------------------------------------------
 
 template <class Fn>
-void Engine::ForEachUpdatable(Fn fn) {
+void Engine::ForEachUpdatable(int phase, Fn fn) {
     // Index loop: components added during the pass are appended and skipped until started.
-    for (size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i];
+    std::vector<Component*>& list = phases_[phase];
+    for (size_t i = 0; i < list.size(); ++i) {
+        Component* c = list[i];
         if (c && c->started_ && c->enabled_ && !c->destroying_ && c->object_->activeInHierarchy_)
             fn(c);
     }
@@ -58,14 +59,14 @@ void Engine::Frame(float realSeconds) {
     float dt = clock_.BeginFrame(realSeconds);
     RunStarts();
     while (clock_.ConsumeFixedStep()) {
-        ForEachUpdatable([](Component* c) { c->FixedUpdate(); });
+        ForEachUpdatable(0, [](Component* c) { c->FixedUpdate(); });
         for (auto& [order, s] : systems_) s->FixedStep(Clock::kFixedStep);
         RunStarts();
     }
-    ForEachUpdatable([](Component* c) { c->Update(); });
+    ForEachUpdatable(1, [](Component* c) { c->Update(); });
     scheduler_.Run(clock_.Time(), clock_.FrameCount());
     for (auto& [order, s] : systems_) s->Animate(dt);
-    ForEachUpdatable([](Component* c) { c->LateUpdate(); });
+    ForEachUpdatable(2, [](Component* c) { c->LateUpdate(); });
     for (auto& [order, s] : systems_) s->LateFrame(dt);
     for (auto& [order, s] : systems_) s->Render();
     FlushDestroys();
@@ -73,6 +74,10 @@ void Engine::Frame(float realSeconds) {
     if (compactNeeded_) {
         std::erase(components_, nullptr);
         for (size_t i = 0; i < components_.size(); ++i) components_[i]->slot_ = i;
+        for (int p = 0; p < 3; ++p) {
+            std::erase(phases_[p], nullptr);
+            for (size_t i = 0; i < phases_[p].size(); ++i) phases_[p][i]->phaseSlot_[p] = i;
+        }
         compactNeeded_ = false;
     }
 }
@@ -97,6 +102,12 @@ void Engine::RemoveSystem(EngineSystem* system) {
 void Engine::Register(Component* c) {
     c->slot_ = components_.size();
     components_.push_back(c);
+    unsigned mask = c->FramePhases();
+    for (int p = 0; p < 3; ++p) {
+        if (!(mask & (1u << p))) continue;
+        c->phaseSlot_[p] = phases_[p].size();
+        phases_[p].push_back(c);
+    }
 }
 
 Object* Engine::CreateUnbuiltObject(std::string name, Object* parent, Scene* scene) {
@@ -154,6 +165,8 @@ void Engine::ReleaseComponent(Component* c) {
         components_[c->slot_] = nullptr;
         compactNeeded_ = true;
     }
+    for (int p = 0; p < 3; ++p)
+        if (c->phaseSlot_[p] < phases_[p].size() && phases_[p][c->phaseSlot_[p]] == c) phases_[p][c->phaseSlot_[p]] = nullptr;
     std::replace(pendingStart_.begin(), pendingStart_.end(), c, static_cast<Component*>(nullptr));
 }
 

@@ -175,7 +175,7 @@ private:
     void Awoke(Component* c) { pendingStart_.push_back(c); }
     void RunStarts();
     template <class Fn>
-    void ForEachUpdatable(Fn fn);
+    void ForEachUpdatable(int phase, Fn fn);
     void FlushDestroys();
     void DestroyNow(Object* object);
     void DestroyComponentNow(Component* component);
@@ -191,7 +191,8 @@ private:
     std::unique_ptr<LocalClock> localClock_;
     std::unique_ptr<Scene> persistent_;
     std::unique_ptr<Scene> active_;
-    std::vector<Component*> components_;  // update order; null slots compacted at frame end
+    std::vector<Component*> components_;  // creation order; null slots compacted at frame end
+    std::vector<Component*> phases_[3];   // components overriding FixedUpdate, Update, LateUpdate
     std::vector<Component*> pendingStart_;
     std::vector<Ref<Object>> pendingDestroyObjects_;
     std::vector<Ref<Component>> pendingDestroyComponents_;

@@ -168,6 +168,27 @@ void MeshRenderer::SetMaterial(AssetRef<Material> m) {
     hasInstance_ = false;
 }
 
+void TextMesh::OnEnable() {
+    if (auto* rs = GetEngine().GetService<RenderSystem>()) rs->Add(static_cast<Component*>(this));
+}
+void TextMesh::OnDisable() {
+    if (auto* rs = GetEngine().GetService<RenderSystem>()) rs->Remove(static_cast<Component*>(this));
+}
+
+void BlobShadowCaster::OnEnable() {
+    if (auto* rs = GetEngine().GetService<RenderSystem>()) rs->Add(static_cast<Component*>(this));
+}
+void BlobShadowCaster::OnDisable() {
+    if (auto* rs = GetEngine().GetService<RenderSystem>()) rs->Remove(static_cast<Component*>(this));
+}
+
+void SceneLighting::OnEnable() {
+    if (auto* rs = GetEngine().GetService<RenderSystem>()) rs->Add(static_cast<Component*>(this));
+}
+void SceneLighting::OnDisable() {
+    if (auto* rs = GetEngine().GetService<RenderSystem>()) rs->Remove(static_cast<Component*>(this));
+}
+
 void TextMesh::Fields(FieldVisitor& v) {
     v("text", text);
     v("fontSize", fontSize);

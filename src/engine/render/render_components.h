@@ -56,6 +56,8 @@ private:
 class TextMesh final : public Component {
     HS_COMPONENT(TextMesh)
 public:
+    void OnEnable() override;
+    void OnDisable() override;
     std::string text;
     float fontSize = 1.0f;       ///< line height in world units
     glm::vec4 color{1.0f};
@@ -69,6 +71,8 @@ public:
 class BlobShadowCaster final : public Component {
     HS_COMPONENT(BlobShadowCaster)
 public:
+    void OnEnable() override;
+    void OnDisable() override;
     float radius = 0.5f;
     float opacity = 0.45f;
     float maxHeight = 12.0f;  ///< no disc when the ground is further below
@@ -79,6 +83,8 @@ public:
 class SceneLighting final : public Component {
     HS_COMPONENT(SceneLighting)
 public:
+    void OnEnable() override;
+    void OnDisable() override;
     glm::vec3 sunDirection{0.35f, -1.0f, 0.55f};  // from behind a camera looking along +Z
     glm::vec3 sunColor{0.9f, 0.86f, 0.78f};
     glm::vec3 ambientSky{0.46f, 0.50f, 0.60f};

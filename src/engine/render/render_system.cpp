@@ -19,6 +19,10 @@ RenderSystem& InstallRenderSystem(Engine& engine, Renderer& renderer) {
     // Renderers enabled before the system existed join now.
     for (MeshRenderer* r : engine.FindAll<MeshRenderer>())
         if (r->IsActiveAndEnabled()) system.Add(r);
+    for (Component* c : engine.FindAll<Component>())
+        if (c->IsActiveAndEnabled() && (dynamic_cast<TextMesh*>(c) || dynamic_cast<BlobShadowCaster*>(c) ||
+                                        dynamic_cast<SceneLighting*>(c)))
+            system.Add(c);
     return system;
 }
 
@@ -48,8 +52,10 @@ void RenderSystem::BuildView(SceneView& view) {
         view.items.push_back({Handle(*r->mesh), r->DrawSurface(), r->GetObject().WorldMatrix(), r->GetObject().layer});
         if (!r->castShadows) view.items.back().material.castShadow = false;
     }
-    for (TextMesh* t : engine_.FindAll<TextMesh>()) {
-        if (!t->IsActiveAndEnabled() || t->text.empty()) continue;
+    auto* physics = engine_.GetService<PhysicsSystem>();
+    for (Component* c : others_) {
+        auto* t = dynamic_cast<TextMesh*>(c);
+        if (!t || t->text.empty()) continue;
         TextLabel3D label;
         label.text = t->text;
         label.world = t->GetObject().WorldMatrix();
@@ -60,9 +66,9 @@ void RenderSystem::BuildView(SceneView& view) {
         label.outlineWidth = t->outlineWidth;
         view.labels.push_back(std::move(label));
     }
-    auto* physics = engine_.GetService<PhysicsSystem>();
-    for (BlobShadowCaster* b : engine_.FindAll<BlobShadowCaster>()) {
-        if (!b->IsActiveAndEnabled() || !physics) continue;
+    for (Component* c : others_) {
+        auto* b = dynamic_cast<BlobShadowCaster*>(c);
+        if (!b || !physics) continue;
         glm::vec3 from = b->GetObject().Position() + glm::vec3(0, 0.1f, 0);
         auto hit = physics->Raycast(from, {0, -1, 0}, b->maxHeight);
         if (!hit) continue;
@@ -85,8 +91,9 @@ void RenderSystem::Render() {
         view.farClip = camera->farClip;
         for (size_t i = 0; i < view.layerCullDistances.size() && i < camera->layerCullDistances.size(); ++i)
             view.layerCullDistances[i] = camera->layerCullDistances[i];
-        for (SceneLighting* l : engine_.FindAll<SceneLighting>()) {
-            if (!l->IsActiveAndEnabled()) continue;
+        for (Component* c : others_) {
+            auto* l = dynamic_cast<SceneLighting*>(c);
+            if (!l) continue;
             view.light = {glm::normalize(l->sunDirection), l->sunColor};
             view.ambientSky = l->ambientSky;
             view.ambientGround = l->ambientGround;

@@ -24,6 +24,9 @@ public:
     void Render() override;
     void Add(MeshRenderer* r);
     void Remove(MeshRenderer* r);
+    /// Labels, blob shadows and lighting join while enabled (no scene walk per frame).
+    void Add(Component* c) { others_.push_back(c); }
+    void Remove(Component* c) { std::erase(others_, c); }
     /// Draws the UI into the canvas after the scene (installed by the UI integration).
     void SetUiPainter(std::function<void(Canvas2D&)> paint) { paintUi_ = std::move(paint); }
     /// Saves the next frame as a PNG.
@@ -39,6 +42,7 @@ private:
     Engine& engine_;
     Renderer& renderer_;
     std::vector<MeshRenderer*> renderers_;
+    std::vector<Component*> others_;
     std::unordered_map<const Mesh*, MeshHandle> meshes_;
     std::function<void(Canvas2D&)> paintUi_;
     std::string screenshotPath_;

@@ -1,9 +1,16 @@
 #pragma once
 // The game's content records: the one content asset (character, maps, skins, box templates) and
 // the plain records each map controller carries. Read-only at run time.
+#include <string>
 #include <vector>
 
+#include "engine/core/result.h"
 #include "game/game_types.h"
+
+namespace hs {
+class Assets;
+class Engine;
+}  // namespace hs
 
 namespace hs::game {
 
@@ -77,6 +84,22 @@ struct DataGame : Asset {
     /// Declares the fields for content.
     void Fields(FieldVisitor& v);
 };
+
+/// Where DataGame assets live: content/<kDataGameFolder>/<name>.json.
+inline constexpr const char* kDataGameFolder = "game";
+/// The name of the game's one content asset.
+inline constexpr const char* kDataGameName = "data_game";
+
+/// The file of a DataGame asset as messages name it ("content/game/data_game.json").
+std::string DataGameFile(const Assets& assets, const std::string& name);
+/// Reads a DataGame from a content file; the error names the file, the place and what was
+/// expected. Templates it names are loaded through the engine's Assets.
+Result<AssetRef<DataGame>> LoadDataGame(Engine& engine, const std::string& name);
+/// Installs the DataGame loader into the engine's Assets (content must be installed first).
+void InstallDataGame(Engine& engine);
+
+/// The game-wide number of stage k of map m, counted from 1 across all maps in content order.
+int GlobalStageNumber(const DataGame& content, int m, int k);
 
 /// The box anchors of one stage of a map.
 struct PosMission {

@@ -1,10 +1,92 @@
 #include "game/flow/info_player.h"
-// Placeholder bodies until this class is built; every one is marked "not built yet".
-#pragma GCC diagnostic ignored "-Wunused-parameter"
+
+#include <algorithm>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/store/key_value_store.h"
+#include "game/flow/data_game.h"
+#include "game/flow/game_manager.h"
 
 namespace hs::game {
 
-void InfoPlayer::Load(KeyValueStore& store) {}  // not built yet
-void InfoPlayer::Awake() {}  // not built yet
+std::string PlayerKeys::Compose(std::string_view prefix, int index) {
+    HS_ASSERT(index >= 0);
+    // std::to_string is locale-independent for integers: plain digits, no grouping.
+    return std::string(prefix) + std::to_string(index);
+}
+
+void InfoPlayer::Load(KeyValueStore& store) {
+    MapPlayer = store.GetInt(PlayerKeys::MapPlayer, 0);
+    CheckPointPlayer = store.GetInt(PlayerKeys::CheckPointPlayer, 0);
+    SettingSound = store.GetInt(PlayerKeys::SettingSound, 0);
+    SettingMusic = store.GetInt(PlayerKeys::SettingMusic, 0);
+    SettingRung = store.GetInt(PlayerKeys::SettingRung, 0);
+    SettingSensitivity = store.GetFloat(PlayerKeys::SettingSensitivity, PlayerKeys::kDefaultSensitivity);
+    LifePlayer = store.GetInt(PlayerKeys::LifePlayer, 0);
+    CoinPlayer = store.GetInt(PlayerKeys::CoinPlayer, 0);
+    SkinPlayer = store.GetInt(PlayerKeys::SkinPlayer, 0);
+    IdSkinProcess = store.GetInt(PlayerKeys::IdSkinProcess, 0);
+    ProcessSkin = store.GetFloat(PlayerKeys::ProcessSkin, 0.0f);
+}
+
+namespace {
+
+// Sets a value and stores it, only when it differs, with one line saying what was corrected.
+void Correct(int& value, int fitted, const char* key, KeyValueStore& store) {
+    if (value == fitted) return;
+    LogWarn("progress: stored {} = {} lies outside the content; using {}", key, value, fitted);
+    value = fitted;
+    store.SetInt(key, value);
+}
+
+}  // namespace
+
+void InfoPlayer::FitToContent(const DataGame& content, KeyValueStore& store) {
+    const int maps = static_cast<int>(content.dataMaps.size());
+    if (maps > 0) {
+        int map = std::clamp(MapPlayer, 0, maps - 1);
+        // A frontier beyond the content ends on the last stage that still exists; a negative
+        // one is unreadable and restarts the map.
+        int lastStage = std::max(0, content.dataMaps[map].amoutCheckpoint - 2);
+        int stage = MapPlayer > map ? lastStage : std::clamp(CheckPointPlayer, 0, lastStage);
+        if (MapPlayer < 0) stage = 0;
+        Correct(MapPlayer, map, PlayerKeys::MapPlayer, store);
+        Correct(CheckPointPlayer, stage, PlayerKeys::CheckPointPlayer, store);
+    }
+    const int skins = static_cast<int>(content.dataSkinCharacters.size());
+    auto skinOrZero = [skins](int s) { return s >= 0 && s < skins ? s : 0; };
+    Correct(SkinPlayer, skinOrZero(SkinPlayer), PlayerKeys::SkinPlayer, store);
+    Correct(IdSkinProcess, skinOrZero(IdSkinProcess), PlayerKeys::IdSkinProcess, store);
+}
+
+void InfoPlayer::Awake() {
+    auto* store = GetEngine().GetService<KeyValueStore>();
+    if (!store) {
+        LogError("InfoPlayer: no key-value store; progress starts from the defaults");
+        return;
+    }
+    Load(*store);
+    // The game manager may wake after this component, so it is looked up rather than its slot.
+    for (GameManager* gm : GetEngine().FindAll<GameManager>())
+        if (gm->dataGame) {
+            FitToContent(*gm->dataGame, *store);
+            break;
+        }
+}
+
+void InfoPlayer::Fields(FieldVisitor& v) {
+    v("MapPlayer", MapPlayer);
+    v("CheckPointPlayer", CheckPointPlayer);
+    v("SettingSound", SettingSound);
+    v("SettingMusic", SettingMusic);
+    v("SettingRung", SettingRung);
+    v("SettingSensitivity", SettingSensitivity);
+    v("LifePlayer", LifePlayer);
+    v("CoinPlayer", CoinPlayer);
+    v("SkinPlayer", SkinPlayer);
+    v("IdSkinProcess", IdSkinProcess);
+    v("ProcessSkin", ProcessSkin);
+}
 
 }  // namespace hs::game

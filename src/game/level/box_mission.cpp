@@ -1,10 +1,23 @@
 #include "game/level/box_mission.h"
-// Placeholder bodies until this class is built; every one is marked "not built yet".
-#pragma GCC diagnostic ignored "-Wunused-parameter"
+
+#include "game/flow/game_manager.h"
+#include "game/level/level_links_internal.h"
+#include "game/screens/panel_game_play.h"
+#include "game/services/audio_manager.h"
 
 namespace hs::game {
 
-void BoxMission::OnTriggerEnter(const Contact& contact) {}  // not built yet
-void BoxMission::Fields(FieldVisitor& v) {}  // not built yet
+// The sound comes first and the hide last: the completing box runs the win inside UpdateMission.
+void BoxMission::OnTriggerEnter(const Contact& contact) {
+    GameManager* gm = GameManager::instance.Get();
+    if (!gm || !gm->isPlayGame || contact.tag != "Character") return;
+    level::PlayOnce(&AudioManager::audioGame, &AudioManager::audioClipCollectMission);
+    if (PanelGamePlay* hud = PanelGamePlay::instance.Get()) hud->UpdateMission(id);
+    GetObject().SetActive(false);
+}
+
+void BoxMission::Fields(FieldVisitor& v) {
+    v("id", id);
+}
 
 }  // namespace hs::game

@@ -1,12 +1,60 @@
 #include "game/level/check_point.h"
-// Placeholder bodies until this class is built; every one is marked "not built yet".
-#pragma GCC diagnostic ignored "-Wunused-parameter"
+
+#include <algorithm>
+#include <string>
+
+#include "game/flow/game_manager.h"
+#include "game/flow/info_player.h"
+#include "game/level/level_links_internal.h"
+#include "game/level/map_manager.h"
 
 namespace hs::game {
 
-void CheckPoint::Start() {}  // not built yet
-void CheckPoint::Update() {}  // not built yet
-void CheckPoint::Fields(FieldVisitor& v) {}  // not built yet
-Routine CheckPoint::SetLabel() { co_return; }  // not built yet
+namespace {
+
+// Position of a checkpoint in the current map's list, or -1.
+int IndexInCurrentMap(const Object& checkpoint) {
+    GameManager* gm = GameManager::instance.Get();
+    MapManager* map = gm ? gm->mapNow.Get() : nullptr;
+    if (!map) return -1;
+    auto it = std::find_if(map->checkPoint.begin(), map->checkPoint.end(),
+                           [&](const Ref<Object>& r) { return r.Get() == &checkpoint; });
+    return it == map->checkPoint.end() ? -1 : static_cast<int>(it - map->checkPoint.begin());
+}
+
+}  // namespace
+
+void CheckPoint::Start() {
+    GameManager* gm = GameManager::instance.Get();
+    if (!gm) return;
+    const int m = gm->indexMapNow;
+    const int k = gm->indexCheckPointNow;
+    if (const DataGame* data = gm->dataGame.get())
+        for (int i = 0; i < m && i < static_cast<int>(data->dataMaps.size()); ++i)
+            allPointFinish += data->dataMaps[i].amoutCheckpoint;
+
+    StartRoutine(SetLabel());
+
+    const bool atOrBehindFrontier =
+        m < InfoPlayer::MapPlayer || (m == InfoPlayer::MapPlayer && k <= InfoPlayer::CheckPointPlayer);
+    if (atOrBehindFrontier && IndexInCurrentMap(GetObject()) < k)
+        if (Object* wall = wallLevel.Get()) wall->SetActive(false);
+}
+
+void CheckPoint::Update() {
+    if (Object* label = level::TextObject(textCheckPoint)) level::FaceMainCamera(*label);
+}
+
+void CheckPoint::Fields(FieldVisitor& v) {
+    level::VisitText(v, "textCheckPoint", textCheckPoint);
+    v("allPointFinish", allPointFinish);
+    v("wallLevel", wallLevel);
+}
+
+Routine CheckPoint::SetLabel() {
+    co_await WaitSeconds{0.01f};
+    const int number = allPointFinish + IndexInCurrentMap(GetObject()) + 1;
+    level::SetText(textCheckPoint, "STAGE\n" + std::to_string(number));
+}
 
 }  // namespace hs::game

@@ -1,11 +1,30 @@
 #include "game/level/check_point2.h"
-// Placeholder bodies until this class is built; every one is marked "not built yet".
-#pragma GCC diagnostic ignored "-Wunused-parameter"
+
+#include "engine/core/engine.h"
+#include "game/flow/game_manager.h"
+#include "game/level/level_links_internal.h"
+#include "game/services/audio_manager.h"
+#include "game/services/pool_manager.h"
 
 namespace hs::game {
 
-void CheckPoint2::OnTriggerEnter(const Contact& contact) {}  // not built yet
-void CheckPoint2::Update() {}  // not built yet
-void CheckPoint2::Fields(FieldVisitor& v) {}  // not built yet
+void CheckPoint2::OnTriggerEnter(const Contact& contact) {
+    if (contact.tag != "Character") return;
+    if (Object* star = poolManager::Instance(GetEngine())->getPoolObject(PoolObjectType::FxStar)) {
+        Object& self = GetObject();
+        star->SetPosition(self.ChildCount() > 0 ? self.Child(0)->Position() : self.Position());
+        star->SetActive(true);
+    }
+    if (GameManager* gm = GameManager::instance.Get()) gm->pointNear = Ref<Object>(&GetObject());
+    level::PlayOnce(&AudioManager::audioGame, &AudioManager::audioClipCheckPoint);
+}
+
+void CheckPoint2::Update() {
+    if (Object* label = textCheckPoint.Get()) level::FaceMainCamera(*label);
+}
+
+void CheckPoint2::Fields(FieldVisitor& v) {
+    v("textCheckPoint", textCheckPoint);
+}
 
 }  // namespace hs::game

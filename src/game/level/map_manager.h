@@ -8,6 +8,8 @@
 
 namespace hs::game {
 
+class GameManager;
+
 /// Runs one map copy; the game manager's mapNow.
 class MapManager : public Component {
     HS_COMPONENT(MapManager)
@@ -36,6 +38,8 @@ class MapManager : public Component {
 private:
     // Picks the safe door of every random-door group.
     void RandomDoors();
+    // Replaces the boxes under stage s's anchors with fresh copies of map m's mission types.
+    void SpawnBoxes(GameManager& gm, int m, int s);
 };
 
 }  // namespace hs::game

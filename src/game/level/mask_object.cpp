@@ -1,10 +1,23 @@
 #include "game/level/mask_object.h"
-// Placeholder bodies until this class is built; every one is marked "not built yet".
-#pragma GCC diagnostic ignored "-Wunused-parameter"
+
+#include "engine/core/log.h"
+#include "game/level/level_links_internal.h"
 
 namespace hs::game {
 
-void MaskObject::Start() {}  // not built yet
-void MaskObject::Fields(FieldVisitor& v) {}  // not built yet
+namespace {
+// Drawn after the cut-out mask's own queue so the mask can hide them.
+constexpr int kMaskedQueue = 3002;
+}  // namespace
+
+void MaskObject::Start() {
+    for (const Ref<Object>& masked : ObjMasked)
+        if (Object* o = masked.Get(); o && !level::SetRenderQueue(*o, kMaskedQueue))
+            LogWarn("MaskObject {}: {} has no mesh renderer to mask", GetObject().name, o->name);
+}
+
+void MaskObject::Fields(FieldVisitor& v) {
+    v("ObjMasked", ObjMasked);
+}
 
 }  // namespace hs::game

@@ -1,10 +1,15 @@
 #include "game/level/npc_manager.h"
-// Placeholder bodies until this class is built; every one is marked "not built yet".
-#pragma GCC diagnostic ignored "-Wunused-parameter"
+
+#include "game/level/level_links_internal.h"
 
 namespace hs::game {
 
-void NpcManager::Update() {}  // not built yet
-void NpcManager::Fields(FieldVisitor& v) {}  // not built yet
+void NpcManager::Update() {
+    if (Object* label = textNpc.Get()) level::FaceMainCamera(*label);
+}
+
+void NpcManager::Fields(FieldVisitor& v) {
+    v("textNpc", textNpc);
+}
 
 }  // namespace hs::game

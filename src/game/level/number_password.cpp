@@ -1,10 +1,17 @@
 #include "game/level/number_password.h"
-// Placeholder bodies until this class is built; every one is marked "not built yet".
-#pragma GCC diagnostic ignored "-Wunused-parameter"
+
+#include "game/level/password_manager.h"
 
 namespace hs::game {
 
-void NumberPassword::EventNumber() {}  // not built yet
-void NumberPassword::Fields(FieldVisitor& v) {}  // not built yet
+void NumberPassword::EventNumber() {
+    if (PasswordManager* keypad = PasswordManager::instance.Get()) keypad->EventButton(number, isCheck, isClear);
+}
+
+void NumberPassword::Fields(FieldVisitor& v) {
+    v("number", number);
+    v("isCheck", isCheck);
+    v("isClear", isClear);
+}
 
 }  // namespace hs::game

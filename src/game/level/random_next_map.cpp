@@ -1,10 +1,17 @@
 #include "game/level/random_next_map.h"
-// Placeholder bodies until this class is built; every one is marked "not built yet".
-#pragma GCC diagnostic ignored "-Wunused-parameter"
+
+#include "engine/core/engine.h"
 
 namespace hs::game {
 
-void RandomNextMap::Start() {}  // not built yet
-void RandomNextMap::Fields(FieldVisitor& v) {}  // not built yet
+void RandomNextMap::Start() {
+    if (objRandom.empty()) return;
+    int i = GetEngine().GetRandom().Range(0, static_cast<int>(objRandom.size()));
+    if (Object* chosen = objRandom[static_cast<size_t>(i)].Get()) chosen->tag = "NextMap";
+}
+
+void RandomNextMap::Fields(FieldVisitor& v) {
+    v("objRandom", objRandom);
+}
 
 }  // namespace hs::game

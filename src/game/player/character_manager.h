@@ -1,6 +1,7 @@
 #pragma once
 // The character's movement states, its trigger contacts (ladders, water, deadly volumes, the
 // finish wall), death, reset and win pose.
+#include <string>
 #include <vector>
 
 #include "game/game_types.h"
@@ -67,12 +68,27 @@ class CharacterManager : public Component {
     void OnTriggerExit(const Contact& contact) override;
     /// Declares the content fields and readable working fields.
     void Fields(FieldVisitor& v) override;
+    /// Lists EventAniDie for animation events.
+    void Handlers(HandlerTable& t) override;
 
 private:
     // Monster door: waits 0.5 s, then breaks the body apart.
     Routine DieByMonster();
     // Waits 2.5 s, then opens the map-win or stage-win panel.
     Routine WinPanel(bool isWinMap);
+    // Contacts count only while alive and in play.
+    bool ContactsCount() const;
+    void DieByObstacle();
+    void DieByDoorMonster(Object* door);
+    void EnterWater(const Contact& contact);
+    // Play stops and the third-person view freezes.
+    void StopPlay();
+    // Where a reset puts the character, or nullptr when the lookup has no answer.
+    Object* SpawnPoint(bool isResetCheckPoint, bool isResetMap);
+    static void LogOnce(bool& warned, const std::string& message);
+
+    bool warnedParts = false;
+    bool warnedDoor = false;
 };
 
 }  // namespace hs::game

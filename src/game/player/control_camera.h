@@ -1,15 +1,18 @@
 #pragma once
 // Drag-to-look: feeds drag movement to the free-look camera's orbit and turns the first-person
 // camera.
+#include <glm/glm.hpp>
+
+#include "engine/ui/controls.h"
 #include "game/game_types.h"
 
 namespace hs::game {
 
 /// Turns the cameras from pointer drags on the look area.
-class ControlCamera : public Component {
+class ControlCamera : public Component, public UiDragListener {
     HS_COMPONENT(ControlCamera)
 
-    /// The drag captured at drag start; its latest movement is read every frame.
+    /// The drag captured at drag start, refreshed by every drag movement.
     DragSample eventDataDrag;
     /// Accumulated pitch of the first-person view, degrees.
     float xRotation = 0.0f;
@@ -21,11 +24,13 @@ class ControlCamera : public Component {
     float minLookXNormal = 0.0f;
 
     /// Drag start: captures the drag.
-    void OnBeginDrag(const DragSample& eventData);
+    void OnBeginDrag(const PointerEventData& eventData) override;
     /// Drag movement: first-person turning.
-    void OnDrag(const DragSample& eventData);
+    void OnDrag(const PointerEventData& eventData) override;
     /// Drag end: stops feeding the orbit.
-    void OnEndDrag(const DragSample& eventData);
+    void OnEndDrag(const PointerEventData& eventData) override;
+    /// Looking starts with the first movement.
+    bool UseDragThreshold() const override { return false; }
 
     /// Feeds the free-look orbit inputs.
     void Update() override;
@@ -34,7 +39,8 @@ class ControlCamera : public Component {
 
 private:
     bool isRotate = false;
-    bool hasDrag = false;  // no drag captured yet
+    bool hasDrag = false;            // no drag captured yet
+    glm::vec2 movement{0.0f};        // drag movement since the last Update, up positive
 };
 
 }  // namespace hs::game

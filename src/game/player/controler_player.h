@@ -3,6 +3,8 @@
 // the tap that presses keypad buttons.
 #include <glm/glm.hpp>
 
+#include <string>
+
 #include "game/game_types.h"
 
 namespace hs::game {
@@ -88,6 +90,11 @@ class ControlerPlayer : public Component {
 private:
     // Swims up or down every frame until stopped.
     Routine RunUpDownSwim(bool isUp);
+    // This frame's stick: the larger of the on-screen joystick and the keys or pad.
+    glm::vec2 ReadStick();
+    // Keys and pad buttons standing for the jump and swim buttons.
+    void ReadButtonKeys();
+    static void LogOnce(bool& warned, const std::string& message);
 
     bool canJump = false;
     glm::vec3 playerVelocity{0.0f};
@@ -97,6 +104,10 @@ private:
     float GetAxisX = 0.0f;
     float GetAxisY = 0.0f;
     float speed = 0.0f;
+    bool swimButtons = false;  // the swim buttons are shown instead of the jump button
+    bool keySwimHeld = false;  // a key or pad button holds a swim routine
+    bool warnedNoController = false;
+    bool warnedNoKey = false;
 };
 
 }  // namespace hs::game

@@ -2,46 +2,23 @@
 // The ads and analytics service: banner, interstitials with a minimum gap, rewarded videos with
 // a retry back-off, revenue events; survives scene changes.
 #include <glm/glm.hpp>
-
 #include <string>
+#include <vector>
 
+#include "engine/platform/ad_sdk.h"
+#include "engine/platform/analytics_sdk.h"
 #include "game/game_types.h"
 
 namespace hs::game {
 
-/// Where the banner is anchored.
-enum class BannerPosition : int {
-    TopLeft,
-    TopCenter,
-    TopRight,
-    Centered,
-    CenterLeft,
-    CenterRight,
-    BottomLeft,
-    BottomCenter,
-    BottomRight,
-};
-
+/// Where the banner is anchored (the ad SDK's positions).
+using BannerPosition = hs::BannerPosition;
 /// What an ad notice tells about the ad.
-struct AdInfo {
-    std::string adUnitIdentifier;    ///< the ad unit
-    std::string networkName;         ///< the network that served it
-    std::string placement;           ///< its placement (sent as the ad format)
-    std::string creativeIdentifier;  ///< the creative shown
-    double revenue = 0.0;            ///< revenue in USD
-};
-
+using AdInfo = hs::AdInfo;
 /// Why an ad failed to load or display.
-struct AdError {
-    int code = 0;          ///< the network's error code
-    std::string message;   ///< the network's message
-};
-
+using AdError = hs::AdError;
 /// The reward a rewarded video grants.
-struct AdReward {
-    std::string label;  ///< reward name
-    int amount = 0;     ///< reward amount
-};
+using AdReward = hs::AdReward;
 
 /// Shows ads and sends analytics; reached through its instance slot.
 class ApplovinMaxManager : public Component {
@@ -144,12 +121,19 @@ private:
     void InitializeRewardedAds();
     void InitializeInterstitialAds();
     void InitializeAdRevenuePaid();
+    // The ad SDK service, or nullptr (logged once).
+    AdSdk* Ads();
+    // Sends an analytics event when an analytics SDK is installed.
+    void SendEvent(const char* name, const std::vector<AnalyticsParameter>& parameters = {});
+    // The shared retry back-off: counts the failure and schedules the load by its name.
+    void RetryLoad(const char* loadName, void (ApplovinMaxManager::*load)());
 
     std::function<void(bool)> rewardCallback;  // latest ShowRewardedAd; kept after use
     std::function<void(bool)> interCallback;   // latest interstitial call; kept after use
     bool isShowAds = false;
     bool isShowAdsButton = false;
     bool isShowFirstAds = false;
+    bool warnedNoSdk_ = false;
 };
 
 }  // namespace hs::game

@@ -1,11 +1,64 @@
 #include "game/services/audio_manager.h"
-// Placeholder bodies until this class is built; every one is marked "not built yet".
-#pragma GCC diagnostic ignored "-Wunused-parameter"
+
+#include "engine/audio/audio_source.h"
+#include "game/flow/info_player.h"
 
 namespace hs::game {
 
-void AudioManager::Awake() {}  // not built yet
-void AudioManager::Start() {}  // not built yet
-void AudioManager::Fields(FieldVisitor& v) {}  // not built yet
+void AudioManager::PlayAudio(bool _isPlay, bool _loop, float _volume, Ref<AudioSource> _audioSource,
+                             AssetRef<AudioClip> _audioClip) {
+    // Sound off means silence for every request, pauses included: a loop that was playing
+    // when sound went off keeps playing until sound is back on.
+    if (InfoPlayer::SettingSound != 0) return;
+    AudioSource* source = _audioSource.Get();
+    if (!source) return;
+    if (!_isPlay) {
+        source->Pause();
+        return;
+    }
+    source->loop = _loop;
+    source->clip = std::move(_audioClip);
+    source->volume = _volume;
+    source->Play();
+}
+
+void AudioManager::Awake() { instance = this; }
+
+void AudioManager::Start() {
+    if (InfoPlayer::SettingMusic != 0)
+        if (AudioSource* music = audioMusic.Get()) music->SetMute(true);
+}
+
+void AudioManager::Fields(FieldVisitor& v) {
+    v("audioTrap", audioTrap);
+    v("audioCharacter", audioCharacter);
+    v("audioGame", audioGame);
+    v("audioDoor", audioDoor);
+    v("audioMusic", audioMusic);
+    v("audioClipBayGau", audioClipBayGau);
+    v("audioClipSlopeWater", audioClipSlopeWater);
+    v("audioClipRun", audioClipRun);
+    v("audioClipSwim", audioClipSwim);
+    v("audioClipClimb", audioClipClimb);
+    v("audioClipJump", audioClipJump);
+    v("audioClipDie", audioClipDie);
+    v("audioClipAfraid", audioClipAfraid);
+    v("audioClipClick", audioClipClick);
+    v("audioClipCheckPoint", audioClipCheckPoint);
+    v("audioClipCoin", audioClipCoin);
+    v("audioClipWin", audioClipWin);
+    v("audioClipPopupWin", audioClipPopupWin);
+    v("audioClipPopupLose", audioClipPopupLose);
+    v("audioClipDropWater", audioClipDropWater);
+    v("audioClipPassWordClick", audioClipPassWordClick);
+    v("audioClipPasswordFail", audioClipPasswordFail);
+    v("audioClipCollectCoinF", audioClipCollectCoinF);
+    v("audioClipCollectCoinS", audioClipCollectCoinS);
+    v("audioClipCollectMission", audioClipCollectMission);
+    v("audioClipClickPlay", audioClipClickPlay);
+    v("audioSpin", audioSpin);
+    v("audioClipSlideDoor", audioClipSlideDoor);
+    v("audioClipWoodDoor", audioClipWoodDoor);
+}
 
 }  // namespace hs::game

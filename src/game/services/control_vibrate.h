@@ -1,8 +1,12 @@
 #pragma once
-// Vibration pulses through the platform's vibrator (game-pad rumble on desktop). Callers check
-// the vibration setting themselves.
+// Vibration pulses through the platform's vibrator (game-pad rumble on desktop). Vibrate and
+// Cancel do not look at the vibration setting; VibrateIfEnabled does, for the death pulse.
 #include <cstdint>
 #include <vector>
+
+namespace hs {
+class Engine;
+}  // namespace hs
 
 namespace hs::game {
 
@@ -10,6 +14,9 @@ namespace hs::game {
 class ControlVibrate {
 public:
     ControlVibrate() = delete;
+
+    /// Binds the static calls to an engine's Vibrator service until that engine is destroyed.
+    static void Attach(Engine& engine);
 
     /// One pulse of the given length.
     static void Vibrate(int64_t milliseconds);
@@ -19,6 +26,8 @@ public:
     static void Cancel();
     /// Always true.
     static bool HasVibrator() { return true; }
+    /// One pulse, only while the vibration setting (SettingRung) is on.
+    static void VibrateIfEnabled(int64_t milliseconds);
 };
 
 }  // namespace hs::game

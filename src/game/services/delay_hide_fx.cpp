@@ -1,11 +1,20 @@
 #include "game/services/delay_hide_fx.h"
-// Placeholder bodies until this class is built; every one is marked "not built yet".
-#pragma GCC diagnostic ignored "-Wunused-parameter"
+
+#include "engine/core/engine.h"
 
 namespace hs::game {
 
-void DelayHideFx::DelayHide() {}  // not built yet
-void DelayHideFx::OnEnable() {}  // not built yet
-void DelayHideFx::Fields(FieldVisitor& v) {}  // not built yet
+void DelayHideFx::DelayHide() {
+    if (poolManager* pool = poolManager::Instance(GetEngine())) pool->coolObject(&GetObject(), poolObjectType);
+}
+
+void DelayHideFx::OnEnable() {
+    Invoke("DelayHide", timeDelay, [this] { DelayHide(); });
+}
+
+void DelayHideFx::Fields(FieldVisitor& v) {
+    v("poolObjectType", poolObjectType);
+    v("timeDelay", timeDelay);
+}
 
 }  // namespace hs::game

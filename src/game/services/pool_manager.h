@@ -39,7 +39,8 @@ class poolManager : public singleTon<poolManager> {
     /// The pool definitions; the first one of a kind serves it.
     std::vector<poolInfo> listOfPool;
 
-    /// An idle copy of the kind (still inactive), or a new one.
+    /// An idle copy of the kind (still inactive), or a new one; nullptr (logged) when no pool
+    /// serves the kind or its template is missing.
     Object* getPoolObject(PoolObjectType type);
     /// Hides a copy and puts it back into its kind's pool.
     void coolObject(Object* ob, PoolObjectType type);
@@ -55,5 +56,7 @@ private:
     // Pre-fills one pool.
     void FillPool(poolInfo& info);
 };
+
+extern template class singleTon<poolManager>;
 
 }  // namespace hs::game

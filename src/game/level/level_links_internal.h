@@ -1,0 +1,40 @@
+#pragma once
+// What the level objects share: their calls out (sounds, the main camera, 3D text, materials,
+// animator parameters), so their headers can keep the engine components forward-declared.
+#include <string>
+#include <string_view>
+
+#include "game/game_types.h"
+
+namespace hs::game {
+class AudioManager;
+}
+
+namespace hs::game::level {
+
+/// A source and a clip of the sound player.
+using AudioSourceSlot = Ref<AudioSource> AudioManager::*;
+using AudioClipSlot = AssetRef<AudioClip> AudioManager::*;
+/// Plays a clip once at volume 1 through the sound player, when there is one.
+void PlayOnce(AudioSourceSlot source, AudioClipSlot clip);
+/// Turns an object so that its forward axis points at the main camera.
+void FaceMainCamera(Object& object);
+/// The object a 3D text sits on, or nullptr.
+Object* TextObject(const Ref<TextMesh>& text);
+
+/// Sets a bool parameter of an animator, when it is live.
+void SetAnimatorBool(const Ref<Animator>& animator, std::string_view name, bool value);
+/// Fires a trigger parameter of an animator, when it is live.
+void FireAnimatorTrigger(const Ref<Animator>& animator, std::string_view name);
+/// Writes a 3D text, when it is live.
+void SetText(const Ref<TextMesh>& text, const std::string& value);
+/// Sets the render queue of the object's mesh renderer's own material instance; false when
+/// the object has no mesh renderer.
+bool SetRenderQueue(Object& object, int queue);
+
+/// Declares an animator field to content.
+void VisitAnimator(FieldVisitor& v, const char* name, Ref<Animator>& animator);
+/// Declares a 3D-text field to content.
+void VisitText(FieldVisitor& v, const char* name, Ref<TextMesh>& text);
+
+}  // namespace hs::game::level

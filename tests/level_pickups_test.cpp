@@ -1,0 +1,155 @@
+// Checkpoints, mid-stage markers, coins and mission boxes as the player meets them.
+#include <gtest/gtest.h>
+
+#include "engine/physics/character_controller.h"
+#include "engine/render/render_components.h"
+#include "game/level/box_mission.h"
+#include "game/level/check_point.h"
+#include "game/level/check_point2.h"
+#include "game/level/coin_manager.h"
+#include "game/level/map_manager.h"
+#include "game/level/mask_object.h"
+#include "game/services/delay_hide_fx.h"
+#include "support/level_fixture.h"
+
+namespace hs::test {
+namespace {
+
+using game::PoolObjectType;
+
+class PickupTest : public LevelFixture {
+protected:
+    // A map copy whose checkpoints come from the content's template.
+    std::vector<Object*> MapWithCheckpoints(int count) {
+        Object* root = engine->CreateObject("Map");
+        auto* map = root->AddComponent<game::MapManager>();
+        std::vector<Object*> points;
+        for (int i = 0; i < count; ++i) {
+            points.push_back(Spawn("level/checkpoint", root));
+            map->checkPoint.emplace_back(points.back());
+        }
+        return points;
+    }
+    static std::string Label(Object* checkpoint) {
+        return checkpoint->Find("Label")->GetComponent<TextMesh>()->text;
+    }
+    // The live copies of an effect kind under the pool.
+    std::vector<Object*> LiveEffects(PoolObjectType kind) {
+        std::vector<Object*> out;
+        for (auto* fx : poolObject->GetComponentsInChildren<game::DelayHideFx>())
+            if (fx->poolObjectType == kind) out.push_back(&fx->GetObject());
+        return out;
+    }
+    Object* poolObject = &Pool().GetObject();
+};
+
+TEST_F(PickupTest, StageLabelsNumberStagesAcrossAllMapsAfterAShortWait) {
+    data->dataMaps.resize(3);
+    data->dataMaps[0].amoutCheckpoint = 4;
+    data->dataMaps[1].amoutCheckpoint = 5;
+    data->dataMaps[2].amoutCheckpoint = 3;
+    struct Case {
+        int map;
+        const char* first;
+        const char* second;
+    };
+    for (Case c : {Case{0, "STAGE\n1", "STAGE\n2"}, Case{2, "STAGE\n10", "STAGE\n11"}}) {
+        At(c.map, 0, c.map, 0);
+        auto points = MapWithCheckpoints(2);
+        Frames(1);
+        EXPECT_EQ(Label(points[0]), "STAGE");  // the template's text until 0.01 s have passed
+        Run(0.05f);
+        EXPECT_EQ(Label(points[0]), c.first);
+        EXPECT_EQ(Label(points[1]), c.second);
+        EXPECT_EQ(Field(*points[1]->GetComponent<game::CheckPoint>(), "allPointFinish"), c.map == 2 ? 9 : 0);
+    }
+}
+
+TEST_F(PickupTest, WallsOfStagesAlreadyPassedAreHiddenAtOrBehindTheFrontier) {
+    struct Case {
+        int frontierMap, frontierStage;
+        bool hidesPassed;
+    };
+    for (Case c : {Case{0, 2, true}, Case{1, 0, true}, Case{0, 1, false}}) {
+        At(0, 2, c.frontierMap, c.frontierStage);
+        auto points = MapWithCheckpoints(4);
+        Frames(1);
+        for (int i = 0; i < 4; ++i) {
+            bool shown = points[i]->Find("WallFinish")->ActiveSelf();
+            EXPECT_EQ(shown, !(c.hidesPassed && i < 2)) << "frontier " << c.frontierMap << "/" << c.frontierStage
+                                                         << " wall " << i;
+        }
+    }
+}
+
+TEST_F(PickupTest, AMarkerSetsTheContinuePointAndShowsItsStarOnEveryEntry) {
+    Object* marker = Spawn("level/point_mid");
+    marker->SetPosition({4, 0, 7});
+    auto* cp2 = marker->GetComponent<game::CheckPoint2>();
+    cp2->OnTriggerEnter(CharacterContact());
+    EXPECT_EQ(gm->pointNear.Get(), marker);
+
+    gm->pointNear.Reset();
+    Contact other = CharacterContact();
+    other.tag = "Untagged";
+    cp2->OnTriggerEnter(other);
+    EXPECT_FALSE(gm->pointNear);
+    gm->isPlayGame = false;  // markers work with play off too
+    cp2->OnTriggerEnter(CharacterContact());
+    EXPECT_EQ(gm->pointNear.Get(), marker);
+
+    auto stars = LiveEffects(PoolObjectType::FxStar);
+    ASSERT_EQ(stars.size(), 2u);  // the first is still shown, so the second is a new copy
+    for (Object* star : stars) {
+        EXPECT_TRUE(star->ActiveSelf());
+        EXPECT_NEAR(glm::distance(star->Position(), marker->Child(0)->Position()), 0.0f, 1e-4f);
+    }
+}
+
+TEST_F(PickupTest, BoxesCountOnlyDuringPlayWhileCoinsPayAlways) {
+    Object* box = Spawn("level/mission_b");
+    Object* coin = Spawn("level/coin");
+    coin->SetPosition({1, 0, 2});
+    gm->isPlayGame = false;
+
+    box->GetComponent<game::BoxMission>()->OnTriggerEnter(CharacterContact());
+    EXPECT_TRUE(box->ActiveSelf());
+    coin->GetComponent<game::CoinManager>()->OnTriggerEnter(CharacterContact());
+    EXPECT_FALSE(coin->ActiveSelf());
+    auto sparkles = LiveEffects(PoolObjectType::FxCoin);
+    ASSERT_EQ(sparkles.size(), 1u);
+    EXPECT_TRUE(sparkles[0]->ActiveSelf());
+    EXPECT_NEAR(glm::distance(sparkles[0]->Position(), glm::vec3(1, 0, 2)), 0.0f, 1e-4f);
+
+    gm->isPlayGame = true;
+    Contact other = CharacterContact();
+    other.tag = "Untagged";
+    box->GetComponent<game::BoxMission>()->OnTriggerEnter(other);
+    EXPECT_TRUE(box->ActiveSelf());
+    box->GetComponent<game::BoxMission>()->OnTriggerEnter(CharacterContact());
+    EXPECT_FALSE(box->ActiveSelf());
+}
+
+TEST_F(PickupTest, TheCharacterRunningThroughACoinPicksItUp) {
+    auto* capsule = character->AddComponent<CharacterController>();
+    Object* coin = Spawn("level/coin");
+    coin->SetPosition({2, 0.5f, 0});
+    for (int i = 0; i < 40 && coin->ActiveSelf(); ++i) {
+        capsule->Move({0.1f, 0, 0});
+        Frames(1);
+    }
+    EXPECT_FALSE(coin->ActiveSelf());
+}
+
+TEST_F(PickupTest, MaskedObjectsDrawInQueue3002OnTheirOwnMaterialCopy) {
+    Object* a = Spawn("level/mission_a");
+    Object* b = Spawn("level/mission_a");
+    Object* masker = engine->CreateObject("Mask");
+    masker->AddComponent<game::MaskObject>()->ObjMasked = {Ref<Object>(a->Find("Model"))};
+    Frames(1);
+    EXPECT_EQ(a->Find("Model")->GetComponent<MeshRenderer>()->DrawSurface().renderQueue, 3002);
+    EXPECT_NE(b->Find("Model")->GetComponent<MeshRenderer>()->DrawSurface().renderQueue, 3002);
+}
+
+}  // namespace
+}  // namespace hs::test
