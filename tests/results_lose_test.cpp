@@ -99,7 +99,7 @@ TEST_F(ResultsLoseTest, SkipRule) {
         {"last stage at the frontier", 0, 2, 0, 2, 1, 0, 1, 0},
         {"last stage behind the frontier", 0, 2, 1, 1, 1, 0, -1, -1},
         {"inner stage at the frontier", 0, 1, 0, 1, 0, 2, -1, 2},
-        {"inner stage behind the frontier", 0, 0, 1, 0, 0, 1, -1, -1},
+        {"inner stage behind the frontier", 0, 0, 0, 2, 0, 1, -1, -1},
     };
     for (const SkipRow& r : rows) {
         SCOPED_TRACE(r.name);
