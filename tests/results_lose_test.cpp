@@ -125,7 +125,8 @@ TEST_F(ResultsLoseTest, SkipRule) {
         EXPECT_EQ(Stored("MapPlayer"), r.storedMap);
         EXPECT_EQ(Stored("CheckPointPlayer"), r.storedStage);
         EXPECT_EQ(InfoPlayer::MapPlayer, r.storedMap >= 0 ? r.storedMap : r.frontierMap);
-        EXPECT_EQ(InfoPlayer::CheckPointPlayer, r.storedStage >= 0 ? r.storedStage : r.frontierStage);
+        EXPECT_EQ(InfoPlayer::CheckPointPlayer,
+                  r.storedStage >= 0 ? r.storedStage : r.frontierStage);
         EXPECT_FALSE(gm->isPointLast || gm->isEndGame) << "a skip is no win";
         Run(2.1f);
         EXPECT_TRUE(Shown(&UiManager::panelGamePlay));

@@ -155,26 +155,35 @@ TEST_F(ResultsWinTest, TheArrowSetsTheMultiplierAndAFailedVideoLetsItRunOn) {
 struct FlowRow {
     const char* name;
     bool mapWin, endGame;
-    int map, stage;       // position after the win advanced it (or not, at the end)
+    int map, stage;  // position after the win advanced it (or not, at the end)
     int frontierMap;
     void (PanelWin::*press)();
     bool video;
-    int multiplier;       // of coinPlus
-    int endMap, endStage; // position after the covered step
+    int multiplier;        // of coinPlus
+    int endMap, endStage;  // position after the covered step
     const char* shownAfter;
 };
 
 TEST_F(ResultsWinTest, ButtonFlows) {
     const FlowRow rows[] = {
-        {"collect after a stage", false, false, 0, 2, 0, &PanelWin::EventNext, false, 1, 0, 2, "panelGamePlay"},
-        {"collect after a map", true, false, 1, 0, 1, &PanelWin::EventNext, false, 1, 1, 0, "panelGamePlay"},
-        {"home after a stage", false, false, 0, 2, 0, &PanelWin::EventHome, false, 1, 0, 2, "panelHome"},
-        {"video after a map", true, false, 1, 0, 1, &PanelWin::EventReward, true, 3, 1, 0, "panelGamePlay"},
-        {"video at the end", true, true, 1, 1, 1, &PanelWin::EventReward, true, 3, 1, 1, "PanelEndGame"},
-        {"home at the end", true, true, 1, 1, 1, &PanelWin::EventHome, false, 1, 1, 1, "PanelEndGame"},
-        {"replay after a stage", false, false, 0, 2, 0, &PanelWin::EventReplay, false, 3, 0, 1, "panelGamePlay"},
-        {"replay after a map", true, false, 1, 0, 1, &PanelWin::EventReplay, false, 3, 0, 2, "panelGamePlay"},
-        {"replay at the end", true, true, 1, 1, 1, &PanelWin::EventReplay, false, 3, 1, 1, "panelGamePlay"},
+        {"collect after a stage", false, false, 0, 2, 0, &PanelWin::EventNext, false, 1, 0, 2,
+         "panelGamePlay"},
+        {"collect after a map", true, false, 1, 0, 1, &PanelWin::EventNext, false, 1, 1, 0,
+         "panelGamePlay"},
+        {"home after a stage", false, false, 0, 2, 0, &PanelWin::EventHome, false, 1, 0, 2,
+         "panelHome"},
+        {"video after a map", true, false, 1, 0, 1, &PanelWin::EventReward, true, 3, 1, 0,
+         "panelGamePlay"},
+        {"video at the end", true, true, 1, 1, 1, &PanelWin::EventReward, true, 3, 1, 1,
+         "PanelEndGame"},
+        {"home at the end", true, true, 1, 1, 1, &PanelWin::EventHome, false, 1, 1, 1,
+         "PanelEndGame"},
+        {"replay after a stage", false, false, 0, 2, 0, &PanelWin::EventReplay, false, 3, 0, 1,
+         "panelGamePlay"},
+        {"replay after a map", true, false, 1, 0, 1, &PanelWin::EventReplay, false, 3, 0, 2,
+         "panelGamePlay"},
+        {"replay at the end", true, true, 1, 1, 1, &PanelWin::EventReplay, false, 3, 1, 1,
+         "panelGamePlay"},
     };
     for (const FlowRow& r : rows) {
         SCOPED_TRACE(r.name);
@@ -211,8 +220,11 @@ TEST_F(ResultsWinTest, ButtonFlows) {
             EXPECT_TRUE(gm->isPlayGame);
         }
         Run(2.1f);  // uncovered
-        EXPECT_TRUE(Shown(r.shownAfter == std::string("panelHome") ? &UiManager::panelHome : &UiManager::panelGamePlay));
-        const int clicks = r.press == &PanelWin::EventReplay ? 0 : r.press == &PanelWin::EventHome ? 2 : 1;
+        EXPECT_TRUE(Shown(r.shownAfter == std::string("panelHome") ? &UiManager::panelHome
+                                                                   : &UiManager::panelGamePlay));
+        const int clicks = r.press == &PanelWin::EventReplay ? 0
+                           : r.press == &PanelWin::EventHome ? 2
+                                                             : 1;
         EXPECT_EQ(Clicks() - clicksBefore, clicks);
     }
 }

@@ -55,7 +55,8 @@ protected:
         map->root = {{"name", "Map"}, {"children", {{{"name", "Marker"}}}}};
         assets->Add<Template>("test/results_map", map);
         auto data = std::make_shared<DataGame>();
-        for (int n : content.checkpoints) data->dataMaps.push_back({.MapGame = map, .amoutCheckpoint = n});
+        for (int n : content.checkpoints)
+            data->dataMaps.push_back({.MapGame = map, .amoutCheckpoint = n});
         data->dataSkinCharacters.resize(size_t(content.skins));
 
         Object* root = engine->CreateUnbuiltObject("Game", nullptr);
@@ -74,7 +75,8 @@ protected:
         overlay->SetActive(false);
 
         audio = engine->CreateObject("AudioManager", root)->AddComponent<AudioManager>();
-        audio->audioGame = engine->CreateObject("audioGame", &audio->GetObject())->AddComponent<AudioSource>();
+        audio->audioGame =
+            engine->CreateObject("audioGame", &audio->GetObject())->AddComponent<AudioSource>();
         audio->audioClipClick = assets->Get<AudioClip>("audioClipClick");
         audio->audioClipPopupWin = assets->Get<AudioClip>("audioClipPopupWin");
         audio->audioClipPopupLose = assets->Get<AudioClip>("audioClipPopupLose");
@@ -87,7 +89,8 @@ protected:
         ui->panelWinCheckPoint = Panel("ui/panel_win_check_point", canvas);
         ui->panelLose = Panel("ui/panel_lose", canvas);
         ui->PanelEndGame = Panel("ui/panel_end_game", canvas);
-        for (Object* p : {ui->panelHome.Get(), ui->panelGamePlay.Get(), ui->PanelSelectLevel.Get()}) p->SetActive(false);
+        for (Object* p : {ui->panelHome.Get(), ui->panelGamePlay.Get(), ui->PanelSelectLevel.Get()})
+            p->SetActive(false);
 
         Object* adsObject = engine->CreateObject("Ads");
         auto service = std::make_unique<ApplovinMaxManager>();
@@ -116,7 +119,8 @@ protected:
     /// Current stage, frontier and the win flags as the game manager leaves them.
     void At(int map, int stage, int frontierMap, int frontierStage) {
         gm->indexMapNow = map, gm->indexCheckPointNow = stage;
-        game::InfoPlayer::MapPlayer = frontierMap, game::InfoPlayer::CheckPointPlayer = frontierStage;
+        game::InfoPlayer::MapPlayer = frontierMap,
+        game::InfoPlayer::CheckPointPlayer = frontierStage;
         gm->LoadMap(map, stage);
         Frames(1);
     }

@@ -20,6 +20,8 @@ void ArrowXCoinWin::Fields(FieldVisitor& v) {
     v("aniArrow", aniArrow, kFieldRequired);
 }
 
-void ArrowXCoinWin::Handlers(HandlerTable& t) { t.Add("SetXCoin", [this](int x) { SetXCoin(x); }); }
+void ArrowXCoinWin::Handlers(HandlerTable& t) {
+    t.Add("SetXCoin", [this](int x) { SetXCoin(x); });
+}
 
 }  // namespace hs::game

@@ -24,7 +24,9 @@ Routine PanelEndGame::RevealReplay() {
         button->SetLocalScale(size);
 }
 
-void PanelEndGame::EventReplay() { ShowPanel(&UiManager::PanelSelectLevel); }
+void PanelEndGame::EventReplay() {
+    ShowPanel(&UiManager::PanelSelectLevel);
+}
 
 void PanelEndGame::Fields(FieldVisitor& v) {
     v("btnReplay", btnReplay, kFieldRequired);
@@ -32,6 +34,8 @@ void PanelEndGame::Fields(FieldVisitor& v) {
     v("revealDuration", revealDuration);
 }
 
-void PanelEndGame::Handlers(HandlerTable& t) { t.Add("EventReplay", [this] { EventReplay(); }); }
+void PanelEndGame::Handlers(HandlerTable& t) {
+    t.Add("EventReplay", [this] { EventReplay(); });
+}
 
 }  // namespace hs::game

@@ -46,7 +46,10 @@ void PanelLose::EventReplay() {
                 if (PasswordManager* keypad = PasswordManager::instance.Get()) keypad->ResetDoor();
                 gm->pointNear.Reset();
             },
-            [self] { ShowPanel(self && self->isLoadHome ? &UiManager::panelHome : &UiManager::panelGamePlay); });
+            [self] {
+                ShowPanel(self && self->isLoadHome ? &UiManager::panelHome
+                                                   : &UiManager::panelGamePlay);
+            });
     });
 }
 
@@ -79,8 +82,8 @@ void PanelLose::EventSkip() {
 void PanelLose::SkipStage() {
     GameManager& gm = *GameManager::instance;
     KeyValueStore& store = *GetEngine().GetService<KeyValueStore>();
-    const bool atFrontier =
-        gm.indexMapNow == InfoPlayer::MapPlayer && gm.indexCheckPointNow == InfoPlayer::CheckPointPlayer;
+    const bool atFrontier = gm.indexMapNow == InfoPlayer::MapPlayer &&
+                            gm.indexCheckPointNow == InfoPlayer::CheckPointPlayer;
     const bool lastStage = gm.indexCheckPointNow == LastStageOfMap(gm.indexMapNow);
     if (lastStage && atFrontier) {
         InfoPlayer::MapPlayer += 1;

@@ -25,7 +25,9 @@ constexpr const char* kKeyProcessSkin = "ProcessSkin";
 constexpr const char* kKeySkinSelectedProcess = "SkinSelectedProcess";
 constexpr const char* kKeySkinOpen = "SkinOpen";
 
-std::string Key(const char* prefix, int index) { return prefix + std::to_string(index); }
+std::string Key(const char* prefix, int index) {
+    return prefix + std::to_string(index);
+}
 
 int SkinCount() {
     GameManager* gm = GameManager::instance.Get();
@@ -60,7 +62,8 @@ void PanelWin::OnEnable() {
     SetShown(popupRewardProcess, false);
     // The target may have been bought in the shop meanwhile; a new one is chosen below.
     KeyValueStore& store = *GetEngine().GetService<KeyValueStore>();
-    if (store.GetInt(Key(kKeySkinOpen, InfoPlayer::IdSkinProcess), 0) == 1) InfoPlayer::IdSkinProcess = 0;
+    if (store.GetInt(Key(kKeySkinOpen, InfoPlayer::IdSkinProcess), 0) == 1)
+        InfoPlayer::IdSkinProcess = 0;
     StartRoutine(RunProcess());
     SetArrowSpeed(arrowXCoinWin, 1.0f);
     PlayGameClip(&AudioManager::audioClipPopupWin);
@@ -78,8 +81,10 @@ Routine PanelWin::RunProcess() {
     KeyValueStore& store = *GetEngine().GetService<KeyValueStore>();
     if (InfoPlayer::IdSkinProcess == 0 || InfoPlayer::ProcessSkin == 100.0f) {
         const int next = SelectSkinProcess();
-        if (next != 0) InfoPlayer::IdSkinProcess = next;
-        else SetShown(gojProcessSkin, false);
+        if (next != 0)
+            InfoPlayer::IdSkinProcess = next;
+        else
+            SetShown(gojProcessSkin, false);
         store.SetInt(kKeyIdSkinProcess, InfoPlayer::IdSkinProcess);
         InfoPlayer::ProcessSkin = 0.0f;
         store.SetFloat(kKeyProcessSkin, InfoPlayer::ProcessSkin);
@@ -109,7 +114,8 @@ Routine PanelWin::RunProcess() {
 int PanelWin::SelectSkinProcess() {
     const KeyValueStore& store = *GetEngine().GetService<KeyValueStore>();
     for (int i = 1; i < SkinCount(); ++i)
-        if (store.GetInt(Key(kKeySkinOpen, i), 0) == 0 && store.GetInt(Key(kKeySkinSelectedProcess, i), 0) == 0)
+        if (store.GetInt(Key(kKeySkinOpen, i), 0) == 0 &&
+            store.GetInt(Key(kKeySkinSelectedProcess, i), 0) == 0)
             return i;
     return ResetSkinSelectedProcess();
 }
@@ -172,7 +178,8 @@ void PanelWin::EventReplay() {
     FlyCoinsThen(GetObject().Position(), [self](bool) {
         PanelWin* panel = self.Get();
         if (!panel) return;
-        if (GameManager* gm = GameManager::instance.Get()) gm->UpdateCoin(true, panel->coinPlus * panel->reward);
+        if (GameManager* gm = GameManager::instance.Get())
+            gm->UpdateCoin(true, panel->coinPlus * panel->reward);
         panel->ReplayGame();
     });
 }
@@ -194,8 +201,10 @@ void PanelWin::ClaimRewardSkin() {
         SetShown(panel->popupRewardProcess, false);
         panel->ShowButtons();
         if (ShopManager* shop = ShopManager::instance.Get())
-            if (Object* list = shop->parentShop.Get(); list && skin >= 0 && static_cast<size_t>(skin) < list->ChildCount())
-                if (ItemShop* card = list->Child(skin)->GetComponent<ItemShop>()) card->isOpen = true;
+            if (Object* list = shop->parentShop.Get();
+                list && skin >= 0 && static_cast<size_t>(skin) < list->ChildCount())
+                if (ItemShop* card = list->Child(skin)->GetComponent<ItemShop>())
+                    card->isOpen = true;
     });
 }
 
@@ -217,9 +226,12 @@ void PanelWin::PayThen(int coins, Callback next) {
 void PanelWin::GoOn(bool withInterstitial) {
     GameManager* gm = GameManager::instance.Get();
     if (!gm) return;
-    if (gm->isPointLast && gm->isEndGame) ShowPanel(&UiManager::PanelEndGame);
-    else if (gm->isPointLast) withInterstitial ? NextGame() : WipeIntoMap();
-    else withInterstitial ? EventContinue() : WipeIntoSameMap();
+    if (gm->isPointLast && gm->isEndGame)
+        ShowPanel(&UiManager::PanelEndGame);
+    else if (gm->isPointLast)
+        withInterstitial ? NextGame() : WipeIntoMap();
+    else
+        withInterstitial ? EventContinue() : WipeIntoSameMap();
 }
 
 void PanelWin::NextGame() {
@@ -240,11 +252,14 @@ void PanelWin::WipeIntoMap() {
     Ref<PanelWin> self(this);
     WipeThen(
         [] {
-            if (GameManager* gm = GameManager::instance.Get()) gm->LoadMap(gm->indexMapNow, gm->indexCheckPointNow);
+            if (GameManager* gm = GameManager::instance.Get())
+                gm->LoadMap(gm->indexMapNow, gm->indexCheckPointNow);
             EnableGameCamera();
             ResetCharacterAt(false, true, true);
         },
-        [self] { ShowPanel(self && self->isLoadHome ? &UiManager::panelHome : &UiManager::panelGamePlay); });
+        [self] {
+            ShowPanel(self && self->isLoadHome ? &UiManager::panelHome : &UiManager::panelGamePlay);
+        });
 }
 
 void PanelWin::WipeIntoSameMap() {
@@ -255,7 +270,9 @@ void PanelWin::WipeIntoSameMap() {
             if (GameManager* gm = GameManager::instance.Get()) gm->isPlayGame = true;
             EnableFreeLook(true);
         },
-        [self] { ShowPanel(self && self->isLoadHome ? &UiManager::panelHome : &UiManager::panelGamePlay); });
+        [self] {
+            ShowPanel(self && self->isLoadHome ? &UiManager::panelHome : &UiManager::panelGamePlay);
+        });
 }
 
 void PanelWin::ReplayGame() {

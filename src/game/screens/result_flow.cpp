@@ -11,19 +11,25 @@
 namespace hs::game {
 
 void ShowInterstitialThen(BoolCallback done) {
-    if (ApplovinMaxManager* ads = ApplovinMaxManager::instance.Get()) ads->ShowInterstitial(std::move(done));
-    else done(false);
+    if (ApplovinMaxManager* ads = ApplovinMaxManager::instance.Get())
+        ads->ShowInterstitial(std::move(done));
+    else
+        done(false);
 }
 
 void ShowRewardedThen(BoolCallback done) {
-    if (ApplovinMaxManager* ads = ApplovinMaxManager::instance.Get()) ads->ShowRewardedAd(std::move(done));
-    else done(false);
+    if (ApplovinMaxManager* ads = ApplovinMaxManager::instance.Get())
+        ads->ShowRewardedAd(std::move(done));
+    else
+        done(false);
 }
 
 void FlyCoinsThen(glm::vec3 posStart, BoolCallback done) {
     // Without the effect the payout is still made: coins must never be lost to a missing show.
-    if (EventAniMoney* money = EventAniMoney::instance.Get()) money->RunAniMoney(posStart, std::move(done));
-    else done(true);
+    if (EventAniMoney* money = EventAniMoney::instance.Get())
+        money->RunAniMoney(posStart, std::move(done));
+    else
+        done(true);
 }
 
 void WipeThen(Callback covered, Callback uncovered) {
