@@ -13,15 +13,18 @@ constexpr float kFlySeconds = 0.8f;
 
 // Where the coin flies to: the target's pivot on the canvas, or its world position.
 glm::vec3 TargetPoint(const Object& target, bool onCanvas) {
-    if (auto* rect = target.GetComponent<RectTransform>(); onCanvas && rect) return glm::vec3(rect->CanvasPosition(), 0.0f);
+    if (auto* rect = target.GetComponent<RectTransform>(); onCanvas && rect)
+        return glm::vec3(rect->CanvasPosition(), 0.0f);
     return target.Position();
 }
 
 }  // namespace
 
 void EfectMoney::Awake() {
-    if (auto* rect = GetComponent<RectTransform>()) posFrist = glm::vec3(rect->anchoredPosition, 0.0f);
-    else posFrist = GetObject().LocalPosition();
+    if (auto* rect = GetComponent<RectTransform>())
+        posFrist = glm::vec3(rect->anchoredPosition, 0.0f);
+    else
+        posFrist = GetObject().LocalPosition();
 }
 
 void EfectMoney::OnEnable() {
@@ -41,12 +44,13 @@ void EfectMoney::OnEnable() {
         if (!o || !goal) return hide();
         if (rect) {
             const glm::vec2 end(TargetPoint(*goal, true));
-            tweens->To<glm::vec2>(
-                       rect, [rect] { return rect ? rect->CanvasPosition() : glm::vec2(0.0f); },
-                       [rect](glm::vec2 p) {
-                           if (rect) rect->SetCanvasPosition(p);
-                       },
-                       end, kFlySeconds)
+            tweens
+                ->To<glm::vec2>(
+                    rect, [rect] { return rect ? rect->CanvasPosition() : glm::vec2(0.0f); },
+                    [rect](glm::vec2 p) {
+                        if (rect) rect->SetCanvasPosition(p);
+                    },
+                    end, kFlySeconds)
                 .OnComplete(hide);
         } else {
             tweens->Move(o, TargetPoint(*goal, false), kFlySeconds).OnComplete(hide);
@@ -54,12 +58,13 @@ void EfectMoney::OnEnable() {
     };
     if (rect) {
         rect->anchoredPosition = glm::vec2(0.0f);
-        tweens->To<glm::vec2>(
-                   rect, [rect] { return rect ? rect->anchoredPosition : glm::vec2(0.0f); },
-                   [rect](glm::vec2 p) {
-                       if (rect) rect->anchoredPosition = p;
-                   },
-                   glm::vec2(posFrist), kBurstSeconds)
+        tweens
+            ->To<glm::vec2>(
+                rect, [rect] { return rect ? rect->anchoredPosition : glm::vec2(0.0f); },
+                [rect](glm::vec2 p) {
+                    if (rect) rect->anchoredPosition = p;
+                },
+                glm::vec2(posFrist), kBurstSeconds)
             .SetEase(Ease::OutBack)
             .OnComplete(fly);
     } else {

@@ -20,8 +20,10 @@ void PlayGameClip(AssetRef<AudioClip> AudioManager::*clip) {
 void EventAniMoney::RunAniMoney(glm::vec3 posStart, std::function<void(bool)> callback) {
     Object* parent = parentMoney.Get();
     if (parent) {
-        if (auto* rect = parent->GetComponent<RectTransform>()) rect->SetCanvasPosition(glm::vec2(posStart));
-        else parent->SetPosition(posStart);
+        if (auto* rect = parent->GetComponent<RectTransform>())
+            rect->SetCanvasPosition(glm::vec2(posStart));
+        else
+            parent->SetPosition(posStart);
     }
     if (Object* lock = lockMoney.Get()) lock->SetActive(true);
     PlayGameClip(&AudioManager::audioClipCollectCoinF);
@@ -56,7 +58,9 @@ glm::vec3 EventAniMoney::PointOf(const Object& object) {
     return object.Position();
 }
 
-void EventAniMoney::Start() { instance = this; }
+void EventAniMoney::Start() {
+    instance = this;
+}
 
 void EventAniMoney::Fields(FieldVisitor& v) {
     v("parentMoney", parentMoney);

@@ -24,9 +24,9 @@ namespace hs::game {
 
 namespace {
 
-constexpr int kMissionTypes = 5;           // A to E
-constexpr float kTutorialSeconds = 3.0f;   // the briefing stays this long
-constexpr float kNoticeSeconds = 3.0f;     // the too-early notice stays this long
+constexpr int kMissionTypes = 5;          // A to E
+constexpr float kTutorialSeconds = 3.0f;  // the briefing stays this long
+constexpr float kNoticeSeconds = 3.0f;    // the too-early notice stays this long
 constexpr float kBannerRevealSeconds = 2.0f;
 constexpr float kBannerShrinkSeconds = 0.5f;
 
@@ -34,7 +34,9 @@ bool Contains(const std::vector<int>& ids, int type) {
     return std::find(ids.begin(), ids.end(), type) != ids.end();
 }
 
-bool IsMissionType(int type) { return type >= 0 && type < kMissionTypes; }
+bool IsMissionType(int type) {
+    return type >= 0 && type < kMissionTypes;
+}
 
 void Show(const Ref<Object>& object, bool shown) {
     if (Object* o = object.Get()) o->SetActive(shown);
@@ -85,7 +87,8 @@ bool PanelGamePlay::CheckMission() {
     if (!gm || !icons) return true;
     for (size_t i = 0; i < icons->ChildCount(); ++i) {
         const int t = static_cast<int>(i);
-        if (IsMissionType(t) && Contains(gm->listIdMission, t) && Finished(t) < Needed(t)) return false;
+        if (IsMissionType(t) && Contains(gm->listIdMission, t) && Finished(t) < Needed(t))
+            return false;
     }
     return true;
 }
@@ -107,7 +110,9 @@ void PanelGamePlay::RunTextCheckPoint() {
     auto set = [ref](const std::string& s) {
         if (Text* t = ref.Get()) t->text = s;
     };
-    tweens->Text(ref, set, ConstanceKeyWord::KeyCheckpoint, kBannerRevealSeconds, {.from = "", .richText = true})
+    tweens
+        ->Text(ref, set, ConstanceKeyWord::KeyCheckpoint, kBannerRevealSeconds,
+               {.from = "", .richText = true})
         .SetEase(Ease::OutBack)
         .OnComplete([tweens, ref] {
             if (Text* t = ref.Get()) tweens->Scale(&t->GetObject(), 0.0f, kBannerShrinkSeconds);
@@ -144,21 +149,27 @@ void PanelGamePlay::EventChangeCamera() {
     ControlerPlayer* player = ControlerPlayer::instance.Get();
     if (!player) return;
     const bool toFirstPerson = !player->isFpp;
-    if (Animator* cameras = player->aniChangeCamera.Get()) cameras->SetTrigger(toFirstPerson ? "CameraFpp" : "CameraTpp");
+    if (Animator* cameras = player->aniChangeCamera.Get())
+        cameras->SetTrigger(toFirstPerson ? "CameraFpp" : "CameraTpp");
     player->isFpp = toFirstPerson;
     // In the first-person view the camera sits inside the head: the model would block it.
     if (CharacterManager* character = player->characterManager.Get())
-        if (Animator* model = character->aniChar.Get()) model->GetObject().SetActive(!toFirstPerson);
+        if (Animator* model = character->aniChar.Get())
+            model->GetObject().SetActive(!toFirstPerson);
 }
 
-void PanelGamePlay::Awake() { instance = this; }
+void PanelGamePlay::Awake() {
+    instance = this;
+}
 
 void PanelGamePlay::OnEnable() {
     GameManager* gm = GameManager::instance.Get();
     if (!gm) return;
     MapManager* map = gm->mapNow.Get();
-    if (gm->isContinueGame) gm->isContinueGame = false;
-    else if (map) map->LoadMission();
+    if (gm->isContinueGame)
+        gm->isContinueGame = false;
+    else if (map)
+        map->LoadMission();
     const int stage = gm->indexCheckPointNow;
     if (saveCheckPointTutorial != stage) {
         StartRoutine(ShowTutorial());
@@ -236,10 +247,12 @@ Routine PanelGamePlay::ShowNoti() {
 }
 
 void PanelGamePlay::DrawMissions() {
-    Ref<Text>* counters[kMissionTypes] = {&txtMissionA, &txtMissionB, &txtMissionC, &txtMissionD, &txtMissionE};
+    Ref<Text>* counters[kMissionTypes] = {&txtMissionA, &txtMissionB, &txtMissionC, &txtMissionD,
+                                          &txtMissionE};
     for (int t = 0; t < kMissionTypes; ++t)
         if (Text* text = counters[t]->Get())
-            text->text = std::to_string(Finished(t)) + ConstanceKeyWord::KeyGachCheo + std::to_string(Needed(t));
+            text->text = std::to_string(Finished(t)) + ConstanceKeyWord::KeyGachCheo +
+                         std::to_string(Needed(t));
 }
 
 }  // namespace hs::game

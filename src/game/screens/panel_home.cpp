@@ -23,11 +23,17 @@ void PanelHome::TapToPlay() {
     ShowThenPlay(&UiManager::panelGamePlay, &AudioManager::audioClipClickPlay);
 }
 
-void PanelHome::OpenShop() { ShowThenPlay(&UiManager::panelShop, &AudioManager::audioClipClick); }
+void PanelHome::OpenShop() {
+    ShowThenPlay(&UiManager::panelShop, &AudioManager::audioClipClick);
+}
 
-void PanelHome::OpenSelectLevel() { ShowThenPlay(&UiManager::PanelSelectLevel, &AudioManager::audioClipClick); }
+void PanelHome::OpenSelectLevel() {
+    ShowThenPlay(&UiManager::PanelSelectLevel, &AudioManager::audioClipClick);
+}
 
-void PanelHome::OpenSpin() { ShowThenPlay(&UiManager::PanelSpin, &AudioManager::audioClipClick); }
+void PanelHome::OpenSpin() {
+    ShowThenPlay(&UiManager::PanelSpin, &AudioManager::audioClipClick);
+}
 
 void PanelHome::Handlers(HandlerTable& t) {
     t.Add("TapToPlay", [this] { TapToPlay(); });
