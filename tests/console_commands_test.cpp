@@ -9,6 +9,8 @@
 #include "engine/input/input.h"
 #include "engine/physics/character_controller.h"
 #include "engine/physics/colliders.h"
+#include "engine/platform/ad_sdk.h"
+#include "engine/platform/local_ad_network.h"
 #include "engine/store/memory_store.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/controls.h"
@@ -132,7 +134,6 @@ TEST_F(ConsoleTest, BadLinesAnswerAnErrorAndTheConsoleGoesOn) {
         {"store set K float nan", "not a finite number"},
         {"store set K bool 1", "unknown type 'bool'"},
         {"ads fill maybe", "fill on|off"},
-        {"ads fill on", "not running"},
         {"screenshot", "FILE"},
         {"screenshot shot.png", "without the window"},
         {"press", "Class[#N].Method"},
@@ -329,6 +330,33 @@ TEST_F(ConsoleTest, StoreReadsAndWritesTypedValues) {
     EXPECT_EQ(ValueOf("store get CoinPlayer"), 0);
     auto* store = game.GetEngine().GetService<KeyValueStore>();
     EXPECT_EQ(store->GetString("LastTime", ""), "2024-05-01 10:00:00");
+}
+
+TEST_F(ConsoleTest, AdsSteerTheLocalAdNetwork) {
+    auto* network = dynamic_cast<LocalAdNetwork*>(game.GetEngine().GetService<AdSdk>());
+    ASSERT_NE(network, nullptr);
+    network->InitializeSdk();
+    EXPECT_EQ(ValueOf("ads fill off"), "fill off");
+    network->LoadRewardedAd("video");
+    ValueOf("wait 3");
+    EXPECT_FALSE(network->IsRewardedAdReady("video"));  // without fill every load fails
+    EXPECT_EQ(ValueOf("ads fill on"), "fill on");
+    EXPECT_NE(ErrorOf("ads reward complete").find("no rewarded video"), std::string::npos);
+
+    int rewards = 0, hidden = 0;
+    network->notices.rewardReceived.Subscribe(*probes[0], [&](auto&&...) { ++rewards; });
+    network->notices.rewarded.hidden.Subscribe(*probes[0], [&](auto&&...) { ++hidden; });
+    for (int i = 0; i < 20 && !network->IsRewardedAdReady("video"); ++i) {
+        network->LoadRewardedAd("video");
+        ValueOf("wait 1");
+    }
+    ASSERT_TRUE(network->IsRewardedAdReady("video"));
+    network->ShowRewardedAd("video");
+    ValueOf("frames 2");
+    EXPECT_TRUE(Run("ads reward complete")["ok"].get<bool>());
+    ValueOf("frames 2");
+    EXPECT_EQ(rewards, 1);
+    EXPECT_EQ(hidden, 1);
 }
 
 TEST_F(ConsoleTest, ScriptLinesAnswerInOrderAndQuitEndsTheRun) {

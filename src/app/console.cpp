@@ -11,6 +11,8 @@
 #include "engine/content/json_fields.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
+#include "engine/platform/ad_sdk.h"
+#include "engine/platform/local_ad_network.h"
 #include "engine/store/key_value_store.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/controls.h"
@@ -116,8 +118,10 @@ std::vector<std::string> SplitWords(std::string_view line) {
     return out;
 }
 
-std::function<std::string(const std::string&)> AdsCommandFor(Engine&) {
-    return {};  // the local ad network is wired in once it lands
+std::function<std::string(const std::string&)> AdsCommandFor(Engine& engine) {
+    auto* network = dynamic_cast<LocalAdNetwork*>(engine.GetService<AdSdk>());
+    if (!network) return {};
+    return [network](const std::string& command) { return network->ConsoleCommand(command); };
 }
 
 Console::Console(Engine& engine, FrameDriver& driver, ConsoleHost host)
