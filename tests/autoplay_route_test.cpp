@@ -15,6 +15,7 @@
 #include "game/level/number_password.h"
 #include "game/level/password_manager.h"
 #include "support/player_fixture.h"
+#include "support/temp_dir.h"
 
 namespace hs::test {
 namespace {
@@ -274,6 +275,33 @@ TEST_F(RouteFollowerTest, AFailedRouteSaysWhichStepWhereAndWhy) {
         EXPECT_EQ(Play(5.0f), State::Failed);
         EXPECT_NE(follower->Failure().find(c.mentions), std::string::npos) << follower->Failure();
     }
+}
+
+TEST(StageRouteContent, ValidationNamesUnknownActionsAndStagesOutsideTheMap) {
+    TempDir dir;
+    dir.Write("content/game/data_game.json",
+              R"({"character": "c", "dataSkinCharacters": [], "dataMissionGame": [],
+        "dataMaps": [{"MapGame": "maps/m", "amoutCheckpoint": 2, "missionLevels": [{"id": []}]}]})");
+    dir.Write("content/templates/c.json", R"({"name": "C"})");
+    dir.Write("content/templates/maps/m.json",
+              R"({"name": "M", "children": [{"name": "Routes", "components": [
+        {"type": "StageRoute", "stage": 0, "steps": [{"action": "run"}, {"action": "swimUp"}]},
+        {"type": "StageRoute", "stage": 3, "steps": [{"action": "run"}, {"action": "hop"}]}]}]})");
+    Engine e;
+    game::InstallGame(e,
+                      {.contentDir = (dir.Path() / "content").string(), .synthesizeSounds = false});
+    std::vector<std::string> errors;
+    game::CheckRouteContent(e, errors);
+    ASSERT_EQ(errors.size(), 2u) << ::testing::PrintToString(errors);
+    EXPECT_NE(
+        errors[0].find(
+            "maps/m.json: /children/0/components/1/stage: expected a stage of the map, 0 to 0"),
+        std::string::npos)
+        << errors[0];
+    EXPECT_NE(errors[1].find("/children/0/components/1/steps/1/action: expected one of run, jump"),
+              std::string::npos)
+        << errors[1];
+    EXPECT_NE(errors[1].find("got 'hop'"), std::string::npos);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ void RegisterGameComponents(ComponentRegistry& registry) {
 
 void CheckGameContent(Engine& engine, std::vector<std::string>& errors) {
     CheckFlowContent(engine, errors);
+    CheckRouteContent(engine, errors);
 }
 
 }  // namespace hs::game

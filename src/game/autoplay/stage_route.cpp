@@ -3,6 +3,9 @@
 #include <array>
 #include <utility>
 
+#include "engine/content/template.h"
+#include "game/flow/data_game.h"
+
 namespace hs::game {
 
 namespace {
@@ -70,6 +73,47 @@ std::string StageRoute::Check() const {
             return where + "group must be 0 or more";
     }
     return "";
+}
+
+namespace {
+
+void CheckRoutesIn(const nlohmann::json& node, const std::string& path, const std::string& file,
+                   size_t stages, std::vector<std::string>& errors) {
+    if (node.is_array()) {
+        for (size_t i = 0; i < node.size(); ++i)
+            CheckRoutesIn(node[i], path + "/" + std::to_string(i), file, stages, errors);
+        return;
+    }
+    if (!node.is_object()) return;
+    if (auto t = node.find("type"); t != node.end() && *t == "StageRoute") {
+        int stage = node.value("stage", 0);
+        if (stage < 0 || size_t(stage) >= stages)
+            errors.push_back(file + ": " + path + "/stage: expected a stage of the map, 0 to " +
+                             std::to_string(int(stages) - 1));
+        if (auto steps = node.find("steps"); steps != node.end() && steps->is_array())
+            for (size_t i = 0; i < steps->size(); ++i) {
+                RouteAction action;
+                std::string name =
+                    (*steps)[i].is_object() ? (*steps)[i].value("action", "run") : "";
+                if (!ParseRouteAction(name, action))
+                    errors.push_back(file + ": " + path + "/steps/" + std::to_string(i) +
+                                     "/action: expected one of " + RouteActionNames() + ", got '" +
+                                     name + "'");
+            }
+    }
+    for (const auto& [key, value] : node.items())
+        CheckRoutesIn(value, path + "/" + key, file, stages, errors);
+}
+
+}  // namespace
+
+void CheckRouteContent(Engine& engine, std::vector<std::string>& errors) {
+    auto data = LoadDataGame(engine, kDataGameName);
+    if (!data) return;  // the flow's own check reports a missing or broken content asset
+    for (const DataMap& map : data.value()->dataMaps)
+        if (map.MapGame)
+            CheckRoutesIn(map.MapGame->root, "", map.MapGame->file, map.missionLevels.size(),
+                          errors);
 }
 
 void StageRoute::Fields(FieldVisitor& v) {

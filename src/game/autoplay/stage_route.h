@@ -9,6 +9,10 @@
 
 #include "game/game_types.h"
 
+namespace hs {
+class Engine;
+}
+
 namespace hs::game {
 
 /// What a route step does.
@@ -61,5 +65,9 @@ public:
 
     void Fields(FieldVisitor& v) override;
 };
+
+/// Route problems in the content's maps, one line each (file, JSON path, what was expected):
+/// unknown actions and stages outside the map.
+void CheckRouteContent(Engine& engine, std::vector<std::string>& errors);
 
 }  // namespace hs::game
