@@ -17,7 +17,9 @@
 #include "game/flow/info_player.h"
 #include "game/flow/ui_manager.h"
 #include "game/level/map_manager.h"
+#include "engine/ui/controls.h"
 #include "game/player/character_manager.h"
+#include "game/player/controler_player.h"
 
 namespace hs::app {
 
@@ -109,14 +111,24 @@ void AutoplayDriver::BeforeFrame() {
                 .flowStuck = true});
         Enter(Phase::Finished);
     };
+    // Between stages the game shows interstitials; close each once its close button shows, as a
+    // player would.
+    if ((phase_ == Phase::Home || phase_ == Phase::WaitPlay || phase_ == Phase::WinPanel) &&
+        TapControl("HouseAdScreen.Close"))
+        return;
     switch (phase_) {
         case Phase::Home:
             if (TapControl("PanelHome.TapToPlay")) return Enter(Phase::WaitPlay);
             if (inPhase > kPanelTimeout) stuck("the home panel's play button never showed");
             return;
         case Phase::WaitPlay: {
+            if (EndOfGameShown()) return Enter(Phase::Finished);  // the content's last stage was won
+            // Play is on before the wipe uncovers the HUD: start once the joystick shows.
             game::CharacterManager* cm = PlayerCharacter(engine_);
-            if (gm && gm->isPlayGame && gm->mapNow && cm && !cm->isDie) return StartStage();
+            auto* player = game::ControlerPlayer::instance.Get();
+            const Joystick* stick = player ? player->joystick.Get() : nullptr;
+            bool hud = stick && stick->IsActiveAndEnabled();
+            if (gm && gm->isPlayGame && gm->mapNow && cm && !cm->isDie && hud) return StartStage();
             if (inPhase > kPanelTimeout) stuck("play did not start");
             return;
         }
