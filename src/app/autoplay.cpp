@@ -11,13 +11,13 @@
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/store/memory_store.h"
+#include "engine/ui/controls.h"
 #include "engine/ui/ui_system.h"
 #include "game/flow/data_game.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/info_player.h"
 #include "game/flow/ui_manager.h"
 #include "game/level/map_manager.h"
-#include "engine/ui/controls.h"
 #include "game/player/character_manager.h"
 #include "game/player/controler_player.h"
 
@@ -122,7 +122,8 @@ void AutoplayDriver::BeforeFrame() {
             if (inPhase > kPanelTimeout) stuck("the home panel's play button never showed");
             return;
         case Phase::WaitPlay: {
-            if (EndOfGameShown()) return Enter(Phase::Finished);  // the content's last stage was won
+            if (EndOfGameShown())
+                return Enter(Phase::Finished);  // the content's last stage was won
             // Play is on before the wipe uncovers the HUD: start once the joystick shows.
             game::CharacterManager* cm = PlayerCharacter(engine_);
             auto* player = game::ControlerPlayer::instance.Get();
