@@ -342,21 +342,21 @@ void Console::CmdJoystick(const Args& a) {
 
 void Console::CmdPress(const Args& a) {
     if (a.size() < 2 || a.size() > 3) return Error("press: expected Class[#N].Method [ARG]");
-    const std::string& spec = a[1];
-    size_t dot = spec.find('.');
+    const std::string& selector = a[1];
+    size_t dot = selector.find('.');
     std::string typeName;
     size_t index = 0;
-    if (dot == std::string::npos || dot + 1 == spec.size() ||
-        !SplitClassIndex(spec.substr(0, dot), typeName, index))
-        return Error("press: expected Class[#N].Method, got '" + spec + "'");
-    std::string method = typeName + spec.substr(dot);
+    if (dot == std::string::npos || dot + 1 == selector.size() ||
+        !SplitClassIndex(selector.substr(0, dot), typeName, index))
+        return Error("press: expected Class[#N].Method, got '" + selector + "'");
+    std::string method = typeName + selector.substr(dot);
     const std::string* wantArg = a.size() == 3 ? &a[2] : nullptr;
 
     Object* wantTarget = nullptr;  // with #N, the N-th live component's object
-    if (spec.find('#') < dot) {
+    if (selector.find('#') < dot) {
         std::vector<Component*> all = ComponentsOfType(engine_, typeName);
         if (index >= all.size())
-            return Error("press: '" + spec.substr(0, dot) + "': only " +
+            return Error("press: '" + selector.substr(0, dot) + "': only " +
                          std::to_string(all.size()) + " live " + typeName);
         wantTarget = &all[index]->GetObject();
     }
@@ -383,7 +383,7 @@ void Console::CmdPress(const Args& a) {
         }
     }
     if (found.empty()) {
-        std::string why = "press: no visible button bound to " + spec;
+        std::string why = "press: no visible button bound to " + selector;
         if (wantArg && !argumentsSeen.empty()) {
             why += " with argument '" + *wantArg + "' (visible ones take:";
             for (const auto& s : argumentsSeen) why += " '" + s + "'";
@@ -394,7 +394,7 @@ void Console::CmdPress(const Args& a) {
     if (!wantArg)
         for (const Candidate& c : found)
             if (c.argument != found.front().argument)
-                return Error("press: " + spec + " is bound with several arguments; give one ('" +
+                return Error("press: " + selector + " is bound with several arguments; give one ('" +
                              found.front().argument + "', '" + c.argument + "', ...)");
 
     const UiControlLookup& pick = found.front().control;

@@ -144,16 +144,16 @@ bool SplitClassIndex(std::string_view text, std::string& typeName, size_t& index
            end == digits.data() + digits.size();
 }
 
-Result<Component*> PickComponent(Engine& engine, std::string_view classSpec) {
+Result<Component*> PickComponent(Engine& engine, std::string_view selector) {
     std::string type;
     size_t index = 0;
-    if (!SplitClassIndex(classSpec, type, index))
-        return Fail("'" + std::string(classSpec) + "': expected Class or Class#N");
+    if (!SplitClassIndex(selector, type, index))
+        return Fail("'" + std::string(selector) + "': expected Class or Class#N");
     std::vector<Component*> all = ComponentsOfType(engine, type);
     if (all.empty()) return Fail("no live component of type '" + type + "'");
-    if (classSpec.find('#') != std::string_view::npos) {
+    if (selector.find('#') != std::string_view::npos) {
         if (index >= all.size())
-            return Fail("'" + std::string(classSpec) + "': only " + std::to_string(all.size()) +
+            return Fail("'" + std::string(selector) + "': only " + std::to_string(all.size()) +
                         " live " + type);
         return all[index];
     }

@@ -50,6 +50,6 @@ Status TeleportCharacter(Engine& engine, glm::vec3 position);
 bool SplitClassIndex(std::string_view text, std::string& typeName, size_t& index);
 /// The instance `get` reads: the N-th live component of the type; without "#N" the first one that
 /// has woken (the registered instance), else the first. An error names what is missing.
-Result<Component*> PickComponent(Engine& engine, std::string_view classSpec);
+Result<Component*> PickComponent(Engine& engine, std::string_view selector);
 
 }  // namespace hs::app
