@@ -26,7 +26,8 @@ protected:
         Object* o = engine->CreateObject("AudioManager");
         o->SetActive(false);
         audio = o->AddComponent<AudioManager>();
-        audio->audioCharacter = engine->CreateObject("audioCharacter", o)->AddComponent<AudioSource>();
+        audio->audioCharacter =
+            engine->CreateObject("audioCharacter", o)->AddComponent<AudioSource>();
         auto* music = engine->CreateObject("audioMusic", o)->AddComponent<AudioSource>();
         music->clip = Clip("music");
         music->loop = true;
@@ -36,7 +37,9 @@ protected:
         Frames(1);
     }
 
-    AssetRef<AudioClip> Clip(const char* name) { return engine->GetService<Assets>()->Get<AudioClip>(name); }
+    AssetRef<AudioClip> Clip(const char* name) {
+        return engine->GetService<Assets>()->Get<AudioClip>(name);
+    }
 
     std::vector<AudioEvent> EventsOf(const std::string& voice) {
         std::vector<AudioEvent> out;
@@ -90,7 +93,8 @@ TEST_F(FlowAudio, MusicOffMutesTheMusicBeforeTheFirstFrameAndOnLeavesItAlone) {
         EXPECT_EQ(audio->audioMusic->mute, setting != 0) << setting;
         auto events = EventsOf("audioMusic");
         ASSERT_FALSE(events.empty());
-        EXPECT_EQ(events[0].kind, AudioEventKind::Play) << "the music starts by its own configuration";
+        EXPECT_EQ(events[0].kind, AudioEventKind::Play)
+            << "the music starts by its own configuration";
         bool muted = false;
         for (auto& e : events) muted |= e.kind == AudioEventKind::Mute;
         EXPECT_EQ(muted, setting != 0) << setting;
@@ -103,7 +107,9 @@ public:
     std::vector<int64_t> pulses;
     int cancels = 0;
     void Vibrate(int64_t ms) override { pulses.push_back(ms); }
-    void Vibrate(const std::vector<int64_t>& pattern, int) override { pulses.insert(pulses.end(), pattern.begin(), pattern.end()); }
+    void Vibrate(const std::vector<int64_t>& pattern, int) override {
+        pulses.insert(pulses.end(), pattern.begin(), pattern.end());
+    }
     void Cancel() override { ++cancels; }
 };
 

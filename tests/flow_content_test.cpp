@@ -19,7 +19,8 @@ namespace hs::game {
 namespace {
 
 bool Mentions(const std::vector<std::string>& lines, const std::string& text) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
 }
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -49,7 +50,8 @@ TEST(FlowContent, TheShippedContentAssetLoadsWithItsTemplates) {
     ASSERT_FALSE(d.dataMaps.empty());
     EXPECT_TRUE(d.character);
     EXPECT_TRUE(d.dataMaps[0].MapGame);
-    EXPECT_EQ(d.dataMaps[0].amoutCheckpoint, static_cast<int>(d.dataMaps[0].missionLevels.size()) + 1);
+    EXPECT_EQ(d.dataMaps[0].amoutCheckpoint,
+              static_cast<int>(d.dataMaps[0].missionLevels.size()) + 1);
     EXPECT_FALSE(d.dataSkinCharacters.empty());
     EXPECT_FALSE(d.dataMissionGame.empty());
 }
@@ -64,14 +66,19 @@ TEST(FlowContent, BadContentFilesNameTheFileAndThePlace) {
         "extra": 1
     })");
     Engine engine;
-    InstallGame(engine, {.contentDir = (dir.Path() / "content").string(), .synthesizeSounds = false});
+    InstallGame(engine,
+                {.contentDir = (dir.Path() / "content").string(), .synthesizeSounds = false});
     auto data = engine.GetService<Assets>()->Find<DataGame>("data_game");
     ASSERT_FALSE(data);
     const std::string& e = data.error();
-    EXPECT_NE(e.find("content/game/data_game.json: /character: missing template 'nowhere/character'"), std::string::npos) << e;
+    EXPECT_NE(
+        e.find("content/game/data_game.json: /character: missing template 'nowhere/character'"),
+        std::string::npos)
+        << e;
     EXPECT_NE(e.find("/dataMaps/0/amoutCheckpoint: expected an integer"), std::string::npos) << e;
     EXPECT_NE(e.find("/extra: unknown field"), std::string::npos) << e;
-    EXPECT_FALSE(engine.GetService<Assets>()->Find<DataGame>("absent")) << "a missing file is an error too";
+    EXPECT_FALSE(engine.GetService<Assets>()->Find<DataGame>("absent"))
+        << "a missing file is an error too";
 }
 
 // Two maps; map 0 has 2 stages and three checkpoints, map 1 is checked with stages of its own.
@@ -107,9 +114,12 @@ TEST_F(FlowContentScene, StageProblemsNameTheirMapAndStage) {
     bad->parentMissionLevel = {anchors(1), anchors(3), anchors(0)};
     CheckMapStages(data, 1, *bad, "content/game/data_game.json", errors);
     EXPECT_TRUE(Mentions(errors, "map 1 stage 0: no box of a counted type")) << Joined(errors);
-    EXPECT_TRUE(Mentions(errors, "/dataMaps/1/missionLevels/1/id/1: map 1 stage 1: mission type 7 has no box template"))
+    EXPECT_TRUE(Mentions(
+        errors,
+        "/dataMaps/1/missionLevels/1/id/1: map 1 stage 1: mission type 7 has no box template"))
         << Joined(errors);
-    EXPECT_TRUE(Mentions(errors, "map 1 stage 1: 2 mission ids for 3 box anchors")) << Joined(errors);
+    EXPECT_TRUE(Mentions(errors, "map 1 stage 1: 2 mission ids for 3 box anchors"))
+        << Joined(errors);
     EXPECT_TRUE(Mentions(errors, "map 1 stage 2: no missionLevels entry")) << Joined(errors);
     EXPECT_EQ(errors.size(), 4u) << Joined(errors);
 
@@ -117,7 +127,9 @@ TEST_F(FlowContentScene, StageProblemsNameTheirMapAndStage) {
     bad->parentMissionLevel.pop_back();
     bad->parentMissionLevel.pop_back();
     CheckMapStages(data, 1, *bad, "content/game/data_game.json", errors);
-    EXPECT_TRUE(Mentions(errors, "/dataMaps/1/amoutCheckpoint: map 1: amoutCheckpoint is 4 but the map has 1 stages"))
+    EXPECT_TRUE(Mentions(
+        errors,
+        "/dataMaps/1/amoutCheckpoint: map 1: amoutCheckpoint is 4 but the map has 1 stages"))
         << Joined(errors);
 }
 
@@ -125,12 +137,14 @@ TEST(FlowContent, ValidateReportsMissingAssetAndTemplatesWithoutTheirComponents)
     auto check = [](test::TempDir& dir) {
         std::string root = (dir.Path() / "content").string();
         return ValidateContent(
-            root, [root](Engine& e) { InstallGame(e, {.contentDir = root, .synthesizeSounds = false}); },
+            root,
+            [root](Engine& e) { InstallGame(e, {.contentDir = root, .synthesizeSounds = false}); },
             CheckGameContent);
     };
     test::TempDir empty;
     empty.Write("content/templates/x.json", R"({"name": "X"})");
-    EXPECT_TRUE(Mentions(check(empty), "content/game/data_game.json: the game's content asset is missing"));
+    EXPECT_TRUE(
+        Mentions(check(empty), "content/game/data_game.json: the game's content asset is missing"));
 
     test::TempDir dir;
     dir.Write("content/templates/plain.json", R"({"name": "Plain"})");
@@ -139,9 +153,12 @@ TEST(FlowContent, ValidateReportsMissingAssetAndTemplatesWithoutTheirComponents)
         "dataSkinCharacters": [], "dataMissionGame": ["plain"]})");
     auto errors = check(dir);
     EXPECT_TRUE(Mentions(errors, "/dataSkinCharacters: the content has no skin")) << Joined(errors);
-    EXPECT_TRUE(Mentions(errors, "/character: template 'plain' has no CharacterManager")) << Joined(errors);
-    EXPECT_TRUE(Mentions(errors, "/dataMissionGame/0: box template 'plain' has no BoxMission")) << Joined(errors);
-    EXPECT_TRUE(Mentions(errors, "/dataMaps/0: map 0: template 'plain' has no MapManager")) << Joined(errors);
+    EXPECT_TRUE(Mentions(errors, "/character: template 'plain' has no CharacterManager"))
+        << Joined(errors);
+    EXPECT_TRUE(Mentions(errors, "/dataMissionGame/0: box template 'plain' has no BoxMission"))
+        << Joined(errors);
+    EXPECT_TRUE(Mentions(errors, "/dataMaps/0: map 0: template 'plain' has no MapManager"))
+        << Joined(errors);
 }
 
 }  // namespace

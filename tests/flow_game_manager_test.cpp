@@ -114,7 +114,8 @@ TEST_F(FlowGameScene, FirstLaunchStartsTheRealGameAtHomeOnMapZero) {
     ASSERT_EQ(gm->posMap->ChildCount(), 1u);
     EXPECT_EQ(gm->posMap->Child(0)->name, "TestMap");
     EXPECT_EQ(gm->txtCoinGame->text, "0");
-    EXPECT_FALSE(gm->uiChangeScene->GetObject().Parent()->ActiveSelf()) << "the wipe overlay waits hidden";
+    EXPECT_FALSE(gm->uiChangeScene->GetObject().Parent()->ActiveSelf())
+        << "the wipe overlay waits hidden";
     EXPECT_EQ(engine->FindAll<GameManager>().size(), 1u);
 }
 
@@ -301,7 +302,8 @@ TEST_F(FlowScene, OverlappingWipesEachRunTheirOwnCallbacks) {
     Run(1.5f);
     EXPECT_EQ(log, (std::vector<std::string>{"A covered", "B covered", "A uncovered"}));
     Run(0.5f);
-    EXPECT_EQ(log, (std::vector<std::string>{"A covered", "B covered", "A uncovered", "B uncovered"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"A covered", "B covered", "A uncovered", "B uncovered"}));
     Run(2.0f);
     EXPECT_EQ(log.size(), 4u) << "each callback ran once";
 }

@@ -27,7 +27,8 @@ class FlowPanels : public test::GameFixture {
 protected:
     FlowPanels() {
         InfoPlayer::Load(Store());
-        for (Object*& p : {std::ref(home), std::ref(gamePlay), std::ref(shop), std::ref(lose), std::ref(popup)}) {
+        for (Object*& p : {std::ref(home), std::ref(gamePlay), std::ref(shop), std::ref(lose),
+                           std::ref(popup)}) {
             p = engine->CreateObject("panel");
             p->AddComponent<PanelRecorder>();
             p->SetActive(false);
@@ -134,7 +135,8 @@ TEST_F(FlowScreens, LoadingScreenHoldsForTheThreeSecondFill) {
     // Let the read finish first, so only the held activation can keep the loading screen up.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Run(1.5f);
-    EXPECT_EQ(engine->ActiveScene().Name(), "Loading") << "the game scene is ready long before this";
+    EXPECT_EQ(engine->ActiveScene().Name(), "Loading")
+        << "the game scene is ready long before this";
     EXPECT_GT(bar->fillAmount, 0.3f);
     EXPECT_LT(bar->fillAmount, 1.0f);
     Run(1.4f);

@@ -90,7 +90,7 @@ DataGame TwoMapContent() {
 TEST(FlowProgress, StoredIndicesOutsideTheContentAreBroughtInside) {
     struct Case {
         const char* what;
-        int map, stage, skin, target;        // stored
+        int map, stage, skin, target;  // stored
         int wantMap, wantStage, wantSkin, wantTarget;
     } cases[] = {
         {"inside: untouched", 1, 1, 1, 1, 1, 1, 1, 1},

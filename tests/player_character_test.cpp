@@ -4,6 +4,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/audio/audio_source.h"
+#include "engine/content/assets.h"
 #include "engine/physics/colliders.h"
 #include "engine/render/render_components.h"
 #include "game/level/map_manager.h"
@@ -29,7 +30,7 @@ protected:
         for (auto& p : character->partExtraCharacter) n += p->ActiveSelf() ? 1 : 0;
         return n;
     }
-    // Clips played through the sound service so far, when that service plays at all.
+    // The sound service with the character's and the game's sources and a few clips.
     game::AudioManager* MakeAudioManager() {
         Object* o = engine->CreateUnbuiltObject("AudioManager", nullptr);
         auto* am = o->AddComponent<game::AudioManager>();
@@ -80,7 +81,7 @@ TEST_F(CharacterTest, RepeatedStatePlaysNoSecondSound) {
     game::AudioManager* am = MakeAudioManager();
     character->SetStateCharacter(StateCharacter::Jump);
     auto played = PlayedClips().size();
-    if (played == 0) GTEST_SKIP() << "the sound service plays nothing in this build";
+    ASSERT_GT(played, 0u);
     EXPECT_EQ(am->audioCharacter->clip, am->audioClipJump);
     character->SetStateCharacter(StateCharacter::Jump);
     EXPECT_EQ(PlayedClips().size(), played);
@@ -255,6 +256,42 @@ TEST_F(CharacterTest, LoosePartsStaySilentWithSoundOff) {
     FramesFor(2.0f);
     for (auto& name : PlayedClips()) EXPECT_NE(name, "audioClipPartImpact");
     game::InfoPlayer::SettingSound = 0;
+}
+
+TEST_F(CharacterTest, PartsDressInTheSkinInUse) {
+    auto* assets = engine->GetService<Assets>();
+    auto box = assets->Get<Mesh>("box"), sphere = assets->Get<Mesh>("sphere");
+    auto red = assets->Get<Material>("#ff0000"), blue = assets->Get<Material>("#0000ff");
+    auto data = std::make_shared<game::DataGame>();
+    using P = game::PartCharacter;
+    // Skin 0: two meshes for the head (the first counts), none for the leg.
+    data->dataSkinCharacters.push_back(
+        {.materialSkin = red,
+         .dataPartCharacter = {{P::Head, sphere}, {P::Head, box}, {P::Body, box}}});
+    data->dataSkinCharacters.push_back(
+        {.materialSkin = blue, .dataPartCharacter = {{P::Head, box}}});
+    gm->dataGame = data;
+    for (auto& cb : character->changeSkinCharacter) cb();
+    auto renderer = [](const Ref<Object>& o) { return o->GetComponent<MeshRenderer>(); };
+    MeshRenderer* head = renderer(character->partCharacter[0]);
+    EXPECT_EQ(character->changeSkinCharacter.size(), 7u);
+    EXPECT_EQ(head->mesh, sphere);
+    EXPECT_EQ(head->material, red);
+    EXPECT_EQ(renderer(character->partCharacter[6])->mesh, nullptr);  // no leg in this skin
+    // Death shows the loose pieces in the skin of the moment.
+    character->SetStateCharacter(StateCharacter::Die);
+    MeshRenderer* looseHead = renderer(character->partExtraCharacter[0]);
+    EXPECT_EQ(looseHead->mesh, sphere);
+    // A new skin dresses the hidden model at once, the loose pieces at the next death.
+    game::InfoPlayer::SkinPlayer = 1;
+    for (auto& cb : character->changeSkinCharacter) cb();
+    EXPECT_EQ(head->mesh, box);
+    EXPECT_EQ(head->material, blue);
+    EXPECT_EQ(looseHead->mesh, sphere);
+    character->ResetCharacter(false, false, false);
+    character->SetStateCharacter(StateCharacter::Die);
+    EXPECT_EQ(looseHead->mesh, box);
+    game::InfoPlayer::SkinPlayer = 0;
 }
 
 }  // namespace

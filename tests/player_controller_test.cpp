@@ -26,7 +26,8 @@ TEST_F(PlayerControllerTest, CreationCapsTheFrameRateAndCullsLayerZeroAt80) {
     EXPECT_EQ(engine->GetClock().TargetFrameRate(), 60);
     EXPECT_EQ(controller->cameraGame.Get(), camera);
     EXPECT_FLOAT_EQ(camera->layerCullDistances[0], 80.0f);
-    for (size_t layer = 1; layer < 32; ++layer) EXPECT_EQ(camera->layerCullDistances[layer], 0.0f) << layer;
+    for (size_t layer = 1; layer < 32; ++layer)
+        EXPECT_EQ(camera->layerCullDistances[layer], 0.0f) << layer;
 }
 
 struct StickCase {

@@ -9,6 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/platform/social_sdk.h"
+#include "engine/platform/vibrator.h"
 #include "engine/platform/window.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
@@ -45,6 +46,7 @@ int RunDesktop(const Options& options) {
     UiSystem* ui = engine.GetService<UiSystem>();
     FrameDriver driver(engine);
     Input& input = driver.GetInput();
+    engine.SetService<Vibrator>(std::make_unique<PadVibrator>(input));
     render.SetUiPainter([&](Canvas2D& canvas) {
         UiCanvasPainter painter(canvas);
         ui->Paint(painter, cameras->screen.width, cameras->screen.height);

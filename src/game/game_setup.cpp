@@ -13,9 +13,9 @@
 #include "engine/physics/colliders.h"
 #include "engine/physics/physics_system.h"
 #include "engine/platform/local_sdks.h"
+#include "engine/platform/vibrator.h"
 #include "engine/render/render_components.h"
 #include "engine/ui/ui_system.h"
-#include "engine/platform/vibrator.h"
 #include "engine/store/memory_store.h"
 #include "game/flow/data_game.h"
 #include "game/register.h"
@@ -65,7 +65,6 @@ void InstallGame(Engine& engine, GameSetup setup) {
     InstallPhysics(engine);
     InstallCameras(engine);
     InstallUi(engine);
-    InstallAnim(engine);
     InstallAudio(engine, {.useSdlDevice = setup.realAudio,
                           .soundFolder = content + "/sounds",
                           .synthesize = setup.synthesizeSounds});

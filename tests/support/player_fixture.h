@@ -3,7 +3,6 @@
 // camera, the input service, a game manager gate, the player controller and a character
 // capsule, plus helpers for floors and tagged trigger volumes.
 #include <glm/glm.hpp>
-
 #include <memory>
 
 #include "engine/camera/camera.h"
@@ -88,7 +87,8 @@ public:
     }
 
     /// A solid or trigger box.
-    Object* Box(const char* name, const char* tag, glm::vec3 at, glm::vec3 size, bool trigger, int layer = 0) {
+    Object* Box(const char* name, const char* tag, glm::vec3 at, glm::vec3 size, bool trigger,
+                int layer = 0) {
         Object* o = engine->CreateUnbuiltObject(name, nullptr);
         o->tag = tag;
         o->layer = layer;
@@ -101,7 +101,9 @@ public:
     }
 
     /// A wide floor whose top is at height y.
-    Object* Floor(float y = 0.0f) { return Box("Floor", "Untagged", {0, y - 0.5f, 0}, {200, 1, 200}, false); }
+    Object* Floor(float y = 0.0f) {
+        return Box("Floor", "Untagged", {0, y - 0.5f, 0}, {200, 1, 200}, false);
+    }
 
     /// One frame of input: the stick, then the frame, then the edges are cleared.
     void Stick(float x, float y) {

@@ -32,6 +32,9 @@ struct Args {
     int frames = 120;
     bool desktopGl = false;
     bool gallery = false;
+    int msaa = 4;            // multisampling of the window
+    int shadowSize = 2048;   // shadow map side
+    bool shadows = true;
 };
 
 bool ParseArgs(int argc, char** argv, Args& a) {
@@ -48,6 +51,12 @@ bool ParseArgs(int argc, char** argv, Args& a) {
             a.benchBoxes = std::atoi(argv[++i]);
         else if (k == "--frames" && hasValue)
             a.frames = std::atoi(argv[++i]);
+        else if (k == "--msaa" && hasValue)
+            a.msaa = std::atoi(argv[++i]);
+        else if (k == "--shadow-size" && hasValue)
+            a.shadowSize = std::atoi(argv[++i]);
+        else if (k == "--no-shadow")
+            a.shadows = false;
         else if (k == "--desktop-gl")
             a.desktopGl = true;
         else if (k == "--gallery")
@@ -329,6 +338,7 @@ int RunBench(Window& window, Renderer& r, const Args& args) {
         glm::perspective(glm::radians(50.0f), float(size.x) / float(size.y), 0.1f, view.farClip);
     view.fog = {};
     view.shadow.radius = extent * 0.6f;
+    view.shadow.enabled = args.shadows;
     view.items.push_back(
         Item(m.ground, {0, 0, 0}, glm::vec3(extent / 50.0f), {0.5f, 0.74f, 0.42f, 1}));
     for (int i = 0; i < args.benchBoxes; ++i) {
@@ -378,12 +388,13 @@ int main(int argc, char** argv) {
                                   .height = args.height,
                                   .resizable = false,
                                   .vsync = false,
-                                  .forceDesktopGl = args.desktopGl});
+                                  .forceDesktopGl = args.desktopGl,
+                                  .msaaSamples = args.msaa});
     if (!window) {
         std::fprintf(stderr, "render_probe: %s\n", window.error().c_str());
         return 1;
     }
-    auto renderer = Renderer::Create();
+    auto renderer = Renderer::Create({.shadowMapSize = args.shadowSize});
     if (!renderer) {
         std::fprintf(stderr, "render_probe: %s\n", renderer.error().c_str());
         return 1;

@@ -28,3 +28,22 @@ public:
 };
 
 }  // namespace hs
+
+namespace hs {
+
+class Input;
+
+/// Vibration as a rumble of the first connected game-pad (nothing without one).
+class PadVibrator final : public Vibrator {
+public:
+    explicit PadVibrator(Input& input) : input_(input) {}
+    void Vibrate(int64_t milliseconds) override;
+    /// Patterns rumble for the sum of their "on" lengths (pads take one pulse at a time).
+    void Vibrate(const std::vector<int64_t>& pattern, int repeat) override;
+    void Cancel() override;
+
+private:
+    Input& input_;
+};
+
+}  // namespace hs

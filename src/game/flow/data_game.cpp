@@ -10,7 +10,9 @@
 
 namespace hs::game {
 
-void MissionLevel::Fields(FieldVisitor& v) { v("id", id); }
+void MissionLevel::Fields(FieldVisitor& v) {
+    v("id", id);
+}
 
 void DataMap::Fields(FieldVisitor& v) {
     v("MapGame", MapGame, kFieldRequired);
@@ -38,7 +40,9 @@ void DataGame::Fields(FieldVisitor& v) {
     v("dataMissionGame", dataMissionGame, kFieldRequired);
 }
 
-void PosMission::Fields(FieldVisitor& v) { v("pos", pos); }
+void PosMission::Fields(FieldVisitor& v) {
+    v("pos", pos);
+}
 
 void RandomDoor::Fields(FieldVisitor& v) {
     v("prRandom", prRandom);
@@ -62,7 +66,8 @@ Result<AssetRef<DataGame>> LoadDataGame(Engine& engine, const std::string& name)
 
     auto data = std::make_shared<DataGame>();
     std::vector<std::string> errors;
-    JsonLoadVisitor visitor(parsed.value(), JsonLoadVisitor::Pass::Values, assets, nullptr, shown, "", &errors);
+    JsonLoadVisitor visitor(parsed.value(), JsonLoadVisitor::Pass::Values, assets, nullptr, shown,
+                            "", &errors);
     data->Fields(visitor);
     visitor.CheckUnknownKeys({});
     if (!errors.empty()) {
@@ -77,7 +82,8 @@ void InstallDataGame(Engine& engine) {
     auto* assets = engine.GetService<Assets>();
     if (!assets) return;
     Engine* e = &engine;
-    assets->SetLoader<DataGame>("game data", [e](const std::string& name) { return LoadDataGame(*e, name); });
+    assets->SetLoader<DataGame>("game data",
+                                [e](const std::string& name) { return LoadDataGame(*e, name); });
 }
 
 int GlobalStageNumber(const DataGame& content, int m, int k) {

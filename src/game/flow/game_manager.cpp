@@ -22,8 +22,8 @@ namespace hs::game {
 
 namespace {
 
-constexpr float kWipeSeconds = 1.0f;        // each size tween of the wipe
-constexpr float kWipeHoldSeconds = 1.0f;    // covered time before the uncover starts
+constexpr float kWipeSeconds = 1.0f;      // each size tween of the wipe
+constexpr float kWipeHoldSeconds = 1.0f;  // covered time before the uncover starts
 constexpr glm::vec2 kWipeCovered{0.0f, 0.0f};
 constexpr glm::vec2 kWipeOpen{2500.0f, 2500.0f};
 
@@ -45,7 +45,9 @@ float RoundHalfEven(float v) {
 }
 
 // The text a single-precision number shows by default: plain digits up to seven of them.
-std::string FloatText(float v) { return fmt::format("{:.7G}", v); }
+std::string FloatText(float v) {
+    return fmt::format("{:.7G}", v);
+}
 
 }  // namespace
 
@@ -156,7 +158,8 @@ void GameManager::CheckWin() {
             indexMapNow += 1;
             indexCheckPointNow = 0;
         }
-    } else if (indexMapNow == InfoPlayer::MapPlayer && indexCheckPointNow == InfoPlayer::CheckPointPlayer) {
+    } else if (indexMapNow == InfoPlayer::MapPlayer &&
+               indexCheckPointNow == InfoPlayer::CheckPointPlayer) {
         InfoPlayer::CheckPointPlayer += 1;
         StoreInt(GetEngine(), PlayerKeys::CheckPointPlayer, InfoPlayer::CheckPointPlayer);
         indexCheckPointNow = InfoPlayer::CheckPointPlayer;
@@ -167,13 +170,17 @@ void GameManager::CheckWin() {
         audio->PlayAudio(true, false, 1.0f, audio->audioGame, audio->audioClipWin);
 }
 
-void GameManager::Awake() { instance = this; }
+void GameManager::Awake() {
+    instance = this;
+}
 
 void GameManager::Start() {
     listIdMission.clear();
     if (UiManager* ui = UiManager::instance.Get()) ui->LoadPanel(ui->panelHome);
-    if (dataGame && dataGame->character) Instantiate(GetEngine(), *dataGame->character, nullptr);
-    else LogError("GameManager: the content has no character template");
+    if (dataGame && dataGame->character)
+        Instantiate(GetEngine(), *dataGame->character, nullptr);
+    else
+        LogError("GameManager: the content has no character template");
     LoadMap(InfoPlayer::MapPlayer, InfoPlayer::CheckPointPlayer);
     SetFreeLook(true);
     if (Text* txt = txtCoinGame.Get()) txt->text = std::to_string(InfoPlayer::CoinPlayer);

@@ -22,7 +22,8 @@ void InfoPlayer::Load(KeyValueStore& store) {
     SettingSound = store.GetInt(PlayerKeys::SettingSound, 0);
     SettingMusic = store.GetInt(PlayerKeys::SettingMusic, 0);
     SettingRung = store.GetInt(PlayerKeys::SettingRung, 0);
-    SettingSensitivity = store.GetFloat(PlayerKeys::SettingSensitivity, PlayerKeys::kDefaultSensitivity);
+    SettingSensitivity =
+        store.GetFloat(PlayerKeys::SettingSensitivity, PlayerKeys::kDefaultSensitivity);
     LifePlayer = store.GetInt(PlayerKeys::LifePlayer, 0);
     CoinPlayer = store.GetInt(PlayerKeys::CoinPlayer, 0);
     SkinPlayer = store.GetInt(PlayerKeys::SkinPlayer, 0);

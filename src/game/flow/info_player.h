@@ -13,27 +13,28 @@ struct DataGame;
 
 /// Every key the game reads or writes. Composed keys are a prefix followed by a decimal index.
 struct PlayerKeys {
-    static constexpr const char* MapPlayer = "MapPlayer";                  ///< int, 0
-    static constexpr const char* CheckPointPlayer = "CheckPointPlayer";    ///< int, 0
-    static constexpr const char* SettingSound = "SettingSound";            ///< int, 0 = on
-    static constexpr const char* SettingMusic = "SettingMusic";            ///< int, 0 = on
-    static constexpr const char* SettingRung = "SettingRung";              ///< int, 0 = on
+    static constexpr const char* MapPlayer = "MapPlayer";                    ///< int, 0
+    static constexpr const char* CheckPointPlayer = "CheckPointPlayer";      ///< int, 0
+    static constexpr const char* SettingSound = "SettingSound";              ///< int, 0 = on
+    static constexpr const char* SettingMusic = "SettingMusic";              ///< int, 0 = on
+    static constexpr const char* SettingRung = "SettingRung";                ///< int, 0 = on
     static constexpr const char* SettingSensitivity = "SettingSensitivity";  ///< float, 1.0
-    static constexpr const char* LifePlayer = "LifePlayer";                ///< int, 0
-    static constexpr const char* CoinPlayer = "CoinPlayer";                ///< int, 0
-    static constexpr const char* SkinPlayer = "SkinPlayer";                ///< int, 0
-    static constexpr const char* IdSkinProcess = "IdSkinProcess";          ///< int, 0 = none
-    static constexpr const char* ProcessSkin = "ProcessSkin";              ///< float, 0.0
-    static constexpr const char* SkinOpen = "SkinOpen";                    ///< + skin: int, 1 = owned
-    static constexpr const char* AmoutVideoSkin = "AmoutVideoSkin";        ///< + skin: int, videos seen
-    static constexpr const char* SkinSelectedProcess = "SkinSelectedProcess";  ///< + skin: int, 1 = used
-    static constexpr const char* ProcessSpin = "ProcessSpin";              ///< float, 0.0
-    static constexpr const char* Process = "process";                      ///< + reward 0..2: int, 1
-    static constexpr const char* LastTime = "LastTime";                    ///< string, ""
-    static constexpr const char* TimeOfflineNow = "TimeOfflineNow";        ///< float, 0.0
-    static constexpr const char* RemoveAds = "removeAds";                  ///< int, 0
-    static constexpr const char* Map = "Map";                              ///< + map: int, 1 = visited
-    static constexpr const char* CheckPoint = "CheckPoint";                ///< + stage: int, 1 = visited
+    static constexpr const char* LifePlayer = "LifePlayer";                  ///< int, 0
+    static constexpr const char* CoinPlayer = "CoinPlayer";                  ///< int, 0
+    static constexpr const char* SkinPlayer = "SkinPlayer";                  ///< int, 0
+    static constexpr const char* IdSkinProcess = "IdSkinProcess";            ///< int, 0 = none
+    static constexpr const char* ProcessSkin = "ProcessSkin";                ///< float, 0.0
+    static constexpr const char* SkinOpen = "SkinOpen";              ///< + skin: int, 1 = owned
+    static constexpr const char* AmoutVideoSkin = "AmoutVideoSkin";  ///< + skin: int, videos seen
+    static constexpr const char* SkinSelectedProcess =
+        "SkinSelectedProcess";                                       ///< + skin: int, 1 = used
+    static constexpr const char* ProcessSpin = "ProcessSpin";        ///< float, 0.0
+    static constexpr const char* Process = "process";                ///< + reward 0..2: int, 1
+    static constexpr const char* LastTime = "LastTime";              ///< string, ""
+    static constexpr const char* TimeOfflineNow = "TimeOfflineNow";  ///< float, 0.0
+    static constexpr const char* RemoveAds = "removeAds";            ///< int, 0
+    static constexpr const char* Map = "Map";                        ///< + map: int, 1 = visited
+    static constexpr const char* CheckPoint = "CheckPoint";          ///< + stage: int, 1 = visited
 
     /// Default of the sensitivity, the one core value whose default is not zero.
     static constexpr float kDefaultSensitivity = 1.0f;
@@ -47,7 +48,9 @@ struct PlayerKeys {
     /// "AmoutVideoSkin" + skin.
     static std::string AmoutVideoSkinKey(int skin) { return Compose(AmoutVideoSkin, skin); }
     /// "SkinSelectedProcess" + skin.
-    static std::string SkinSelectedProcessKey(int skin) { return Compose(SkinSelectedProcess, skin); }
+    static std::string SkinSelectedProcessKey(int skin) {
+        return Compose(SkinSelectedProcess, skin);
+    }
     /// "process" + wheel reward index.
     static std::string ProcessKey(int reward) { return Compose(Process, reward); }
     /// "Map" + map (first-visit marker).

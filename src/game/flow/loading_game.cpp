@@ -34,6 +34,8 @@ void LoadingGame::Start() {
         .OnComplete(allow);
 }
 
-void LoadingGame::Fields(FieldVisitor& v) { v("imgLoading", imgLoading, kFieldRequired); }
+void LoadingGame::Fields(FieldVisitor& v) {
+    v("imgLoading", imgLoading, kFieldRequired);
+}
 
 }  // namespace hs::game

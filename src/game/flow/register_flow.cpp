@@ -63,7 +63,9 @@ private:
 };
 
 bool HasTaggedBody(const Object& o) {
-    if (o.tag == "Character" && (o.GetComponent<CharacterController>() || o.GetComponent<Collider>())) return true;
+    if (o.tag == "Character" &&
+        (o.GetComponent<CharacterController>() || o.GetComponent<Collider>()))
+        return true;
     for (size_t i = 0; i < o.ChildCount(); ++i)
         if (HasTaggedBody(*o.Child(i))) return true;
     return false;
@@ -74,28 +76,31 @@ void StageFail(std::vector<std::string>& errors, const std::string& file, const 
     errors.push_back(file + ": " + where + ": " + what);
 }
 
-void CheckStage(const DataGame& data, size_t m, size_t k, const PosMission& anchors, const std::string& file,
-                std::vector<std::string>& errors) {
+void CheckStage(const DataGame& data, size_t m, size_t k, const PosMission& anchors,
+                const std::string& file, std::vector<std::string>& errors) {
     const DataMap& map = data.dataMaps[m];
     std::string where = "/dataMaps/" + std::to_string(m) + "/missionLevels/" + std::to_string(k);
     std::string name = "map " + std::to_string(m) + " stage " + std::to_string(k);
-    if (k >= map.missionLevels.size()) return StageFail(errors, file, where, name + ": no missionLevels entry");
+    if (k >= map.missionLevels.size())
+        return StageFail(errors, file, where, name + ": no missionLevels entry");
     const std::vector<int>& ids = map.missionLevels[k].id;
     if (ids.size() < anchors.pos.size())
         StageFail(errors, file, where + "/id",
-                  name + ": " + std::to_string(ids.size()) + " mission ids for " + std::to_string(anchors.pos.size()) +
-                      " box anchors");
+                  name + ": " + std::to_string(ids.size()) + " mission ids for " +
+                      std::to_string(anchors.pos.size()) + " box anchors");
     bool counted = false;
     for (size_t j = 0; j < ids.size(); ++j) {
         int t = ids[j];
         if (t < 0 || t >= static_cast<int>(data.dataMissionGame.size()))
             StageFail(errors, file, where + "/id/" + std::to_string(j),
-                      name + ": mission type " + std::to_string(t) + " has no box template (there are " +
+                      name + ": mission type " + std::to_string(t) +
+                          " has no box template (there are " +
                           std::to_string(data.dataMissionGame.size()) + ")");
         if (j < anchors.pos.size() && t >= 0 && t < kCountedMissionTypes) counted = true;
     }
     if (!counted)
-        StageFail(errors, file, where, name + ": no box of a counted type (0 to 4), so the stage can not be won");
+        StageFail(errors, file, where,
+                  name + ": no box of a counted type (0 to 4), so the stage can not be won");
 }
 
 struct ContentChecker {
@@ -104,18 +109,23 @@ struct ContentChecker {
     std::string file;
     std::vector<std::string>& errors;
 
-    void Fail(const std::string& where, const std::string& what) { errors.push_back(file + ": " + where + ": " + what); }
+    void Fail(const std::string& where, const std::string& what) {
+        errors.push_back(file + ": " + where + ": " + what);
+    }
 
     void CheckCharacter() {
         if (!data.character) return Fail("/character", "no character template");
         Inspected c(engine, *data.character);
         if (!c.Root()) return Fail("/character", "the template did not build");
         if (!c.Root()->GetComponent<CharacterManager>())
-            Fail("/character", "template '" + data.character->name + "' has no CharacterManager on its root");
+            Fail("/character",
+                 "template '" + data.character->name + "' has no CharacterManager on its root");
         if (!c.Root()->GetComponentInChildren<CharacterController>(true))
-            Fail("/character", "template '" + data.character->name + "' has no CharacterController");
+            Fail("/character",
+                 "template '" + data.character->name + "' has no CharacterController");
         if (!HasTaggedBody(*c.Root()))
-            Fail("/character", "template '" + data.character->name + "' has no collider tagged \"Character\"");
+            Fail("/character",
+                 "template '" + data.character->name + "' has no collider tagged \"Character\"");
     }
 
     void CheckBoxTemplates() {
@@ -139,10 +149,13 @@ struct ContentChecker {
         if (!map.MapGame) return Fail(where, name + ": no MapGame template");
         Inspected copy(engine, *map.MapGame);
         MapManager* manager = copy.Root() ? copy.Root()->GetComponent<MapManager>() : nullptr;
-        if (!manager) return Fail(where, name + ": template '" + map.MapGame->name + "' has no MapManager on its root");
+        if (!manager)
+            return Fail(where, name + ": template '" + map.MapGame->name +
+                                   "' has no MapManager on its root");
         for (size_t c = 0; c < manager->checkPoint.size(); ++c)
             if (!manager->checkPoint[c] || !manager->checkPoint[c]->GetComponent<CheckPoint>())
-                Fail(where, name + ": checkPoint " + std::to_string(c) + " is not an object with a CheckPoint");
+                Fail(where, name + ": checkPoint " + std::to_string(c) +
+                                " is not an object with a CheckPoint");
         CheckMapStages(data, m, *manager, file, errors);
     }
 
@@ -163,9 +176,11 @@ void CheckMapStages(const DataGame& data, size_t m, const MapManager& map, const
     const size_t stages = map.parentMissionLevel.size();
     if (entry.amoutCheckpoint != static_cast<int>(stages) + 1)
         StageFail(errors, file, "/dataMaps/" + std::to_string(m) + "/amoutCheckpoint",
-                  "map " + std::to_string(m) + ": amoutCheckpoint is " + std::to_string(entry.amoutCheckpoint) +
-                      " but the map has " + std::to_string(stages) + " stages (expected stages + 1)");
-    for (size_t k = 0; k < stages; ++k) CheckStage(data, m, k, map.parentMissionLevel[k], file, errors);
+                  "map " + std::to_string(m) + ": amoutCheckpoint is " +
+                      std::to_string(entry.amoutCheckpoint) + " but the map has " +
+                      std::to_string(stages) + " stages (expected stages + 1)");
+    for (size_t k = 0; k < stages; ++k)
+        CheckStage(data, m, k, map.parentMissionLevel[k], file, errors);
 }
 
 void CheckFlowContent(Engine& engine, std::vector<std::string>& errors) {
@@ -175,10 +190,12 @@ void CheckFlowContent(Engine& engine, std::vector<std::string>& errors) {
     std::vector<std::string> names;
     std::error_code ec;
     for (auto& entry : std::filesystem::directory_iterator(dir, ec))
-        if (entry.is_regular_file() && entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
+        if (entry.is_regular_file() && entry.path().extension() == ".json")
+            names.push_back(entry.path().stem().string());
     std::sort(names.begin(), names.end());
     if (std::find(names.begin(), names.end(), kDataGameName) == names.end())
-        errors.push_back(DataGameFile(*assets, kDataGameName) + ": the game's content asset is missing");
+        errors.push_back(DataGameFile(*assets, kDataGameName) +
+                         ": the game's content asset is missing");
     for (const std::string& name : names) {
         auto data = assets->Find<DataGame>(name);
         if (!data) {

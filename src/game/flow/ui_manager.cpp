@@ -13,7 +13,9 @@ void UiManager::LoadPanel(Ref<Object> _panel) {
     }
 }
 
-void UiManager::ShowWinLose(bool _isWin) { LoadPanel(_isWin ? panelWin : panelLose); }
+void UiManager::ShowWinLose(bool _isWin) {
+    LoadPanel(_isWin ? panelWin : panelLose);
+}
 
 void UiManager::OpenSetting() {
     if (Object* popup = popupSetting.Get()) popup->SetActive(true);
@@ -40,6 +42,8 @@ void UiManager::Fields(FieldVisitor& v) {
     v("savePanel", savePanel);
 }
 
-void UiManager::Handlers(HandlerTable& t) { t.Add("OpenSetting", [this] { OpenSetting(); }); }
+void UiManager::Handlers(HandlerTable& t) {
+    t.Add("OpenSetting", [this] { OpenSetting(); });
+}
 
 }  // namespace hs::game

@@ -25,20 +25,23 @@ namespace hs::game {
 namespace {
 
 constexpr float kCharacterVolume = 0.5f;
-constexpr float kDieDelay = 2.0f;        // until the lose panel
-constexpr float kMonsterDieDelay = 0.5f; // scream first, then the body breaks apart
-constexpr float kResetDelay = 0.2f;      // contacts ignored, controller idle
+constexpr float kDieDelay = 2.0f;         // until the lose panel
+constexpr float kMonsterDieDelay = 0.5f;  // scream first, then the body breaks apart
+constexpr float kResetDelay = 0.2f;       // contacts ignored, controller idle
 constexpr float kWinPanelDelay = 2.5f;
 constexpr int64_t kDieVibrateMs = 55;
 
-AudioManager* Audio() { return AudioManager::instance.Get(); }
+AudioManager* Audio() {
+    return AudioManager::instance.Get();
+}
 
 void PauseCharacterSound() {
     if (AudioManager* am = Audio()) am->PlayAudio(false, false, 0.0f, am->audioCharacter, nullptr);
 }
 
 void PlayCharacterSound(AssetRef<AudioClip> AudioManager::*clip, bool loop) {
-    if (AudioManager* am = Audio()) am->PlayAudio(true, loop, kCharacterVolume, am->audioCharacter, am->*clip);
+    if (AudioManager* am = Audio())
+        am->PlayAudio(true, loop, kCharacterVolume, am->audioCharacter, am->*clip);
 }
 
 void PlayGameSound(AssetRef<AudioClip> AudioManager::*clip) {
@@ -56,7 +59,8 @@ void VibrateOnDeath() {
 void CharacterManager::Awake() {
     ControlerPlayer* controller = ControlerPlayer::instance.Get();
     if (!controller) {
-        LogWarn("CharacterManager: no ControlerPlayer in the scene; the character cannot be steered");
+        LogWarn(
+            "CharacterManager: no ControlerPlayer in the scene; the character cannot be steered");
         return;
     }
     controller->characterManager = this;
@@ -147,7 +151,8 @@ void CharacterManager::OnTriggerEnter(const Contact& contact) {
         DieByDoorMonster(contact.other.Get());
     } else if (tag == "WallFinishLevel") {
         // With complete missions nothing happens here: the last box wins the stage.
-        if (PanelGamePlay* hud = PanelGamePlay::instance.Get(); hud && !hud->CheckMission()) hud->ShowNotiCheck();
+        if (PanelGamePlay* hud = PanelGamePlay::instance.Get(); hud && !hud->CheckMission())
+            hud->ShowNotiCheck();
     } else if (tag == "Water") {
         EnterWater(contact);
     }
@@ -173,7 +178,8 @@ void CharacterManager::OnTriggerExit(const Contact& contact) {
     } else if (contact.tag == "Water") {
         isSwimming = false;
         SetAnimBool(aniChar, "InWater", false);
-        if (ControlerPlayer* controller = ControlerPlayer::instance.Get()) controller->ActiveSwim(false);
+        if (ControlerPlayer* controller = ControlerPlayer::instance.Get())
+            controller->ActiveSwim(false);
     }
 }
 
@@ -196,7 +202,8 @@ void CharacterManager::DieByDoorMonster(Object* door) {
         if (door->ChildCount() > 1)
             door->Child(1)->SetActive(true);
         else
-            LogOnce(warnedDoor, "CharacterManager: the monster door '" + door->Path() + "' has no monster child");
+            LogOnce(warnedDoor, "CharacterManager: the monster door '" + door->Path() +
+                                    "' has no monster child");
     }
     SaveLifeCharacter();
     Invoke("CheckWhenCharacterDie", kDieDelay, [this] { CheckWhenCharacterDie(); });
@@ -216,7 +223,8 @@ void CharacterManager::EnterWater(const Contact& contact) {
     if (poolManager* pool = poolManager::m_instance.Get()) {
         if (Object* fx = pool->getPoolObject(PoolObjectType::FxDropWater)) {
             glm::vec3 at = GetObject().Position();
-            if (auto* water = dynamic_cast<Collider*>(contact.collider.Get())) at = water->ClosestPoint(at);
+            if (auto* water = dynamic_cast<Collider*>(contact.collider.Get()))
+                at = water->ClosestPoint(at);
             fx->SetPosition(at);
             fx->SetActive(true);
         }
@@ -233,21 +241,24 @@ void CharacterManager::StopPlay() {
 // --- after a death, reset, win -----------------------------------------------------------------
 
 void CharacterManager::SaveLifeCharacter() {
-    if (auto* store = GetEngine().GetService<KeyValueStore>()) store->SetInt("LifePlayer", InfoPlayer::LifePlayer);
+    if (auto* store = GetEngine().GetService<KeyValueStore>())
+        store->SetInt("LifePlayer", InfoPlayer::LifePlayer);
 }
 
 void CharacterManager::CheckWhenCharacterDie() {
     if (UiManager* ui = UiManager::instance.Get()) ui->ShowWinLose(false);
 }
 
-void CharacterManager::ResetCharacter(bool isResetCheckPoint, bool isResetMap, bool isResetWhenNextMap) {
+void CharacterManager::ResetCharacter(bool isResetCheckPoint, bool isResetMap,
+                                      bool isResetWhenNextMap) {
     ControlerPlayer* controller = ControlerPlayer::instance.Get();
     EventAniDie(false);
     isSwimming = false;
     if (controller) controller->ActiveSwim(false);
     if (!isResetWhenNextMap) FireAnimTrigger(aniChar, "Reset");
     SetStateCharacter(StateCharacter::Idle);
-    if (Object* spawn = SpawnPoint(isResetCheckPoint, isResetMap)) GetObject().SetPosition(spawn->Position());
+    if (Object* spawn = SpawnPoint(isResetCheckPoint, isResetMap))
+        GetObject().SetPosition(spawn->Position());
     if (controller) {
         if (FreeLookCamera* tpp = controller->freeLookCamera.Get()) tpp->SetEnabled(true);
         controller->ResetVelocity();
@@ -260,15 +271,19 @@ Object* CharacterManager::SpawnPoint(bool isResetCheckPoint, bool isResetMap) {
     if (!gm) return nullptr;
     if (isResetCheckPoint) {
         if (Object* near = gm->pointNear.Get()) return near;
-        LogWarn("CharacterManager: reset at the last marker, but none was passed; using the map's start");
+        LogWarn(
+            "CharacterManager: reset at the last marker, but none was passed; using the map's "
+            "start");
         isResetMap = true;
     }
     MapManager* map = gm->mapNow.Get();
     if (!map) return nullptr;
     size_t index = isResetMap ? 0 : size_t(std::max(gm->indexCheckPointNow, 0));
     if (index >= map->checkPoint.size()) {
-        LogWarn("CharacterManager: checkpoint {} is outside the map's {} checkpoints; the character stays",
-                index, map->checkPoint.size());
+        LogWarn(
+            "CharacterManager: checkpoint {} is outside the map's {} checkpoints; the character "
+            "stays",
+            index, map->checkPoint.size());
         return nullptr;
     }
     return map->checkPoint[index].Get();
@@ -295,7 +310,8 @@ void CharacterManager::CharacterWin(bool isWinMap) {
 
 Routine CharacterManager::WinPanel(bool isWinMap) {
     co_await WaitSeconds{kWinPanelDelay};
-    if (UiManager* ui = UiManager::instance.Get()) ui->LoadPanel(isWinMap ? ui->panelWin : ui->panelWinCheckPoint);
+    if (UiManager* ui = UiManager::instance.Get())
+        ui->LoadPanel(isWinMap ? ui->panelWin : ui->panelWinCheckPoint);
 }
 
 // --- reflection --------------------------------------------------------------------------------

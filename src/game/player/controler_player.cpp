@@ -1,9 +1,8 @@
 #include "game/player/controler_player.h"
 
-#include <glm/gtc/quaternion.hpp>
-
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/camera/camera.h"
 #include "engine/camera/virtual_cameras.h"
@@ -140,7 +139,8 @@ void ControlerPlayer::EventControlPlayer() {
     moveDir = climbAxes ? glm::vec3(GetAxisX, GetAxisY, 0.0f) : glm::vec3(GetAxisX, 0.0f, GetAxisY);
 
     // 4. speed: the magnitude is clamped before the direction is normalised
-    speed = std::clamp(glm::length(moveDir), 0.0f, 1.0f) * (cm.isSwimming ? speedMove * 0.5f : speedMove);
+    speed = std::clamp(glm::length(moveDir), 0.0f, 1.0f) *
+            (cm.isSwimming ? speedMove * 0.5f : speedMove);
 
     // 5. relative to the camera's yaw; only the yaw counts
     float yaw = cameraGame ? cameraGame->GetObject().EulerAngles().y : 0.0f;
@@ -167,7 +167,8 @@ void ControlerPlayer::EventControlPlayer() {
                 body.SetRotation(RotateTowards(body.Rotation(), target, maxTurn));
         }
         // 7a, skipped while climbing, then 7b
-        if (runCheck && groundedPlayer && !clickJump && !cm.isSwimming) cm.SetStateCharacter(StateCharacter::Run);
+        if (runCheck && groundedPlayer && !clickJump && !cm.isSwimming)
+            cm.SetStateCharacter(StateCharacter::Run);
         if (cm.isSwimming) cm.SetStateCharacter(StateCharacter::Swim);
     } else {
         if (groundedPlayer && !clickJump) cm.SetStateCharacter(StateCharacter::Idle);
@@ -213,7 +214,8 @@ void ControlerPlayer::EvaluateSubmergence() {
     float lift = std::max(buoyancy, 0.0f);
 
     glm::vec3 origin = cm->GetObject().Position() + kUp * submergenceOffset;
-    auto hit = physics->Raycast(origin, -kUp, range + 1.0f, uint32_t(waterMask), QueryTriggers::Collide);
+    auto hit =
+        physics->Raycast(origin, -kUp, range + 1.0f, uint32_t(waterMask), QueryTriggers::Collide);
     // A miss means the probe starts below the surface. Hits below the range go negative.
     submergence = hit ? 1.0f - hit->distance / range : 1.0f;
 
@@ -233,9 +235,13 @@ void ControlerPlayer::ResetVelocity() {
     submergence = 0.0f;
 }
 
-void ControlerPlayer::EventDownUpDownSwim(bool isUp) { lastRoutine = StartRoutine(RunUpDownSwim(isUp)); }
+void ControlerPlayer::EventDownUpDownSwim(bool isUp) {
+    lastRoutine = StartRoutine(RunUpDownSwim(isUp));
+}
 
-void ControlerPlayer::EventUpUpDownSwim() { StopRoutine(lastRoutine); }
+void ControlerPlayer::EventUpUpDownSwim() {
+    StopRoutine(lastRoutine);
+}
 
 Routine ControlerPlayer::RunUpDownSwim(bool isUp) {
     for (;;) {
@@ -245,7 +251,8 @@ Routine ControlerPlayer::RunUpDownSwim(bool isUp) {
         else if (submergence > 0.5f)
             playerVelocity.y -= gravityValue * dt;  // rises, but never out of the water
         CharacterManager* cm = characterManager.Get();
-        if (CharacterController* cc = cm ? cm->characterController.Get() : nullptr) cc->Move(playerVelocity * dt);
+        if (CharacterController* cc = cm ? cm->characterController.Get() : nullptr)
+            cc->Move(playerVelocity * dt);
         co_await NextFrame{};
     }
 }
@@ -266,7 +273,8 @@ void ControlerPlayer::EventSelectPassword() {
     if (auto* key = hit->object->GetComponent<NumberPassword>())
         key->EventNumber();
     else
-        LogOnce(warnedNoKey, "ControlerPlayer: '" + hit->object->Path() + "' on layerPassword has no NumberPassword");
+        LogOnce(warnedNoKey, "ControlerPlayer: '" + hit->object->Path() +
+                                 "' on layerPassword has no NumberPassword");
 }
 
 // --- reflection --------------------------------------------------------------------------------
@@ -311,7 +319,8 @@ void ControlerPlayer::Fields(FieldVisitor& v) {
 
 void ControlerPlayer::Handlers(HandlerTable& t) {
     t.Add("EventJump", std::function<void()>([this] { EventJump(); }));
-    t.Add("EventDownUpDownSwim", std::function<void(bool)>([this](bool isUp) { EventDownUpDownSwim(isUp); }));
+    t.Add("EventDownUpDownSwim",
+          std::function<void(bool)>([this](bool isUp) { EventDownUpDownSwim(isUp); }));
     t.Add("EventUpUpDownSwim", std::function<void()>([this] { EventUpUpDownSwim(); }));
 }
 

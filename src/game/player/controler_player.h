@@ -2,7 +2,6 @@
 // The player controller: joystick and buttons to capsule motion, gravity, jump and water, and
 // the tap that presses keypad buttons.
 #include <glm/glm.hpp>
-
 #include <string>
 
 #include "game/game_types.h"

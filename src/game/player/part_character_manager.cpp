@@ -55,7 +55,8 @@ void PartCharacterManager::ChangeSkinCharacter() {
 void PartCharacterManager::Start() {
     if (isModel) {
         CharacterManager* cm = nullptr;
-        if (ControlerPlayer* controller = ControlerPlayer::instance.Get()) cm = controller->characterManager.Get();
+        if (ControlerPlayer* controller = ControlerPlayer::instance.Get())
+            cm = controller->characterManager.Get();
         if (!cm) cm = GetObject().GetComponentInParent<CharacterManager>();
         if (cm) {
             Ref<PartCharacterManager> self(this);

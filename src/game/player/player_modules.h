@@ -2,7 +2,6 @@
 // The player area's touch points with the animator and the on-screen joystick, null-checked in
 // one place: the character may be built without an animator, the scene without a joystick.
 #include <glm/glm.hpp>
-
 #include <string_view>
 
 #include "engine/anim/animator.h"

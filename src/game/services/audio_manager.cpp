@@ -22,7 +22,9 @@ void AudioManager::PlayAudio(bool _isPlay, bool _loop, float _volume, Ref<AudioS
     source->Play();
 }
 
-void AudioManager::Awake() { instance = this; }
+void AudioManager::Awake() {
+    instance = this;
+}
 
 void AudioManager::Start() {
     if (InfoPlayer::SettingMusic != 0)

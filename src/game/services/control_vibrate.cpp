@@ -22,11 +22,15 @@ struct VibrateAttachment {
 };
 
 // The device without a vibrator service is not an error: the call simply does nothing.
-Vibrator* Device() { return attached ? attached->GetService<Vibrator>() : nullptr; }
+Vibrator* Device() {
+    return attached ? attached->GetService<Vibrator>() : nullptr;
+}
 
 }  // namespace
 
-void ControlVibrate::Attach(Engine& engine) { engine.SetService(std::make_unique<VibrateAttachment>(engine)); }
+void ControlVibrate::Attach(Engine& engine) {
+    engine.SetService(std::make_unique<VibrateAttachment>(engine));
+}
 
 void ControlVibrate::Vibrate(int64_t milliseconds) {
     if (Vibrator* v = Device()) v->Vibrate(milliseconds);

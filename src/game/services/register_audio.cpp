@@ -4,6 +4,8 @@
 
 namespace hs::game {
 
-void RegisterAudioComponents(ComponentRegistry& registry) { registry.Register<AudioManager>(); }
+void RegisterAudioComponents(ComponentRegistry& registry) {
+    registry.Register<AudioManager>();
+}
 
 }  // namespace hs::game
