@@ -10,6 +10,7 @@
 #include "engine/ui/graphics.h"
 #include "game/flow/constance_key_word.h"
 #include "game/flow/game_manager.h"
+#include "game/screens/event_ani_money.h"
 #include "game/flow/info_player.h"
 #include "game/screens/arrow_x_coin_win.h"
 #include "game/screens/item_shop.h"
@@ -175,7 +176,7 @@ void PanelWin::EventReward() {
 void PanelWin::EventReplay() {
     // The multiplier is read when the coins land: the arrow keeps sweeping meanwhile.
     Ref<PanelWin> self(this);
-    FlyCoinsThen(GetObject().Position(), [self](bool) {
+    FlyCoinsThen(EventAniMoney::PointOf(GetObject()), [self](bool) {
         PanelWin* panel = self.Get();
         if (!panel) return;
         if (GameManager* gm = GameManager::instance.Get())
@@ -217,7 +218,7 @@ void PanelWin::NoThankRewardSkin() {
 // --- after the payout ---------------------------------------------------------------------
 
 void PanelWin::PayThen(int coins, Callback next) {
-    FlyCoinsThen(GetObject().Position(), [coins, next = std::move(next)](bool) {
+    FlyCoinsThen(EventAniMoney::PointOf(GetObject()), [coins, next = std::move(next)](bool) {
         if (GameManager* gm = GameManager::instance.Get()) gm->UpdateCoin(true, coins);
         next();
     });
