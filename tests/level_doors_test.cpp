@@ -65,7 +65,7 @@ TEST_F(KeypadTest, CodesBelowOneThousandKeepTheirLeadingZeros) {
     Confirm();
     EXPECT_TRUE(Open());
     EXPECT_EQ(keypad->passwordInputPlayer, code);  // a right code stays typed
-    Confirm();  // presses keep working on an open door
+    Confirm();                                     // presses keep working on an open door
     EXPECT_TRUE(Open());
 }
 
@@ -115,7 +115,10 @@ TEST_F(KeypadTest, TheTwelveKeysAreTappableTriggersThatForwardToTheKeypad) {
     EXPECT_EQ(checks, 1);
     EXPECT_EQ(clears, 1);
 
-    for (char c : Code()) door->Find(std::string("Keypad/Key") + c)->GetComponent<game::NumberPassword>()->EventNumber();
+    for (char c : Code())
+        door->Find(std::string("Keypad/Key") + c)
+            ->GetComponent<game::NumberPassword>()
+            ->EventNumber();
     door->Find("Keypad/KeyOK")->GetComponent<game::NumberPassword>()->EventNumber();
     EXPECT_TRUE(Open());
 }
@@ -136,7 +139,8 @@ TEST_F(SwingDoorTest, OpensAwayFromTheCharacterOnceAndALevelCharacterCountsAsLef
         gm->isPlayGame = true;
         door->OnTriggerEnter(CharacterContact());
         EXPECT_TRUE(animator->GetBool(c.trigger)) << "z " << c.characterZ;
-        EXPECT_FALSE(animator->GetBool(std::string(c.trigger) == "OpenLeft" ? "OpenRight" : "OpenLeft"));
+        EXPECT_FALSE(
+            animator->GetBool(std::string(c.trigger) == "OpenLeft" ? "OpenRight" : "OpenLeft"));
         Frames(1);  // the swing starts and takes its trigger
         EXPECT_TRUE(animator->IsInState(c.trigger));
         character->SetPosition({0, 0, 10.0f - c.characterZ});
@@ -170,7 +174,8 @@ TEST_F(TrapTest, AWaterTrapSplashesAtTheCharactersClosestPointOnlyDuringPlay) {
     auto liveSplashes = [&] {
         std::vector<Object*> live;
         for (auto* fx : poolObject->GetComponentsInChildren<game::DelayHideFx>())
-            if (fx->poolObjectType == game::PoolObjectType::FxDropWater && fx->GetObject().ActiveSelf())
+            if (fx->poolObjectType == game::PoolObjectType::FxDropWater &&
+                fx->GetObject().ActiveSelf())
                 live.push_back(&fx->GetObject());
         return live;
     };

@@ -11,6 +11,7 @@
 #include "game/level/door_wood.h"
 #include "game/level/map_manager.h"
 #include "game/level/password_manager.h"
+#include "game/level/random_next_map.h"
 #include "game/player/character_manager.h"
 #include "game/player/controler_player.h"
 #include "support/level_fixture.h"
@@ -56,7 +57,8 @@ protected:
             g.parent = Child(root, "Doors");
             for (int i = 0; i < 3; ++i) Door(*g.parent, i);
             g.marker = Child(root, "Marker");
-            map.randomDoors.push_back({.prRandom = Ref<Object>(g.parent), .invRandom = Ref<Object>(g.marker)});
+            map.randomDoors.push_back(
+                {.prRandom = Ref<Object>(g.parent), .invRandom = Ref<Object>(g.marker)});
             map.checkPoint.emplace_back(Child(root, "CheckPoint0"));
         });
         Frames(1);
@@ -138,6 +140,17 @@ TEST_F(MapTest, AChosenWoodenDoorKeepsItsColliderButLosesItsTag) {
     EXPECT_FALSE(door->GetComponent<BoxCollider>()->isTrigger);
 }
 
+TEST_F(MapTest, RandomNextMapTagsExactlyOneCandidate) {
+    Object* root = engine->CreateUnbuiltObject("Exits", nullptr);
+    auto* chooser = root->AddComponent<game::RandomNextMap>();
+    for (int i = 0; i < 3; ++i) chooser->objRandom.emplace_back(Child(*root, "Exit"));
+    engine->FinishConstruction(root);
+    Frames(1);
+    int tagged = 0;
+    for (auto& exit : chooser->objRandom) tagged += exit->tag == "NextMap";
+    EXPECT_EQ(tagged, 1);
+}
+
 class MissionTest : public MapTest {
 protected:
     void SetUp() override {
@@ -148,8 +161,9 @@ protected:
         data->dataMaps[0].missionLevels = {{.id = {1}}, {.id = {2, 0, 2, 1}}};
         map = MakeMap([&](Object& root, MapManager& m) {
             m.parentMissionLevel.push_back({.pos = {Ref<Object>(Child(root, "X"))}});
-            m.parentMissionLevel.push_back({.pos = {Ref<Object>(Child(root, "A")), Ref<Object>(Child(root, "B")),
-                                                    Ref<Object>(Child(root, "C"))}});
+            m.parentMissionLevel.push_back(
+                {.pos = {Ref<Object>(Child(root, "A")), Ref<Object>(Child(root, "B")),
+                         Ref<Object>(Child(root, "C"))}});
             m.checkPoint = {Ref<Object>(Child(root, "CP0")), Ref<Object>(Child(root, "CP1"))};
         });
         At(0, 1, 0, 1);
@@ -160,7 +174,8 @@ protected:
         std::vector<game::BoxMission*> out;
         Object* a = map->parentMissionLevel[1].pos[anchor].Get();
         for (size_t i = 0; i < a->ChildCount(); ++i)
-            if (auto* box = a->Child(i)->GetComponent<game::BoxMission>(); box && !a->Child(i)->IsDestroying())
+            if (auto* box = a->Child(i)->GetComponent<game::BoxMission>();
+                box && !a->Child(i)->IsDestroying())
                 out.push_back(box);
         return out;
     }
@@ -237,7 +252,8 @@ TEST_F(MapTest, TheVentOpensOnlyAfterTheGamesFirstStage) {
     };
     for (Case c : {Case{0, 0, true}, Case{0, 1, false}, Case{1, 0, false}}) {
         Animator* vent = AnimatorFor(*engine, "level_vent");
-        MapManager* map = MakeMap([&](Object&, MapManager& m) { m.aniOpenVent = Ref<Animator>(vent); });
+        MapManager* map =
+            MakeMap([&](Object&, MapManager& m) { m.aniOpenVent = Ref<Animator>(vent); });
         At(c.map, c.stage, c.map, c.stage);
         map->OpenVent();
         EXPECT_EQ(vent->GetBool("OpenVent"), c.opens) << "map " << c.map << " stage " << c.stage;

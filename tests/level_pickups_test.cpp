@@ -1,8 +1,10 @@
 // Checkpoints, mid-stage markers, coins and mission boxes as the player meets them.
 #include <gtest/gtest.h>
 
+#include "engine/camera/camera.h"
 #include "engine/physics/character_controller.h"
 #include "engine/render/render_components.h"
+#include "game/flow/info_player.h"
 #include "game/level/box_mission.h"
 #include "game/level/check_point.h"
 #include "game/level/check_point2.h"
@@ -61,7 +63,23 @@ TEST_F(PickupTest, StageLabelsNumberStagesAcrossAllMapsAfterAShortWait) {
         Run(0.05f);
         EXPECT_EQ(Label(points[0]), c.first);
         EXPECT_EQ(Label(points[1]), c.second);
-        EXPECT_EQ(Field(*points[1]->GetComponent<game::CheckPoint>(), "allPointFinish"), c.map == 2 ? 9 : 0);
+        EXPECT_EQ(Field(*points[1]->GetComponent<game::CheckPoint>(), "allPointFinish"),
+                  c.map == 2 ? 9 : 0);
+    }
+}
+
+TEST_F(PickupTest, LabelsTurnTheirReadableSideToTheMainCamera) {
+    Object* camera = engine->CreateObject("Camera");
+    camera->AddComponent<Camera>();
+    camera->SetPosition({6, 4, -8});
+    Object* checkpoint = MapWithCheckpoints(1)[0];
+    Object* marker = Spawn("level/point_mid");
+    marker->SetPosition({-3, 0, 5});
+    Frames(2);
+    // Text reads correctly looking along its +Z, so +Z must point from the camera to the label.
+    for (Object* label : {checkpoint->Find("Label"), marker->Find("Label")}) {
+        glm::vec3 away = glm::normalize(label->Position() - camera->Position());
+        EXPECT_NEAR(glm::dot(label->Forward(), away), 1.0f, 1e-3f) << label->Path();
     }
 }
 
@@ -76,8 +94,8 @@ TEST_F(PickupTest, WallsOfStagesAlreadyPassedAreHiddenAtOrBehindTheFrontier) {
         Frames(1);
         for (int i = 0; i < 4; ++i) {
             bool shown = points[i]->Find("WallFinish")->ActiveSelf();
-            EXPECT_EQ(shown, !(c.hidesPassed && i < 2)) << "frontier " << c.frontierMap << "/" << c.frontierStage
-                                                         << " wall " << i;
+            EXPECT_EQ(shown, !(c.hidesPassed && i < 2))
+                << "frontier " << c.frontierMap << "/" << c.frontierStage << " wall " << i;
         }
     }
 }
@@ -111,11 +129,14 @@ TEST_F(PickupTest, BoxesCountOnlyDuringPlayWhileCoinsPayAlways) {
     Object* coin = Spawn("level/coin");
     coin->SetPosition({1, 0, 2});
     gm->isPlayGame = false;
+    game::InfoPlayer::CoinPlayer = 5;
 
     box->GetComponent<game::BoxMission>()->OnTriggerEnter(CharacterContact());
     EXPECT_TRUE(box->ActiveSelf());
     coin->GetComponent<game::CoinManager>()->OnTriggerEnter(CharacterContact());
     EXPECT_FALSE(coin->ActiveSelf());
+    EXPECT_EQ(game::InfoPlayer::CoinPlayer, 6);  // paid and stored at once
+    EXPECT_EQ(Store().GetInt("CoinPlayer", 0), 6);
     auto sparkles = LiveEffects(PoolObjectType::FxCoin);
     ASSERT_EQ(sparkles.size(), 1u);
     EXPECT_TRUE(sparkles[0]->ActiveSelf());

@@ -9,8 +9,8 @@
 namespace hs::test {
 namespace {
 
-using game::PoolObjectType;
 using game::poolManager;
+using game::PoolObjectType;
 
 class PoolTest : public LevelFixture {};
 
@@ -19,7 +19,7 @@ TEST_F(PoolTest, EmptyPoolMakesACopyThatJoinsThePoolAfterItsDelayAndIsReused) {
     Object* star = pool.getPoolObject(PoolObjectType::FxStar);
     ASSERT_NE(star, nullptr);
     EXPECT_EQ(star->Parent(), &pool.GetObject());  // under the pool's container
-    EXPECT_TRUE(pool.listOfPool[0].pool.empty());   // listed only once handed back
+    EXPECT_TRUE(pool.listOfPool[0].pool.empty());  // listed only once handed back
     star->SetActive(true);
 
     Run(0.9f);  // fx_star hides after 1 s

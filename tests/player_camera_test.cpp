@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/player/control_camera.h"
+#include "engine/input/input.h"
 #include "support/player_fixture.h"
 
 namespace hs::test {
@@ -81,6 +82,24 @@ TEST_F(LookCameraTest, SensitivityZeroStopsAllTurning) {
     EXPECT_EQ(freeLook->xAxisInput, 0.0f);
     EXPECT_EQ(freeLook->yAxisInput, 0.0f);
     EXPECT_NEAR(glm::dot(before, firstPerson->GetObject().LocalRotation()), 1.0f, 1e-5f);
+}
+
+}  // namespace
+}  // namespace hs::test
+
+namespace hs::test {
+namespace {
+
+TEST_F(LookCameraTest, RightStickLooksAroundAndStopsWhenReleased) {
+    Input* input = engine->GetService<Input>();
+    if (!input) input = &engine->SetService(std::make_unique<Input>());
+    input->SetPadConnected(true);
+    input->SetPadAxis(PadAxis::RightX, 1.0f);
+    Frame();
+    EXPECT_GT(freeLook->xAxisInput, 0.0f);
+    input->SetPadAxis(PadAxis::RightX, 0.0f);
+    Frame();
+    EXPECT_EQ(freeLook->xAxisInput, 0.0f) << "releasing the stick stops the orbit";
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ LevelFixture::LevelFixture() {
 LevelFixture::~LevelFixture() {
     game::InfoPlayer::MapPlayer = 0;
     game::InfoPlayer::CheckPointPlayer = 0;
+    game::InfoPlayer::CoinPlayer = 0;
 }
 
 const Template& LevelFixture::Tmpl(const std::string& name) {

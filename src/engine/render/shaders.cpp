@@ -87,9 +87,9 @@ void main() {
         float ndl = max(dot(n, l), 0.0);
         vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
         vec3 v = normalize(uCameraPos - vWorldPos);
-        float spec = pow(max(dot(n, normalize(l + v)), 0.0), 32.0) * 0.12;
+        float specular = pow(max(dot(n, normalize(l + v)), 0.0), 32.0) * 0.12;
         float sun = ndl * SunVisibility(ndl);
-        color = albedo.rgb * (ambient + uLightColor * sun) + uLightColor * spec * sun;
+        color = albedo.rgb * (ambient + uLightColor * sun) + uLightColor * specular * sun;
     }
     if (uFogRange.y > uFogRange.x) {
         float f = clamp((distance(vWorldPos, uCameraPos) - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0);

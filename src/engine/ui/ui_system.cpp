@@ -328,18 +328,18 @@ void UiSystem::Paint(UiPainter& painter, int screenWidth, int screenHeight) {
     for (Canvas* c : SortedCanvases()) PaintNode(c->GetObject(), c->RootFrame(), c->CanvasToScreenMatrix(), painter);
 }
 
-UiControlLookup UiSystem::FindControl(std::string_view spec) const {
-    std::string_view method = spec;
+UiControlLookup UiSystem::FindControl(std::string_view query) const {
+    std::string_view method = query;
     size_t index = 0;
-    if (size_t hash = spec.find('#'); hash != std::string_view::npos) {
-        method = spec.substr(0, hash);
-        std::string_view digits = spec.substr(hash + 1);
+    if (size_t hash = query.find('#'); hash != std::string_view::npos) {
+        method = query.substr(0, hash);
+        std::string_view digits = query.substr(hash + 1);
         auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
         if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size())
-            return {.error = "'" + std::string(spec) + "': expected \"Type.Handler\" or \"Type.Handler#N\""};
+            return {.error = "'" + std::string(query) + "': expected \"Type.Handler\" or \"Type.Handler#N\""};
     }
     if (method.find('.') == std::string_view::npos)
-        return {.error = "'" + std::string(spec) + "': expected \"Type.Handler\" or \"Type.Handler#N\""};
+        return {.error = "'" + std::string(query) + "': expected \"Type.Handler\" or \"Type.Handler#N\""};
     std::vector<UiControlLookup> found;
     for (Canvas* c : SortedCanvases())
         CollectControls(c->GetObject(), c->RootFrame(), c->CanvasToScreenMatrix(), screenSize_, method, found);

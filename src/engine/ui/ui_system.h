@@ -117,7 +117,7 @@ public:
     UiPointTest TestPoint(glm::vec2 screenPoint) const;
     /// The visible, interactable Button (onClick) or PointerHandlers (onPointerDown) bound to
     /// "Type.Handler", optionally "#N" for the N-th such control from 0 in paint order.
-    UiControlLookup FindControl(std::string_view spec) const;
+    UiControlLookup FindControl(std::string_view query) const;
 
     /// Canvases register themselves while enabled.
     void AddCanvas(Canvas* canvas);

@@ -36,7 +36,8 @@ void CheckPoint::Start() {
     StartRoutine(SetLabel());
 
     const bool atOrBehindFrontier =
-        m < InfoPlayer::MapPlayer || (m == InfoPlayer::MapPlayer && k <= InfoPlayer::CheckPointPlayer);
+        m < InfoPlayer::MapPlayer ||
+        (m == InfoPlayer::MapPlayer && k <= InfoPlayer::CheckPointPlayer);
     if (atOrBehindFrontier && IndexInCurrentMap(GetObject()) < k)
         if (Object* wall = wallLevel.Get()) wall->SetActive(false);
 }

@@ -11,7 +11,8 @@ namespace hs::game {
 // No play gate: a coin touched during the win pose or after a death still pays.
 void CoinManager::OnTriggerEnter(const Contact& contact) {
     if (contact.tag != "Character") return;
-    if (Object* sparkle = poolManager::Instance(GetEngine())->getPoolObject(PoolObjectType::FxCoin)) {
+    if (Object* sparkle =
+            poolManager::Instance(GetEngine())->getPoolObject(PoolObjectType::FxCoin)) {
         sparkle->SetPosition(GetObject().Position());
         sparkle->SetActive(true);
     }

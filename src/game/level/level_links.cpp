@@ -1,9 +1,8 @@
-#include "game/level/level_links_internal.h"
-
 #include "engine/anim/animator.h"
 #include "engine/camera/camera.h"
 #include "engine/core/engine.h"
 #include "engine/render/render_components.h"
+#include "game/level/level_links_internal.h"
 #include "game/player/controler_player.h"
 #include "game/services/audio_manager.h"
 
@@ -16,19 +15,25 @@ void PlayOnce(AudioSourceSlot source, AudioClipSlot clip) {
 
 void FaceMainCamera(Object& object) {
     Camera* camera = nullptr;
-    if (ControlerPlayer* player = ControlerPlayer::instance.Get()) camera = player->cameraGame.Get();
+    if (ControlerPlayer* player = ControlerPlayer::instance.Get())
+        camera = player->cameraGame.Get();
     if (!camera)
         if (auto* cameras = object.GetEngine().GetService<CameraSystem>()) camera = cameras->Main();
-    if (camera) object.LookAt(camera->GetObject().Position());
+    // Text reads correctly looking along its +Z, so +Z points from the camera through the label.
+    if (camera) object.LookAt(2.0f * object.Position() - camera->GetObject().Position());
 }
 
 void SetText(const Ref<TextMesh>& text, const std::string& value) {
     if (TextMesh* t = text.Get()) t->text = value;
 }
 
-Object* TextObject(const Ref<TextMesh>& text) { return text ? &text->GetObject() : nullptr; }
+Object* TextObject(const Ref<TextMesh>& text) {
+    return text ? &text->GetObject() : nullptr;
+}
 
-void VisitText(FieldVisitor& v, const char* name, Ref<TextMesh>& text) { v(name, text); }
+void VisitText(FieldVisitor& v, const char* name, Ref<TextMesh>& text) {
+    v(name, text);
+}
 
 bool SetRenderQueue(Object& object, int queue) {
     MeshRenderer* renderer = object.GetComponent<MeshRenderer>();
@@ -43,6 +48,8 @@ void SetAnimatorBool(const Ref<Animator>& animator, std::string_view name, bool 
 void FireAnimatorTrigger(const Ref<Animator>& animator, std::string_view name) {
     if (Animator* a = animator.Get()) a->SetTrigger(name);
 }
-void VisitAnimator(FieldVisitor& v, const char* name, Ref<Animator>& animator) { v(name, animator); }
+void VisitAnimator(FieldVisitor& v, const char* name, Ref<Animator>& animator) {
+    v(name, animator);
+}
 
 }  // namespace hs::game::level

@@ -17,7 +17,7 @@ using AudioSourceSlot = Ref<AudioSource> AudioManager::*;
 using AudioClipSlot = AssetRef<AudioClip> AudioManager::*;
 /// Plays a clip once at volume 1 through the sound player, when there is one.
 void PlayOnce(AudioSourceSlot source, AudioClipSlot clip);
-/// Turns an object so that its forward axis points at the main camera.
+/// Turns a label so that its readable side faces the main camera.
 void FaceMainCamera(Object& object);
 /// The object a 3D text sits on, or nullptr.
 Object* TextObject(const Ref<TextMesh>& text);

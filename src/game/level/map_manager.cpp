@@ -73,7 +73,8 @@ void MapManager::Start() {
         if (CharacterManager* character = player->characterManager.Get())
             character->GetObject().SetPosition(checkPoint[k]->Position());
 
-    if (PasswordManager* keypad = PasswordManager::instance.Get(); keypad && k >= kFirstStageWithOpenKeypad)
+    if (PasswordManager* keypad = PasswordManager::instance.Get();
+        keypad && k >= kFirstStageWithOpenKeypad)
         level::SetAnimatorBool(keypad->aniDoor, "OpenDoor", true);
 }
 
@@ -88,13 +89,15 @@ void MapManager::RandomDoors() {
     for (size_t g = 0; g < randomDoors.size(); ++g) {
         Object* candidates = randomDoors[g].prRandom.Get();
         if (!candidates || candidates->ChildCount() == 0) {
-            LogWarn("MapManager {}: random-door group {} has no candidate doors", GetObject().name, g);
+            LogWarn("MapManager {}: random-door group {} has no candidate doors", GetObject().name,
+                    g);
             return;
         }
         int i = GetEngine().GetRandom().Range(0, static_cast<int>(candidates->ChildCount()));
         Object* door = candidates->Child(static_cast<size_t>(i));
         if (door->ChildCount() == 0) {
-            LogWarn("MapManager {}: chosen door {} has no child to place the marker on", GetObject().name, door->name);
+            LogWarn("MapManager {}: chosen door {} has no child to place the marker on",
+                    GetObject().name, door->name);
             return;
         }
         if (Object* marker = randomDoors[g].invRandom.Get()) {
@@ -116,14 +119,17 @@ void MapManager::SpawnBoxes(GameManager& gm, int m, int s) {
     const DataGame* data = gm.dataGame.get();
     if (!data || m < 0 || m >= static_cast<int>(data->dataMaps.size()) ||
         s >= static_cast<int>(data->dataMaps[m].missionLevels.size())) {
-        LogWarn("MapManager {}: the content has no missions for map {} stage {}", GetObject().name, m, s);
+        LogWarn("MapManager {}: the content has no missions for map {} stage {}", GetObject().name,
+                m, s);
         return;
     }
     const std::vector<int>& ids = data->dataMaps[m].missionLevels[s].id;
     for (size_t j = 0; j < anchors.size(); ++j) {
-        if (j >= ids.size() || ids[j] < 0 || ids[j] >= static_cast<int>(data->dataMissionGame.size()) ||
+        if (j >= ids.size() || ids[j] < 0 ||
+            ids[j] >= static_cast<int>(data->dataMissionGame.size()) ||
             !data->dataMissionGame[ids[j]]) {
-            LogWarn("MapManager {}: map {} stage {} has no box template for position {}", GetObject().name, m, s, j);
+            LogWarn("MapManager {}: map {} stage {} has no box template for position {}",
+                    GetObject().name, m, s, j);
             return;
         }
         Object* anchor = anchors[j].Get();

@@ -5,7 +5,8 @@
 namespace hs::game {
 
 void NumberPassword::EventNumber() {
-    if (PasswordManager* keypad = PasswordManager::instance.Get()) keypad->EventButton(number, isCheck, isClear);
+    if (PasswordManager* keypad = PasswordManager::instance.Get())
+        keypad->EventButton(number, isCheck, isClear);
 }
 
 void NumberPassword::Fields(FieldVisitor& v) {

@@ -30,7 +30,8 @@ void TrapManager::OnTriggerEnter(const Contact& contact) {
             level::PlayOnce(&AudioManager::audioTrap, &AudioManager::audioClipBayGau);
             break;
         case TypeTrap::Water:
-            if (Object* splash = poolManager::Instance(GetEngine())->getPoolObject(PoolObjectType::FxDropWater)) {
+            if (Object* splash = poolManager::Instance(GetEngine())
+                                     ->getPoolObject(PoolObjectType::FxDropWater)) {
                 splash->SetPosition(ClosestPointOf(contact, GetObject().Position()));
                 splash->SetActive(true);
             }

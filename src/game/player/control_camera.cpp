@@ -5,6 +5,7 @@
 
 #include "engine/camera/virtual_cameras.h"
 #include "engine/core/engine.h"
+#include "engine/input/input.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/info_player.h"
 #include "game/player/character_manager.h"
@@ -42,11 +43,14 @@ void ControlCamera::OnBeginDrag(const PointerEventData& eventData) {
 void ControlCamera::OnDrag(const PointerEventData& eventData) {
     eventDataDrag = Sample(eventData);
     movement += eventDataDrag.delta;
+    TurnFirstPerson(eventDataDrag.delta);
+}
+
+void ControlCamera::TurnFirstPerson(glm::vec2 d) {
     ControlerPlayer* controller = ControlerPlayer::instance.Get();
     if (!controller || !controller->isFpp) return;
     float s = InfoPlayer::SettingSensitivity;
     float dt = GetEngine().DeltaTime();
-    glm::vec2 d = eventDataDrag.delta;
     xRotation = std::clamp(xRotation + dt * (-2.0f * s * d.y), minLookXNormal, maxLookXNormal);
     yRotation += dt * (2.0f * s * d.x);
     FirstPersonCamera* fpp = controller->firstPersonCamera.Get();
@@ -65,7 +69,33 @@ void ControlCamera::OnEndDrag(const PointerEventData&) {
             tpp->xAxisInput = tpp->yAxisInput = 0.0f;
 }
 
+void ControlCamera::StickLook() {
+    constexpr float kStickPixelsPerSecond = 900.0f;
+    Input* input = GetEngine().GetService<Input>();
+    ControlerPlayer* controller = ControlerPlayer::instance.Get();
+    if (!input || !controller || isRotate) return;
+    FreeLookCamera* tpp = controller->freeLookCamera.Get();
+    glm::vec2 stick = input->Look();
+    if (glm::length(stick) < 1e-3f) {
+        if (stickLooking && tpp) tpp->xAxisInput = tpp->yAxisInput = 0.0f;
+        stickLooking = false;
+        return;
+    }
+    CharacterManager* cm = controller->characterManager.Get();
+    GameManager* gm = GameManager::instance.Get();
+    if (!cm || cm->isDie || !gm || !gm->isPlayGame || !tpp) return;
+    // The same sums a drag of that many pixels this frame would give.
+    glm::vec2 d = stick * kStickPixelsPerSecond * GetEngine().DeltaTime();
+    float s = InfoPlayer::SettingSensitivity;
+    float dt = GetEngine().DeltaTime();
+    tpp->xAxisInput = s * d.x * dt;
+    tpp->yAxisInput = s * d.y * dt;
+    stickLooking = true;
+    TurnFirstPerson(d);
+}
+
 void ControlCamera::Update() {
+    StickLook();
     // The movement of this frame only: a finger held still feeds nothing.
     glm::vec2 d = movement;
     movement = glm::vec2(0.0f);

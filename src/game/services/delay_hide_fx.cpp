@@ -5,7 +5,8 @@
 namespace hs::game {
 
 void DelayHideFx::DelayHide() {
-    if (poolManager* pool = poolManager::Instance(GetEngine())) pool->coolObject(&GetObject(), poolObjectType);
+    if (poolManager* pool = poolManager::Instance(GetEngine()))
+        pool->coolObject(&GetObject(), poolObjectType);
 }
 
 void DelayHideFx::OnEnable() {

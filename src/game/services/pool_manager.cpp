@@ -44,7 +44,8 @@ void poolManager::coolObject(Object* ob, PoolObjectType type) {
     ob->SetActive(false);
     poolInfo* info = FindPool(type);
     if (!info) return;
-    bool listed = std::any_of(info->pool.begin(), info->pool.end(), [&](const Ref<Object>& r) { return r.Get() == ob; });
+    bool listed = std::any_of(info->pool.begin(), info->pool.end(),
+                              [&](const Ref<Object>& r) { return r.Get() == ob; });
     if (!listed) info->pool.emplace_back(ob);
 }
 
@@ -58,7 +59,8 @@ void poolManager::Fields(FieldVisitor& v) {
 }
 
 poolInfo* poolManager::FindPool(PoolObjectType type) {
-    auto it = std::find_if(listOfPool.begin(), listOfPool.end(), [&](const poolInfo& p) { return p.type == type; });
+    auto it = std::find_if(listOfPool.begin(), listOfPool.end(),
+                           [&](const poolInfo& p) { return p.type == type; });
     return it == listOfPool.end() ? nullptr : &*it;
 }
 
