@@ -133,10 +133,10 @@ TEST(FlowProgress, ProgressInsideTheContentIsNotRewritten) {
 class FlowProgressScene : public test::GameFixture {};
 
 TEST_F(FlowProgressScene, TheGameSceneFitsStoredProgressToItsContentWhenLoaded) {
-    // The shipped content has one map of two stages and one skin.
+    // The shipped content has one map of two stages and a handful of skins.
     Store().SetInt("MapPlayer", 4);
     Store().SetInt("CheckPointPlayer", 0);
-    Store().SetInt("SkinPlayer", 3);
+    Store().SetInt("SkinPlayer", 60);
     Store().SetInt("CoinPlayer", 42);
     LoadScene("GameScene");
     EXPECT_EQ(InfoPlayer::MapPlayer, 0);

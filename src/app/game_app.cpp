@@ -8,6 +8,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/platform/url_opener.h"
 #include "engine/platform/social_sdk.h"
 #include "engine/platform/vibrator.h"
 #include "engine/platform/window.h"
@@ -39,7 +40,8 @@ int RunDesktop(const Options& options) {
     game::InstallGame(engine, {.contentDir = options.ContentDir(),
                                .store = OpenProgressStore(dataDir.value()),
                                .realAudio = true,
-                               .dataDir = dataDir.value().string()});
+                               .dataDir = dataDir.value().string(),
+                               .urlOpener = std::make_unique<SdlUrlOpener>()});
     RenderSystem& render = InstallRenderSystem(engine, *renderer.value());
     Window& win = *window.value();
     auto* cameras = engine.GetService<CameraSystem>();
@@ -48,7 +50,7 @@ int RunDesktop(const Options& options) {
     Input& input = driver.GetInput();
     engine.SetService<Vibrator>(std::make_unique<PadVibrator>(input));
     render.SetUiPainter([&](Canvas2D& canvas) {
-        UiCanvasPainter painter(canvas);
+        UiCanvasPainter painter(canvas, [&render](int id) { return render.PreviewTexture(id); });
         ui->Paint(painter, cameras->screen.width, cameras->screen.height);
     });
 

@@ -12,6 +12,7 @@
 #include "engine/physics/character_controller.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/physics_system.h"
+#include "engine/platform/app_info.h"
 #include "engine/platform/local_sdks.h"
 #include "engine/platform/vibrator.h"
 #include "engine/render/render_components.h"
@@ -77,6 +78,9 @@ void InstallGame(Engine& engine, GameSetup setup) {
     // No motor until the input module hands over a game-pad rumble.
     engine.SetService<Vibrator>(std::make_unique<NullVibrator>());
     ControlVibrate::Attach(engine);
+    engine.SetService(std::make_unique<AppInfo>(LoadAppInfo(content)));
+    if (!setup.urlOpener) setup.urlOpener = std::make_unique<RecordingUrlOpener>();
+    engine.SetService<UrlOpener>(std::move(setup.urlOpener));
 }
 
 }  // namespace hs::game

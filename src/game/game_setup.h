@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/platform/url_opener.h"
 #include "engine/store/key_value_store.h"
 
 namespace hs {
@@ -23,6 +24,7 @@ struct GameSetup {
                                            ///< of the same names (tests assert sounds by name)
     std::string dataDir;                   ///< the user's data dir (ads.json override, analytics
                                            ///< lines); empty: analytics kept in memory
+    std::unique_ptr<UrlOpener> urlOpener;  ///< nullptr: a recording opener that opens nothing
 };
 
 /// Installs everything into a fresh engine.

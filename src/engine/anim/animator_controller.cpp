@@ -1,5 +1,7 @@
 #include "engine/anim/animator_controller.h"
 
+#include "engine/content/json_text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -44,19 +46,6 @@ namespace {
 
 constexpr const char* kAny = "Any";
 
-std::string Describe(const json& v) {
-    switch (v.type()) {
-        case json::value_t::null: return "null";
-        case json::value_t::boolean: return "a boolean";
-        case json::value_t::string: return "the string \"" + v.get<std::string>() + "\"";
-        case json::value_t::array: return "an array";
-        case json::value_t::object: return "an object";
-        case json::value_t::number_float: return "a number";
-        case json::value_t::number_integer:
-        case json::value_t::number_unsigned: return "an integer";
-        default: return "a value";
-    }
-}
 
 std::string Trim(std::string_view s) {
     size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
@@ -76,16 +65,6 @@ bool ParseNumber(const std::string& text, float& out) {
     return *end == '\0' && std::isfinite(out);
 }
 
-bool ParseColour(const std::string& s, glm::vec4& out) {
-    if ((s.size() != 7 && s.size() != 9) || s[0] != '#' ||
-        s.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
-        return false;
-    unsigned rgba = unsigned(std::stoul(s.substr(1), nullptr, 16));
-    if (s.size() == 7) rgba = (rgba << 8) | 0xFFu;
-    out = {float((rgba >> 24) & 255) / 255.0f, float((rgba >> 16) & 255) / 255.0f,
-           float((rgba >> 8) & 255) / 255.0f, float(rgba & 255) / 255.0f};
-    return true;
-}
 
 // Reads one controller file, collecting one message per problem.
 class Parser {
@@ -116,7 +95,7 @@ private:
         errors.push_back(file_ + ": " + path + ": " + what);
     }
     void Expect(const std::string& path, const std::string& expected, const json& got) {
-        Fail(path, "expected " + expected + ", got " + Describe(got));
+        Fail(path, "expected " + expected + ", got " + DescribeJson(&got, true));
     }
     void CheckKeys(const json& obj, const std::string& path,
                    std::initializer_list<std::string_view> known) {
@@ -470,7 +449,7 @@ private:
             width = 1, isBool = true, out.x = v.get<bool>() ? 1.0f : 0.0f;
         else if (v.is_number())
             width = 1, out.x = v.get<float>();
-        else if (v.is_string() && ParseColour(v.get<std::string>(), out))
+        else if (v.is_string() && ParseHexColour(v.get<std::string>(), out))
             width = 4;
         else if (v.is_array() && v.size() >= 2 && v.size() <= 4 &&
                  std::all_of(v.begin(), v.end(), [](const json& e) { return e.is_number(); })) {

@@ -3,6 +3,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/content/assets.h"
+#include "engine/content/json_text.h"
 #include "engine/core/component.h"
 #include "engine/core/geometry.h"
 #include "engine/core/object.h"
@@ -13,20 +14,6 @@ using nlohmann::json;
 
 namespace {
 
-std::string Describe(const json* v) {
-    if (!v) return "nothing";
-    switch (v->type()) {
-        case json::value_t::null: return "null";
-        case json::value_t::boolean: return "a boolean";
-        case json::value_t::string: return "a string";
-        case json::value_t::array: return "an array";
-        case json::value_t::object: return "an object";
-        case json::value_t::number_float: return "a number";
-        case json::value_t::number_integer:
-        case json::value_t::number_unsigned: return "an integer";
-        default: return "a value";
-    }
-}
 
 
 }  // namespace
@@ -44,7 +31,7 @@ std::string JsonLoadVisitor::PathOf(const char* name) const {
 }
 
 void JsonLoadVisitor::Fail(const char* name, const std::string& expected, const json* got) {
-    if (errors_) errors_->push_back(file_ + ": " + PathOf(name) + ": expected " + expected + ", got " + Describe(got));
+    if (errors_) errors_->push_back(file_ + ": " + PathOf(name) + ": expected " + expected + ", got " + DescribeJson(got));
 }
 
 const json* JsonLoadVisitor::Take(const char* name, unsigned flags) {
@@ -138,17 +125,7 @@ void JsonLoadVisitor::Visit(const char* name, glm::vec4& value, unsigned flags) 
     if (!v) return;
     // Colours may be "#rrggbb" or "#rrggbbaa" as well as four numbers.
     if (v->is_string()) {
-        std::string s = v->get<std::string>();
-        unsigned rgba = 0;
-        if ((s.size() == 7 || s.size() == 9) && s[0] == '#' &&
-            s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos) {
-            rgba = unsigned(std::stoul(s.substr(1), nullptr, 16));
-            if (s.size() == 7) rgba = (rgba << 8) | 0xFFu;
-            value = {float((rgba >> 24) & 255) / 255.0f, float((rgba >> 16) & 255) / 255.0f,
-                     float((rgba >> 8) & 255) / 255.0f, float(rgba & 255) / 255.0f};
-        } else {
-            Fail(name, "a colour \"#rrggbb\" or \"#rrggbbaa\"", v);
-        }
+        if (!ParseHexColour(v->get<std::string>(), value)) Fail(name, "a colour \"#rrggbb\" or \"#rrggbbaa\"", v);
         return;
     }
     float f[4];

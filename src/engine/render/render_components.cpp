@@ -4,6 +4,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/content/assets.h"
+#include "engine/content/json_text.h"
 #include "engine/content/template.h"
 #include "engine/core/engine.h"
 #include "engine/core/geometry.h"
@@ -38,15 +39,7 @@ bool ReadVec3(const nlohmann::json& j, const char* key, glm::vec3& out) {
 
 bool ParseColour(const nlohmann::json& v, glm::vec4& out) {
     if (v.is_string()) {
-        std::string s = v.get<std::string>();
-        if ((s.size() != 7 && s.size() != 9) || s[0] != '#' ||
-            s.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
-            return false;
-        unsigned rgba = unsigned(std::stoul(s.substr(1), nullptr, 16));
-        if (s.size() == 7) rgba = (rgba << 8) | 0xFFu;
-        out = {float((rgba >> 24) & 255) / 255.0f, float((rgba >> 16) & 255) / 255.0f,
-               float((rgba >> 8) & 255) / 255.0f, float(rgba & 255) / 255.0f};
-        return true;
+        return ParseHexColour(v.get<std::string>(), out);
     }
     if (v.is_array() && (v.size() == 3 || v.size() == 4)) {
         for (auto& e : v)

@@ -1,6 +1,7 @@
 #include "engine/render/render_system.h"
 
 #include <algorithm>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/camera/camera.h"
 #include "engine/core/log.h"
@@ -48,7 +49,7 @@ MeshHandle RenderSystem::Handle(const Mesh& mesh) {
 
 void RenderSystem::BuildView(SceneView& view) {
     for (MeshRenderer* r : renderers_) {
-        if (!r->mesh) continue;
+        if (!r->mesh || InPreview(r->GetObject())) continue;
         view.items.push_back({Handle(*r->mesh), r->DrawSurface(), r->GetObject().WorldMatrix(), r->GetObject().layer});
         if (!r->castShadows) view.items.back().material.castShadow = false;
     }
@@ -84,6 +85,7 @@ void RenderSystem::Render() {
     Camera* camera = cameras ? cameras->Main() : nullptr;
     glm::vec4 sky = camera ? camera->clearColor : glm::vec4(0.53f, 0.78f, 0.95f, 1.0f);
     renderer_.BeginFrame({screen.width, screen.height}, sky);
+    DrawPreviews();
     if (camera && camera->GetObject().ActiveInHierarchy()) {
         SceneView view;
         view.view = camera->ViewMatrix();
@@ -119,6 +121,75 @@ void RenderSystem::Render() {
         if (saved) LogInfo("screenshot written to {}", screenshotPath_);
         else LogError("screenshot failed: {}", saved.error());
         screenshotPath_.clear();
+    }
+}
+
+// --- previews -------------------------------------------------------------------------------
+
+namespace {
+
+void CollectParts(const Object& object, const glm::mat4& toRoot, std::vector<PreviewPart>& out) {
+    for (MeshRenderer* r : object.GetComponents<MeshRenderer>())
+        if (r->Enabled() && r->mesh) out.push_back({r, toRoot});
+    for (size_t i = 0; i < object.ChildCount(); ++i) {
+        const Object& child = *object.Child(i);
+        if (!child.ActiveSelf()) continue;
+        glm::mat4 local = glm::translate(glm::mat4(1.0f), child.LocalPosition()) *
+                          glm::mat4_cast(child.LocalRotation()) *
+                          glm::scale(glm::mat4(1.0f), child.LocalScale());
+        CollectParts(child, toRoot * local, out);
+    }
+}
+
+}  // namespace
+
+std::vector<PreviewPart> CollectPreviewParts(const Object& root) {
+    std::vector<PreviewPart> out;
+    CollectParts(root, glm::mat4(1.0f), out);
+    return out;
+}
+
+int RenderSystem::AddPreview(PreviewDesc desc) {
+    const int id = nextPreviewId_++;
+    previews_.push_back({id, std::move(desc), {}});
+    return id;
+}
+
+void RenderSystem::RemovePreview(int id) {
+    std::erase_if(previews_, [id](const Preview& p) { return p.id == id; });
+}
+
+TextureHandle RenderSystem::PreviewTexture(int id) const {
+    for (const Preview& p : previews_)
+        if (p.id == id && p.target) return renderer_.TargetTexture(p.target);
+    return {};
+}
+
+bool RenderSystem::InPreview(const Object& object) const {
+    if (previews_.empty()) return false;
+    for (const Object* o = &object; o; o = o->Parent())
+        for (const Preview& p : previews_)
+            if (p.desc.root.Get() == o) return true;
+    return false;
+}
+
+void RenderSystem::DrawPreviews() {
+    // Previews whose model went away are dropped; their ids then show nothing.
+    std::erase_if(previews_, [](const Preview& p) { return !p.desc.root; });
+    for (Preview& p : previews_) {
+        const PreviewDesc& d = p.desc;
+        if (d.size.x <= 0 || d.size.y <= 0) continue;
+        if (!p.target) p.target = renderer_.CreateRenderTarget(d.size.x, d.size.y);
+        if (!p.target) continue;
+        SceneView view;
+        view.view = glm::lookAt(d.eye, d.target, glm::vec3(0.0f, 1.0f, 0.0f));
+        view.projection = glm::perspective(glm::radians(d.fovDegrees), float(d.size.x) / float(d.size.y), 0.05f, 100.0f);
+        view.farClip = 100.0f;
+        view.shadow.enabled = false;
+        view.light.direction = glm::normalize(glm::vec3(-0.4f, -0.8f, -0.6f));
+        for (const PreviewPart& part : CollectPreviewParts(*d.root))
+            view.items.push_back({Handle(*part.renderer->mesh), part.renderer->DrawSurface(), part.toRoot, 0});
+        renderer_.DrawSceneToTarget(p.target, view, d.clearColor);
     }
 }
 

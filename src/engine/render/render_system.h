@@ -12,8 +12,31 @@
 namespace hs {
 
 class MeshRenderer;
+class Object;
 class TextMesh;
 struct Mesh;
+
+/// A preview: an object subtree drawn by a fixed camera into an off-screen picture that a UI
+/// Image shows through its renderTexture id (shop skin previews).
+struct PreviewDesc {
+    Ref<Object> root;                 ///< what is drawn; its own activity does not matter
+    glm::ivec2 size{256, 320};        ///< picture size in pixels
+    glm::vec3 eye{0.0f, 1.1f, 3.6f};  ///< camera position, in the root's local space
+    glm::vec3 target{0.0f, 0.9f, 0.0f};  ///< point looked at, in the root's local space
+    float fovDegrees = 35.0f;         ///< vertical field of view
+    glm::vec4 clearColor{0.0f};       ///< background (transparent by default)
+};
+
+/// One mesh of a preview subtree with its transform relative to the preview root.
+struct PreviewPart {
+    MeshRenderer* renderer = nullptr;
+    glm::mat4 toRoot{1.0f};
+};
+
+/// The meshes a preview draws: every MeshRenderer with a mesh under root whose objects, from
+/// root (excluded) down, are all active themselves and that is enabled. The root may sit under
+/// an inactive parent, so the copy never wakes: it is drawn, never run.
+std::vector<PreviewPart> CollectPreviewParts(const Object& root);
 
 /// Turns render components into the renderer's draw lists (a service and a system).
 class RenderSystem final : public EngineSystem {
@@ -36,6 +59,17 @@ public:
     /// Fills a scene view with what the camera at view/projection sees (also for previews).
     void BuildView(SceneView& view);
     Renderer& GetRenderer() { return renderer_; }
+
+    // --- previews: subtrees drawn into pictures before the main view each frame ---------------
+    /// Adds a preview; returns its id for Image::renderTexture (never 0). Its root's subtree is
+    /// left out of the main view. A preview whose root is destroyed is dropped.
+    int AddPreview(PreviewDesc desc);
+    /// Stops drawing a preview and frees its id.
+    void RemovePreview(int id);
+    /// The picture of a preview, or an empty handle for an unknown id (the painter skips it).
+    TextureHandle PreviewTexture(int id) const;
+    /// Number of live previews.
+    size_t PreviewCount() const { return previews_.size(); }
     const RenderStats& LastStats() const { return stats_; }
 
 private:
@@ -47,6 +81,15 @@ private:
     std::function<void(Canvas2D&)> paintUi_;
     std::string screenshotPath_;
     RenderStats stats_;
+    struct Preview {
+        int id = 0;
+        PreviewDesc desc;
+        RenderTargetHandle target;
+    };
+    std::vector<Preview> previews_;
+    int nextPreviewId_ = 1;
+    void DrawPreviews();
+    bool InPreview(const Object& object) const;
 };
 
 /// Adds drawing to an engine that has a window and a renderer.

@@ -1,9 +1,11 @@
 #include "game/screens/data_spin.h"
-// Placeholder bodies until this class is built; every one is marked "not built yet".
-#pragma GCC diagnostic ignored "-Wunused-parameter"
 
 namespace hs::game {
 
-void DataSpin::Fields(FieldVisitor& v) {}  // not built yet
+void DataSpin::Fields(FieldVisitor& v) {
+    v("angle", angle);
+    v("ratio", ratio);
+    v("reward", reward);
+}
 
 }  // namespace hs::game

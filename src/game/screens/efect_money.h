@@ -17,6 +17,8 @@ class EfectMoney : public Component {
     void Awake() override;
     /// Starts the burst and the flight.
     void OnEnable() override;
+    /// Stops a flight cut short, so a later showing starts clean.
+    void OnDisable() override;
     /// Declares the content fields and readable working fields.
     void Fields(FieldVisitor& v) override;
 

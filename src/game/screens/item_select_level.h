@@ -31,7 +31,13 @@ class ItemSelectLevel : public Component {
     /// Lists the button handler.
     void Handlers(HandlerTable& t) override;
 
+    /// True when the button may be played.
+    bool IsUnLock() const { return isUnLock; }
+
 private:
+    // The stage the button plays; false when it plays none (the last map's last checkpoint).
+    bool PlayTarget(int& map, int& checkPoint) const;
+
     bool isUnLock = false;  // never cleared once set
 };
 

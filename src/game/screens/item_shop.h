@@ -56,6 +56,8 @@ class ItemShop : public Component {
 private:
     // Marks the skin owned.
     void OpenNewSkin();
+    // Shows the video progress "watched/needed".
+    void ShowVideoProgress();
 };
 
 }  // namespace hs::game

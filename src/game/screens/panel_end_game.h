@@ -10,16 +10,24 @@ class PanelEndGame : public Component {
 
     /// The panel's button.
     Ref<Object> btnReplay;
+    /// Seconds after opening before the button pops up.
+    float revealDelay = 1.5f;
+    /// Seconds the pop-up scale tween takes.
+    float revealDuration = 0.4f;
 
     /// Button: shows the level selection.
     void EventReplay();
 
-    /// Opening: hides btnReplay.
+    /// Opening: hides btnReplay, then reveals it after a short delay.
     void OnEnable() override;
     /// Declares the content fields.
     void Fields(FieldVisitor& v) override;
     /// Lists the button handler.
     void Handlers(HandlerTable& t) override;
+
+private:
+    // Waits, then shows the button growing from nothing.
+    Routine RevealReplay();
 };
 
 }  // namespace hs::game

@@ -43,6 +43,8 @@ class PanelGamePlay : public Component {
     void ShowNotiCheck();
     /// Plays the checkpoint banner.
     void RunTextCheckPoint();
+    /// A mid-stage marker was passed: plays the banner while the HUD is shown.
+    void ShowCheckpointBanner();
     /// Button: back to the home panel through the wipe, reloading the stage.
     void EventHome();
     /// Button: switches between the third- and first-person view.
@@ -52,6 +54,8 @@ class PanelGamePlay : public Component {
     void Awake() override;
     /// Spawns the stage's boxes (unless continuing), briefing, finish wall, first-visit marks.
     void OnEnable() override;
+    /// Hides the briefing and the notice, whose routines stop with the panel.
+    void OnDisable() override;
     /// Declares the content fields and readable working fields.
     void Fields(FieldVisitor& v) override;
     /// Lists the button handlers.
@@ -66,6 +70,9 @@ private:
     Routine ShowNoti();
     // Writes all five counters.
     void DrawMissions();
+    // The needed and collected counts of a mission type 0..4.
+    int& Needed(int type);
+    int& Finished(int type);
 
     int missionA = 0;
     int missionB = 0;

@@ -1,16 +1,135 @@
 #include "game/screens/panel_lose.h"
-// Placeholder bodies until this class is built; every one is marked "not built yet".
-#pragma GCC diagnostic ignored "-Wunused-parameter"
+
+#include "engine/camera/virtual_cameras.h"
+#include "engine/core/engine.h"
+#include "engine/store/key_value_store.h"
+#include "engine/ui/graphics.h"
+#include "game/flow/game_manager.h"
+#include "game/flow/info_player.h"
+#include "game/level/password_manager.h"
+#include "game/screens/result_flow_internal.h"
 
 namespace hs::game {
 
-void PanelLose::EventReplay() {}  // not built yet
-void PanelLose::EventSkip() {}  // not built yet
-void PanelLose::EventContinue() {}  // not built yet
-void PanelLose::EventHome() {}  // not built yet
-void PanelLose::OnEnable() {}  // not built yet
-void PanelLose::OnDisable() {}  // not built yet
-void PanelLose::Fields(FieldVisitor& v) {}  // not built yet
-void PanelLose::Handlers(HandlerTable& t) {}  // not built yet
+void PanelLose::OnEnable() {
+    GameManager* gm = GameManager::instance.Get();
+    // Camera switches cut at once from now on.
+    if (gm)
+        if (CameraBrain* blender = gm->cameraBlender.Get()) blender->defaultBlendTime = 0.0f;
+    isLoadHome = false;
+    PlayGameClip(&AudioManager::audioClipPopupLose);
+    if (Object* button = btnContinue.Get(); button && gm && gm->pointNear) button->SetActive(true);
+    if (Object* button = btnSkip.Get()) button->SetActive(CanSkip());
+}
+
+void PanelLose::OnDisable() {
+    if (Object* button = btnContinue.Get()) button->SetActive(false);
+}
+
+bool PanelLose::CanSkip() const {
+    GameManager* gm = GameManager::instance.Get();
+    if (!gm) return false;
+    const bool lastMap = gm->indexMapNow >= MapCount() - 1;
+    return !(lastMap && gm->indexCheckPointNow >= LastStageOfMap(gm->indexMapNow));
+}
+
+void PanelLose::EventReplay() {
+    PlayGameClip(&AudioManager::audioClipClick);
+    Ref<PanelLose> self(this);
+    ShowInterstitialThen([self](bool) {
+        WipeThen(
+            [] {
+                GameManager* gm = GameManager::instance.Get();
+                if (!gm) return;
+                gm->LoadMap(gm->indexMapNow, gm->indexCheckPointNow);
+                ResetCharacterAt(false, false, false);
+                if (PasswordManager* keypad = PasswordManager::instance.Get()) keypad->ResetDoor();
+                gm->pointNear.Reset();
+            },
+            [self] {
+                ShowPanel(self && self->isLoadHome ? &UiManager::panelHome
+                                                   : &UiManager::panelGamePlay);
+            });
+    });
+}
+
+void PanelLose::EventHome() {
+    isLoadHome = true;
+    EventReplay();
+    PlayGameClip(&AudioManager::audioClipClick);
+}
+
+void PanelLose::EventSkip() {
+    PlayGameClip(&AudioManager::audioClipClick);
+    // The button is hidden there; a press through other means must not corrupt the progress.
+    if (!CanSkip()) return;
+    Ref<PanelLose> self(this);
+    ShowRewardedThen([self](bool earned) {
+        if (!earned || !self) return;
+        WipeThen(
+            [self] {
+                GameManager* gm = GameManager::instance.Get();
+                if (!gm || !self) return;
+                self->SkipStage();
+                gm->LoadMap(gm->indexMapNow, gm->indexCheckPointNow);
+                EnableGameCamera();
+                ResetCharacterAt(false, true, false);
+            },
+            [] { ShowPanel(&UiManager::panelGamePlay); });
+    });
+}
+
+void PanelLose::SkipStage() {
+    GameManager& gm = *GameManager::instance;
+    KeyValueStore& store = *GetEngine().GetService<KeyValueStore>();
+    const bool atFrontier = gm.indexMapNow == InfoPlayer::MapPlayer &&
+                            gm.indexCheckPointNow == InfoPlayer::CheckPointPlayer;
+    const bool lastStage = gm.indexCheckPointNow == LastStageOfMap(gm.indexMapNow);
+    if (lastStage && atFrontier) {
+        InfoPlayer::MapPlayer += 1;
+        store.SetInt("MapPlayer", InfoPlayer::MapPlayer);
+        InfoPlayer::CheckPointPlayer = 0;
+        store.SetInt("CheckPointPlayer", InfoPlayer::CheckPointPlayer);
+        gm.indexMapNow = InfoPlayer::MapPlayer;
+        gm.indexCheckPointNow = 0;
+    } else if (lastStage) {
+        gm.indexMapNow += 1;
+        gm.indexCheckPointNow = 0;
+    } else if (atFrontier) {
+        InfoPlayer::CheckPointPlayer = gm.indexCheckPointNow + 1;
+        store.SetInt("CheckPointPlayer", InfoPlayer::CheckPointPlayer);
+        gm.indexCheckPointNow = InfoPlayer::CheckPointPlayer;
+    } else {
+        gm.indexCheckPointNow += 1;
+    }
+}
+
+void PanelLose::EventContinue() {
+    ShowRewardedThen([](bool earned) {
+        if (!earned) return;
+        if (GameManager* gm = GameManager::instance.Get()) gm->isContinueGame = true;
+        WipeThen(
+            [] {
+                // The map stays as it is: collected missions and opened doors remain.
+                EnableGameCamera();
+                ResetCharacterAt(true, true, false);
+            },
+            [] { ShowPanel(&UiManager::panelGamePlay); });
+    });
+}
+
+void PanelLose::Fields(FieldVisitor& v) {
+    v("txtCoinPlus", txtCoinPlus);
+    v("btnContinue", btnContinue);
+    v("btnSkip", btnSkip);
+    v("isLoadHome", isLoadHome);
+}
+
+void PanelLose::Handlers(HandlerTable& t) {
+    t.Add("EventReplay", [this] { EventReplay(); });
+    t.Add("EventSkip", [this] { EventSkip(); });
+    t.Add("EventContinue", [this] { EventContinue(); });
+    t.Add("EventHome", [this] { EventHome(); });
+}
 
 }  // namespace hs::game

@@ -12,6 +12,8 @@ class PanelLose : public Component {
     Ref<Text> txtCoinPlus;
     /// The continue button; shown only when a mid-stage marker was touched.
     Ref<Object> btnContinue;
+    /// The skip button; withheld on the last stage of the last map, which has nothing after it.
+    Ref<Object> btnSkip;
 
     /// Replay button: interstitial, then the wipe back to the start of the stage.
     void EventReplay();
@@ -31,7 +33,13 @@ class PanelLose : public Component {
     /// Lists the button handlers.
     void Handlers(HandlerTable& t) override;
 
+    /// False on the last stage of the last map, where a skip would step past the map list.
+    bool CanSkip() const;
+
 private:
+    // Moves the current position (and the frontier when playing at it) one stage on.
+    void SkipStage();
+
     bool isLoadHome = false;
 };
 

@@ -51,6 +51,10 @@ class PanelSpin : public Component {
     /// Draws a sector, turns the wheel, pays; _callBack runs when the wheel stops.
     void EventSpin(std::function<void()> _callBack);
 
+    /// The weighted draw for a uniform value in [0, 1]: the sector whose weight band holds
+    /// total x value, walking in order; the last sector when the value lands on the total.
+    static int DrawSector(const std::vector<DataSpin>& probs, float value01);
+
     /// First set-up: buttons accepted, stored bar, bonus pulses.
     void Start() override;
     /// Opening: resumes a pending wait from the stored time.
@@ -71,6 +75,16 @@ private:
     void ResetProcess();
     // The one-second wait countdown.
     Routine CountDownTime();
+    // End of the turn: buttons back, the spin's own callback, the bar, the prize flight.
+    void WheelStopped(const std::function<void()>& callBack, int prize);
+    // End of the bar fill: a bonus whose threshold was reached becomes collectable.
+    void BarFilled();
+    // The free button and caption of an available free spin.
+    void ShowFreeAvailable();
+    // Pulses a bonus icon endlessly (its other tweens rewound first).
+    void StartPulse(Object* icon, float scale);
+    // Rewinds and ends every tween of a bonus icon, leaving its resting scale.
+    void StopPulse(Object* icon);
 
     int reward = 0;
     float processSpin = 0.0f;

@@ -1,24 +1,334 @@
 #include "game/screens/panel_win.h"
-// Placeholder bodies until this class is built; every one is marked "not built yet".
-#pragma GCC diagnostic ignored "-Wunused-parameter"
+
+#include <string>
+
+#include "engine/anim/animator.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/render/render_components.h"
+#include "engine/store/key_value_store.h"
+#include "engine/ui/graphics.h"
+#include "game/flow/constance_key_word.h"
+#include "game/flow/game_manager.h"
+#include "game/screens/event_ani_money.h"
+#include "game/flow/info_player.h"
+#include "game/screens/arrow_x_coin_win.h"
+#include "game/screens/item_shop.h"
+#include "game/screens/result_flow_internal.h"
+#include "game/screens/shop_manager.h"
 
 namespace hs::game {
 
-void PanelWin::EventNext() {}  // not built yet
-void PanelWin::EventReward() {}  // not built yet
-void PanelWin::EventReplay() {}  // not built yet
-void PanelWin::EventHome() {}  // not built yet
-void PanelWin::ClaimRewardSkin() {}  // not built yet
-void PanelWin::NoThankRewardSkin() {}  // not built yet
-void PanelWin::OnEnable() {}  // not built yet
-void PanelWin::OnDisable() {}  // not built yet
-void PanelWin::Fields(FieldVisitor& v) {}  // not built yet
-void PanelWin::Handlers(HandlerTable& t) {}  // not built yet
-void PanelWin::NextGame() {}  // not built yet
-void PanelWin::EventContinue() {}  // not built yet
-void PanelWin::ReplayGame() {}  // not built yet
-Routine PanelWin::RunProcess() { co_return; }  // not built yet
-int PanelWin::SelectSkinProcess() { return {}; }  // not built yet
-int PanelWin::ResetSkinSelectedProcess() { return {}; }  // not built yet
+namespace {
+
+constexpr const char* kKeyIdSkinProcess = "IdSkinProcess";
+constexpr const char* kKeyProcessSkin = "ProcessSkin";
+constexpr const char* kKeySkinSelectedProcess = "SkinSelectedProcess";
+constexpr const char* kKeySkinOpen = "SkinOpen";
+
+std::string Key(const char* prefix, int index) {
+    return prefix + std::to_string(index);
+}
+
+int SkinCount() {
+    GameManager* gm = GameManager::instance.Get();
+    return gm && gm->dataGame ? static_cast<int>(gm->dataGame->dataSkinCharacters.size()) : 0;
+}
+
+// A whole percentage shows without decimals ("20%"); anything else with up to two ("12.5%").
+std::string PercentText(float value) {
+    std::string text = value == static_cast<float>(static_cast<long long>(value))
+                           ? std::to_string(static_cast<long long>(value))
+                           : fmt::format("{:.2f}", value);
+    return text + ConstanceKeyWord::KeyPhanTram;
+}
+
+void SetShown(const Ref<Object>& object, bool shown) {
+    if (Object* o = object.Get()) o->SetActive(shown);
+}
+
+void SetArrowSpeed(const Ref<ArrowXCoinWin>& arrow, float speed) {
+    if (ArrowXCoinWin* a = arrow.Get())
+        if (Animator* animator = a->aniArrow.Get()) animator->speed = speed;
+}
+
+}  // namespace
+
+// --- opening and closing ----------------------------------------------------------------
+
+void PanelWin::OnEnable() {
+    reward = 1;
+    if (Text* t = txtCoinPlus.Get()) t->text = ConstanceKeyWord::Plus + std::to_string(coinPlus);
+    isLoadHome = false;
+    SetShown(popupRewardProcess, false);
+    // The target may have been bought in the shop meanwhile; a new one is chosen below.
+    KeyValueStore& store = *GetEngine().GetService<KeyValueStore>();
+    if (store.GetInt(Key(kKeySkinOpen, InfoPlayer::IdSkinProcess), 0) == 1)
+        InfoPlayer::IdSkinProcess = 0;
+    StartRoutine(RunProcess());
+    SetArrowSpeed(arrowXCoinWin, 1.0f);
+    PlayGameClip(&AudioManager::audioClipPopupWin);
+}
+
+void PanelWin::OnDisable() {
+    SetShown(btnRewardX2, false);
+    SetShown(btnCollect, false);
+    if (GameManager* gm = GameManager::instance.Get()) gm->isEndGame = false;
+}
+
+// --- skin progress --------------------------------------------------------------------
+
+Routine PanelWin::RunProcess() {
+    KeyValueStore& store = *GetEngine().GetService<KeyValueStore>();
+    if (InfoPlayer::IdSkinProcess == 0 || InfoPlayer::ProcessSkin == 100.0f) {
+        const int next = SelectSkinProcess();
+        if (next != 0)
+            InfoPlayer::IdSkinProcess = next;
+        else
+            SetShown(gojProcessSkin, false);
+        store.SetInt(kKeyIdSkinProcess, InfoPlayer::IdSkinProcess);
+        InfoPlayer::ProcessSkin = 0.0f;
+        store.SetFloat(kKeyProcessSkin, InfoPlayer::ProcessSkin);
+    }
+    ShowSkinPicture(imgCharProcessSkin.Get(), InfoPlayer::IdSkinProcess);
+    const float target = InfoPlayer::ProcessSkin + valueOneProcess;
+    store.SetFloat(kKeyProcessSkin, target);
+    while (true) {
+        InfoPlayer::ProcessSkin += 1.0f;
+        const float value = InfoPlayer::ProcessSkin;
+        if (Text* t = txtProcess.Get()) t->text = PercentText(value);
+        if (Image* bar = imgBarProcess.Get()) bar->fillAmount = value * 0.01f;
+        if (Image* blur = imgBlurProcessSkin.Get()) blur->fillAmount = 1.0f - value * 0.01f;
+        if (value >= target) break;
+        co_await NextFrame{};
+    }
+    // With every skin owned there is no target to offer, so no popup for skin 0.
+    if (target >= 100.0f && InfoPlayer::IdSkinProcess != 0) {
+        store.SetInt(Key(kKeySkinSelectedProcess, InfoPlayer::IdSkinProcess), 1);
+        SetShown(popupRewardProcess, true);
+        ShowSkinPicture(imgRewardProcess.Get(), InfoPlayer::IdSkinProcess);
+    } else {
+        ShowButtons();
+    }
+}
+
+int PanelWin::SelectSkinProcess() {
+    const KeyValueStore& store = *GetEngine().GetService<KeyValueStore>();
+    for (int i = 1; i < SkinCount(); ++i)
+        if (store.GetInt(Key(kKeySkinOpen, i), 0) == 0 &&
+            store.GetInt(Key(kKeySkinSelectedProcess, i), 0) == 0)
+            return i;
+    return ResetSkinSelectedProcess();
+}
+
+int PanelWin::ResetSkinSelectedProcess() {
+    KeyValueStore& store = *GetEngine().GetService<KeyValueStore>();
+    const int count = SkinCount();
+    for (int i = 1; i < count; ++i) store.SetInt(Key(kKeySkinSelectedProcess, i), 0);
+    for (int i = 1; i < count; ++i)
+        if (store.GetInt(Key(kKeySkinOpen, i), 0) == 0) return i;
+    return 0;
+}
+
+void PanelWin::ShowSkinPicture(Image* image, int indexSkin) {
+    if (!image) return;
+    if (indexSkin < 0 || indexSkin >= SkinCount()) {
+        LogError("PanelWin: skin {} is not in the content", indexSkin);
+        return;
+    }
+    const auto& sprite = GameManager::instance->dataGame->dataSkinCharacters[indexSkin].sprCharShop;
+    image->sprite = sprite ? sprite->name : std::string();
+}
+
+void PanelWin::ShowButtons() {
+    SetShown(btnRewardX2, true);
+    SetShown(btnCollect, true);
+}
+
+// --- buttons ----------------------------------------------------------------------------
+
+void PanelWin::EventNext() {
+    PlayGameClip(&AudioManager::audioClipClick);
+    Ref<PanelWin> self(this);
+    PayThen(coinPlus, [self] {
+        if (self) self->GoOn(true);
+    });
+}
+
+void PanelWin::EventReward() {
+    PlayGameClip(&AudioManager::audioClipClick);
+    SetArrowSpeed(arrowXCoinWin, 0.0f);
+    Ref<PanelWin> self(this);
+    ShowRewardedThen([self](bool earned) {
+        PanelWin* panel = self.Get();
+        if (!panel) return;
+        if (!earned) {
+            SetArrowSpeed(panel->arrowXCoinWin, 1.0f);
+            return;
+        }
+        SetShown(panel->btnRewardX2, false);
+        panel->PayThen(panel->coinPlus * panel->reward, [self] {
+            if (self) self->GoOn(false);
+        });
+    });
+}
+
+void PanelWin::EventReplay() {
+    // The multiplier is read when the coins land: the arrow keeps sweeping meanwhile.
+    Ref<PanelWin> self(this);
+    FlyCoinsThen(EventAniMoney::PointOf(GetObject()), [self](bool) {
+        PanelWin* panel = self.Get();
+        if (!panel) return;
+        if (GameManager* gm = GameManager::instance.Get())
+            gm->UpdateCoin(true, panel->coinPlus * panel->reward);
+        panel->ReplayGame();
+    });
+}
+
+void PanelWin::EventHome() {
+    isLoadHome = true;
+    EventNext();
+    PlayGameClip(&AudioManager::audioClipClick);
+}
+
+void PanelWin::ClaimRewardSkin() {
+    PlayGameClip(&AudioManager::audioClipClick);
+    Ref<PanelWin> self(this);
+    ShowRewardedThen([self](bool earned) {
+        PanelWin* panel = self.Get();
+        if (!panel || !earned) return;
+        const int skin = InfoPlayer::IdSkinProcess;
+        panel->GetEngine().GetService<KeyValueStore>()->SetInt(Key(kKeySkinOpen, skin), 1);
+        SetShown(panel->popupRewardProcess, false);
+        panel->ShowButtons();
+        if (ShopManager* shop = ShopManager::instance.Get())
+            if (Object* list = shop->parentShop.Get();
+                list && skin >= 0 && static_cast<size_t>(skin) < list->ChildCount())
+                if (ItemShop* card = list->Child(skin)->GetComponent<ItemShop>())
+                    card->isOpen = true;
+    });
+}
+
+void PanelWin::NoThankRewardSkin() {
+    PlayGameClip(&AudioManager::audioClipClick);
+    SetShown(popupRewardProcess, false);
+    ShowButtons();
+}
+
+// --- after the payout ---------------------------------------------------------------------
+
+void PanelWin::PayThen(int coins, Callback next) {
+    FlyCoinsThen(EventAniMoney::PointOf(GetObject()), [coins, next = std::move(next)](bool) {
+        if (GameManager* gm = GameManager::instance.Get()) gm->UpdateCoin(true, coins);
+        next();
+    });
+}
+
+void PanelWin::GoOn(bool withInterstitial) {
+    GameManager* gm = GameManager::instance.Get();
+    if (!gm) return;
+    if (gm->isPointLast && gm->isEndGame)
+        ShowPanel(&UiManager::PanelEndGame);
+    else if (gm->isPointLast)
+        withInterstitial ? NextGame() : WipeIntoMap();
+    else
+        withInterstitial ? EventContinue() : WipeIntoSameMap();
+}
+
+void PanelWin::NextGame() {
+    Ref<PanelWin> self(this);
+    ShowInterstitialThen([self](bool) {
+        if (self) self->WipeIntoMap();
+    });
+}
+
+void PanelWin::EventContinue() {
+    Ref<PanelWin> self(this);
+    ShowInterstitialThen([self](bool) {
+        if (self) self->WipeIntoSameMap();
+    });
+}
+
+void PanelWin::WipeIntoMap() {
+    Ref<PanelWin> self(this);
+    WipeThen(
+        [] {
+            if (GameManager* gm = GameManager::instance.Get())
+                gm->LoadMap(gm->indexMapNow, gm->indexCheckPointNow);
+            EnableGameCamera();
+            ResetCharacterAt(false, true, true);
+        },
+        [self] {
+            ShowPanel(self && self->isLoadHome ? &UiManager::panelHome : &UiManager::panelGamePlay);
+        });
+}
+
+void PanelWin::WipeIntoSameMap() {
+    Ref<PanelWin> self(this);
+    WipeThen(
+        [] {
+            // The map stays: the character carries on from where it stands.
+            if (GameManager* gm = GameManager::instance.Get()) gm->isPlayGame = true;
+            EnableFreeLook(true);
+        },
+        [self] {
+            ShowPanel(self && self->isLoadHome ? &UiManager::panelHome : &UiManager::panelGamePlay);
+        });
+}
+
+void PanelWin::ReplayGame() {
+    // At the end of the content the win did not advance the indices, so there is nothing to
+    // undo: the stage just finished is the current one. The flag is read now, because hiding
+    // the panel at the covered point clears it.
+    GameManager* manager = GameManager::instance.Get();
+    const bool advanced = !(manager && manager->isEndGame);
+    ShowInterstitialThen([advanced](bool) {
+        WipeThen(
+            [advanced] {
+                GameManager* gm = GameManager::instance.Get();
+                if (!gm) return;
+                if (advanced && gm->isPointLast) {
+                    gm->indexMapNow -= 1;
+                    gm->indexCheckPointNow = LastStageOfMap(gm->indexMapNow);
+                } else if (advanced) {
+                    gm->indexCheckPointNow -= 1;
+                }
+                gm->LoadMap(gm->indexMapNow, gm->indexCheckPointNow);
+                EnableGameCamera();
+                ResetCharacterAt(false, true, true);
+            },
+            [] { ShowPanel(&UiManager::panelGamePlay); });
+    });
+}
+
+// --- content ------------------------------------------------------------------------------
+
+void PanelWin::Fields(FieldVisitor& v) {
+    v("txtCoinPlus", txtCoinPlus);
+    v("btnRewardX2", btnRewardX2);
+    v("btnCollect", btnCollect);
+    v("coinPlus", coinPlus);
+    v("reward", reward);
+    v("isLoadHome", isLoadHome);
+    v("valueOneProcess", valueOneProcess);
+    v("gojProcessSkin", gojProcessSkin);
+    v("imgBlurProcessSkin", imgBlurProcessSkin);
+    v("imgCharProcessSkin", imgCharProcessSkin);
+    v("imgBarProcess", imgBarProcess);
+    v("txtProcess", txtProcess);
+    v("popupRewardProcess", popupRewardProcess);
+    v("imgRewardProcess", imgRewardProcess);
+    v("txtXCoin", txtXCoin);
+    v("arrowXCoinWin", arrowXCoinWin);
+}
+
+void PanelWin::Handlers(HandlerTable& t) {
+    t.Add("EventNext", [this] { EventNext(); });
+    t.Add("EventReward", [this] { EventReward(); });
+    t.Add("EventReplay", [this] { EventReplay(); });
+    t.Add("EventHome", [this] { EventHome(); });
+    t.Add("ClaimRewardSkin", [this] { ClaimRewardSkin(); });
+    t.Add("NoThankRewardSkin", [this] { NoThankRewardSkin(); });
+}
 
 }  // namespace hs::game

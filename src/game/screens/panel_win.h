@@ -77,6 +77,19 @@ private:
     int SelectSkinProcess();
     // Clears every progress mark, then chooses; 0 if none.
     int ResetSkinSelectedProcess();
+    // After a payout: the end-of-game panel, the next map or back into the same map; the
+    // interstitial comes first only for a plain collect.
+    void GoOn(bool withInterstitial);
+    // The covered and uncovered steps of the wipe into the (advanced) map and stage.
+    void WipeIntoMap();
+    // The covered and uncovered steps of the wipe back into play in the same map.
+    void WipeIntoSameMap();
+    // Coin flight from the panel's position, then the payout of coins and then next.
+    void PayThen(int coins, Callback next);
+    // Shows the collect and multiplied-payout buttons.
+    void ShowButtons();
+    // Shows a skin's picture in an image (nothing for an index outside the skins).
+    void ShowSkinPicture(Image* image, int indexSkin);
 
     bool isLoadHome = false;
 };

@@ -30,6 +30,12 @@ class SelectLevel : public Component {
     AssetRef<Sprite> sprSelect;
     /// Background of a locked stage.
     AssetRef<Sprite> sprLock;
+    /// Buttons per row of a page.
+    int itemColumns = 5;
+    /// Distance between neighbouring buttons of a page, canvas units.
+    glm::vec2 itemStep{220.0f, 220.0f};
+    /// The stage buttons in stage order (read only).
+    const std::vector<Ref<ItemSelectLevel>>& Items() const { return listItem; }
 
     /// Close button: back to the home panel.
     void EventClose();
@@ -44,6 +50,9 @@ class SelectLevel : public Component {
     void Handlers(HandlerTable& t) override;
 
 private:
+    // Puts a button in its grid place on its page.
+    void PlaceButton(Object& button, int slot) const;
+
     int numberItemOnePage = 15;
     int amoutPage = 0;
     int numberItemPage = 0;

@@ -1,13 +1,127 @@
 #include "game/screens/shop_manager.h"
-// Placeholder bodies until this class is built; every one is marked "not built yet".
-#pragma GCC diagnostic ignored "-Wunused-parameter"
+
+#include "engine/content/template.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/render/render_components.h"
+#include "engine/render/render_system.h"
+#include "engine/store/key_value_store.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphics.h"
+#include "game/flow/game_manager.h"
+#include "game/flow/info_player.h"
+#include "game/flow/ui_manager.h"
+#include "game/player/part_character_manager.h"
+#include "game/screens/item_shop.h"
+#include "game/screens/meta_internal.h"
 
 namespace hs::game {
 
-void ShopManager::LoadShop() {}  // not built yet
-void ShopManager::EventClose() {}  // not built yet
-void ShopManager::Awake() {}  // not built yet
-void ShopManager::Fields(FieldVisitor& v) {}  // not built yet
-void ShopManager::Handlers(HandlerTable& t) {}  // not built yet
+namespace {
+
+// The mesh of a body part in a skin: the first matching entry, or none.
+AssetRef<Mesh> SkinMesh(const DataSkinCharacter& skin, PartCharacter part) {
+    for (const DataPartCharacter& p : skin.dataPartCharacter)
+        if (p.partCharacter == part) return p.meshPartCharacter;
+    return nullptr;
+}
+
+// Dresses a dormant copy of the character in a skin, the way its body parts dress themselves
+// in play. A character without body parts (a stand-in) takes the skin's material everywhere.
+void Dress(Object& copy, const DataSkinCharacter& skin) {
+    auto parts = copy.GetComponentsInChildren<PartCharacterManager>(true);
+    bool dressed = false;
+    for (PartCharacterManager* part : parts) {
+        if (!part->isModel) continue;
+        if (MeshRenderer* r = part->skinnedMeshRenderer.Get()) {
+            r->mesh = SkinMesh(skin, part->part);
+            r->SetMaterial(skin.materialSkin);
+            dressed = true;
+        }
+    }
+    if (dressed || !skin.materialSkin) return;
+    for (MeshRenderer* r : copy.GetComponentsInChildren<MeshRenderer>(true)) r->SetMaterial(skin.materialSkin);
+}
+
+}  // namespace
+
+void ShopManager::LoadShop() {
+    GameManager* gm = GameManager::instance.Get();
+    const DataGame* data = gm ? gm->dataGame.get() : nullptr;
+    if (!data || !prfItemShop || !parentShop) {
+        LogError("ShopManager: needs the game content, a card template and a card parent");
+        return;
+    }
+    KeyValueStore* store = meta::Store(*this);
+    for (size_t i = 0; i < data->dataSkinCharacters.size(); ++i) {
+        const DataSkinCharacter& skin = data->dataSkinCharacters[i];
+        Object* card = Instantiate(GetEngine(), *prfItemShop, parentShop.Get());
+        card->SetActive(false);  // filled in first; showing it refreshes it
+        PlaceCard(*card, static_cast<int>(i));
+        ItemShop* item = card->GetComponent<ItemShop>();
+        if (!item) {
+            LogError("ShopManager: the card template has no ItemShop");
+            continue;
+        }
+        const int id = static_cast<int>(i);
+        item->id = id;
+        if (id == 0 || (store && store->GetInt(PlayerKeys::SkinOpenKey(id), 0) == 1)) item->isOpen = true;
+        else if (!item->isOpen && store) item->amountVideoNow = store->GetInt(PlayerKeys::AmoutVideoSkinKey(id), 0);
+        ShowSkin(*item, skin, data->character);
+        item->priceCoin = skin.priceCoin;
+        item->priceVideo = skin.priceVideo;
+        card->SetActive(true);
+    }
+}
+
+void ShopManager::PlaceCard(Object& card, int index) const {
+    auto* rect = card.GetComponent<RectTransform>();
+    if (!rect || cardsPerRow <= 0) return;
+    rect->anchoredPosition = firstCard + glm::vec2(float(index % cardsPerRow) * cardStep.x,
+                                                   -float(index / cardsPerRow) * cardStep.y);
+}
+
+void ShopManager::ShowSkin(ItemShop& item, const DataSkinCharacter& skin, const AssetRef<Template>& character) {
+    Image* picture = item.imgChar.Get();
+    if (!picture) return;
+    meta::SetSprite(picture, skin.sprCharShop);
+    // In the window the card shows the character itself in the skin; headless, the picture.
+    auto* render = GetEngine().GetService<RenderSystem>();
+    if (!render || !character) return;
+    if (!previewHolder) {
+        // A root of its own, so the card parent keeps the cards as its only children.
+        Object* holder = GetEngine().CreateObject("SkinPreviews");
+        holder->SetActive(false);  // the copies below never wake: drawn, never run
+        previewHolder = holder;
+    }
+    Object* copy = Instantiate(GetEngine(), *character, previewHolder.Get());
+    copy->name = "Preview" + std::to_string(item.id);
+    Dress(*copy, skin);
+    picture->renderTexture = render->AddPreview({.root = copy});
+}
+
+void ShopManager::EventClose() {
+    meta::ShowPanel(&UiManager::panelHome);
+    meta::PlayClick();
+}
+
+void ShopManager::Awake() {
+    instance = this;
+    LoadShop();
+}
+
+void ShopManager::OnDestroy() {
+    if (Object* holder = previewHolder.Get()) GetEngine().Destroy(holder);
+}
+
+void ShopManager::Fields(FieldVisitor& v) {
+    v("prfItemShop", prfItemShop, kFieldRequired);
+    v("parentShop", parentShop, kFieldRequired);
+    v("cardsPerRow", cardsPerRow);
+    v("firstCard", firstCard);
+    v("cardStep", cardStep);
+}
+
+void ShopManager::Handlers(HandlerTable& t) { t.Add("EventClose", [this] { EventClose(); }); }
 
 }  // namespace hs::game

@@ -4,6 +4,9 @@
 
 namespace hs::game {
 
+class ItemShop;
+struct DataSkinCharacter;
+
 /// Builds the shop's cards; reached through its instance slot.
 class ShopManager : public Component {
     HS_COMPONENT(ShopManager)
@@ -15,6 +18,12 @@ class ShopManager : public Component {
     AssetRef<Template> prfItemShop;
     /// Container of the cards; the card of skin i is child i.
     Ref<Object> parentShop;
+    /// Cards per row of the grid the cards are laid out in.
+    int cardsPerRow = 3;
+    /// Anchored position of the first card, canvas units.
+    glm::vec2 firstCard{0.0f};
+    /// Distance between neighbouring cards: x to the right, y downward.
+    glm::vec2 cardStep{400.0f, 480.0f};
 
     /// Builds one card per skin.
     void LoadShop();
@@ -23,10 +32,20 @@ class ShopManager : public Component {
 
     /// Registers the instance and builds the cards.
     void Awake() override;
+    /// Takes the preview copies of the character along.
+    void OnDestroy() override;
     /// Declares the content fields.
     void Fields(FieldVisitor& v) override;
     /// Lists the button handler.
     void Handlers(HandlerTable& t) override;
+
+private:
+    // Puts card index in its grid place.
+    void PlaceCard(Object& card, int index) const;
+    // The skin's picture on the card, and its preview when there is a renderer.
+    void ShowSkin(ItemShop& item, const DataSkinCharacter& skin, const AssetRef<Template>& character);
+
+    Ref<Object> previewHolder;  // inactive parent of the preview copies of the character
 };
 
 }  // namespace hs::game
