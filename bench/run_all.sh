@@ -54,13 +54,23 @@ v=$(get x100); line "frame with 100x statics / content map" "$v" ratio "<= 2" "$
 v=$(get step); line "physics step, 10,000 / 100 static colliders" "$v" ratio "<= 2" "$(verdict "$v <= 2")"
 v=$(get loadmap); line "LoadMap (a map copy)" "$v" ms "<= 20" "$(verdict "$v <= 20")"
 
-# --- Headless autoplay -----------------------------------------------------------------------
-autoplay=$(timeout 600 "$build/hopscape" --headless --autoplay </dev/null 2>&1 || true)
-if [[ $autoplay == *"not built"* ]]; then
-  line "autoplay of all content over real time" "-" x ">= 1000" "not measurable: no headless run yet"
-  line "autoplay memory over 1,000 stages" "-" MB "flat" "not measurable: no headless run yet"
+# --- Headless autoplay: game seconds of every stage played over the whole process's wall time
+# (start-up included, so short content understates the speed) ---------------------------------
+/usr/bin/time -f "%e %M" -o "$tmp/autoplay.time" taskset -c 0 "$build/hopscape" --headless \
+  --autoplay </dev/null >"$tmp/autoplay.txt" 2>&1 || true
+if grep -q "won in\|lost in" "$tmp/autoplay.txt"; then
+  game=$(sed -n 's/.* in \([0-9.]*\) s.*/\1/p' "$tmp/autoplay.txt" | paste -sd+ | bc)
+  wall=$(awk '{print $1}' "$tmp/autoplay.time")
+  stages=$(grep -c " in [0-9.]* s" "$tmp/autoplay.txt")
+  v=$(python3 -c "print(f'{$game / max($wall, 0.01):.0f}')")
+  line "autoplay of all content ($stages stages) over real time" "$v" x ">= 1000" "$(verdict "$v >= 1000")"
+  if ((stages >= 1000)); then
+    line "autoplay peak memory ($stages stages)" "$(awk '{print int($2 / 1024)}' "$tmp/autoplay.time")" MB "flat" "compare with a shorter run"
+  else
+    line "autoplay memory over 1,000 stages" "-" MB "flat" "not measurable: content has $stages stages"
+  fi
 else
-  line "autoplay of all content over real time" "?" x ">= 1000" "headless run exists: add its figure here"
+  line "autoplay of all content over real time" "-" x ">= 1000" "not measurable: autoplay did not run"
 fi
 
 # --- Window figures under a virtual X server --------------------------------------------------
