@@ -1,5 +1,7 @@
 #include "app/frame_driver.h"
 
+#include <algorithm>
+
 #include "engine/camera/camera.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
@@ -9,7 +11,8 @@ namespace hs::app {
 
 FrameDriver::FrameDriver(Engine& engine)
     : engine_(engine),
-      input_(engine.GetService<Input>() ? engine.GetService<Input>() : &engine.SetService(std::make_unique<Input>())),
+      input_(engine.GetService<Input>() ? engine.GetService<Input>()
+                                        : &engine.SetService(std::make_unique<Input>())),
       ui_(engine.GetService<UiSystem>()),
       cameras_(engine.GetService<CameraSystem>()) {}
 
@@ -25,7 +28,35 @@ void FrameDriver::Frame(float dt, float pointerScale) {
                            .down = input_->PointerHeld(),
                            .wentDown = input_->PointerDown(),
                            .wentUp = input_->PointerUp()});
+    for (TouchState& t : touches_) {
+        if (ui_)
+            ui_->ProcessInput({.id = t.id,
+                               .position = t.position,
+                               .down = t.down,
+                               .wentDown = t.down && !t.wasDown,
+                               .wentUp = !t.down && t.wasDown});
+        t.wasDown = t.down;
+    }
+    std::erase_if(touches_, [](const TouchState& t) { return !t.down; });
     engine_.Frame(dt);
+}
+
+void FrameDriver::SetTouch(int id, std::optional<glm::vec2> position) {
+    auto it = std::find_if(touches_.begin(), touches_.end(),
+                           [&](const TouchState& t) { return t.id == id; });
+    if (!position) {
+        if (it != touches_.end()) it->down = false;
+        return;
+    }
+    if (it == touches_.end()) it = touches_.insert(touches_.end(), TouchState{.id = id});
+    it->position = *position;
+    it->down = true;
+}
+
+std::optional<glm::vec2> FrameDriver::Touch(int id) const {
+    for (const TouchState& t : touches_)
+        if (t.id == id && t.down) return t.position;
+    return std::nullopt;
 }
 
 }  // namespace hs::app

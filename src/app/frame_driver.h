@@ -3,6 +3,8 @@
 // to the UI before the engine frame (so Update sees this frame's buttons and joystick), then the
 // engine runs its frame.
 #include <glm/glm.hpp>
+#include <optional>
+#include <vector>
 
 namespace hs {
 class Engine;
@@ -22,12 +24,24 @@ public:
     /// Runs one frame of dt seconds with the Input service's current pointer.
     void Frame(float dt, float pointerScale = 1.0f);
     Input& GetInput() { return *input_; }
+    /// Holds a second finger (id 1 and up) at a screen point, or lifts it with nullopt. Touches
+    /// go to the UI beside the Input service's pointer, as on a phone where one thumb holds the
+    /// joystick while the other taps.
+    void SetTouch(int id, std::optional<glm::vec2> position);
+    /// Where a touch is held, or nothing.
+    std::optional<glm::vec2> Touch(int id) const;
 
 private:
     Engine& engine_;
     Input* input_;
     UiSystem* ui_;
     CameraSystem* cameras_;
+    struct TouchState {
+        int id = 1;
+        glm::vec2 position{0.0f};
+        bool down = false, wasDown = false;
+    };
+    std::vector<TouchState> touches_;
 };
 
 }  // namespace hs::app

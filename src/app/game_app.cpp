@@ -1,8 +1,14 @@
 #include "app/game_app.h"
 
+#include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
 
 #include "app/app_common.h"
+#include "app/autoplay.h"
+#include "app/console.h"
 #include "app/frame_driver.h"
 #include "engine/camera/camera.h"
 #include "engine/core/engine.h"
@@ -21,12 +27,14 @@
 namespace hs::app {
 
 int RunDesktop(const Options& options) {
+    const auto started = std::chrono::steady_clock::now();
     auto dataDir = PrepareDataDir(options.dataDir);
     if (!dataDir) {
         std::fprintf(stderr, "hopscape: %s\n", dataDir.error().c_str());
         return 1;
     }
-    auto window = Window::Create({.width = options.width, .height = options.height, .fullscreen = options.fullscreen});
+    auto window = Window::Create(
+        {.width = options.width, .height = options.height, .fullscreen = options.fullscreen});
     if (!window) {
         LogError("cannot open the window: {}", window.error());
         return 1;
@@ -58,8 +66,28 @@ int RunDesktop(const Options& options) {
         LogError("cannot start: {}", loaded.error());
         return 1;
     }
+    // --script drives the visible game with console commands; --autoplay is the attract mode.
+    std::ifstream script;
+    std::unique_ptr<Console> console;
+    if (!options.script.empty()) {
+        script.open(options.script);
+        if (!script) {
+            LogError("cannot read the script '{}'", options.script);
+            return 1;
+        }
+        console = std::make_unique<Console>(
+            engine, driver,
+            ConsoleHost{.requestScreenshot =
+                            [&render](const std::string& file) { render.RequestScreenshot(file); },
+                        .adsCommand = AdsCommandFor(engine),
+                        .pointerScale = win.PixelScale()});
+    }
+    std::unique_ptr<AutoplayDriver> attract;
+    if (options.autoplay) attract = std::make_unique<AutoplayDriver>(engine, driver, options.map);
+
     FrameLimiter limiter(60.0);
     double playTime = 0.0;
+    bool firstFrameLogged = false;
     bool shotTaken = false;
     while (!engine.QuitRequested()) {
         // The game may ask for another rate (the player controller asks for 60).
@@ -75,16 +103,39 @@ int RunDesktop(const Options& options) {
         }
         if (win.IsMinimized()) continue;  // the clock stands still while minimized
         driver.SetScreen(win.DrawableSize());
-        if (input.KeyDown("f12")) engine.GetService<RenderSystem>()->RequestScreenshot(ScreenshotPath(dataDir.value()));
+        if (input.KeyDown("f12"))
+            engine.GetService<RenderSystem>()->RequestScreenshot(ScreenshotPath(dataDir.value()));
         playTime += dt;
         if (shotTaken) break;  // the shot was drawn in the last frame
         if (!options.shotFile.empty() && playTime >= options.shotAfter) {
             engine.GetService<RenderSystem>()->RequestScreenshot(options.shotFile);
             shotTaken = true;
         }
+        if (console) {
+            for (std::string line;
+                 !console->Busy() && !console->QuitRequested() && std::getline(script, line);)
+                console->Submit(line);
+            console->BeforeFrame();
+        }
+        if (attract) attract->BeforeFrame();
         // The UI works in drawable pixels; the pointer comes in window pixels.
         driver.Frame(dt, win.PixelScale());
         win.SwapBuffers();
+        if (!firstFrameLogged) {
+            firstFrameLogged = true;
+            LogInfo("first frame shown {:.0f} ms after start", std::chrono::duration<double, std::milli>(
+                                                                  std::chrono::steady_clock::now() - started)
+                                                                  .count());
+        }
+        if (console) {
+            console->AfterFrame();
+            for (const std::string& answer : console->TakeAnswers())
+                std::cout << answer << std::endl;
+            if (console->QuitRequested()) break;
+        }
+        if (attract)
+            for (const StageOutcome& o : attract->TakeOutcomes())
+                std::cout << o.Line() << std::endl;
     }
     return 0;
 }

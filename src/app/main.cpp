@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/game_app.h"
+#include "app/headless_app.h"
 #include "app/options.h"
 #include "app/validate.h"
 
@@ -18,9 +19,6 @@ int main(int argc, char** argv) {
         return cli.exit(e);
     }
     if (options.validate) return hs::app::RunValidate(options);
-    if (options.headless) {
-        std::fprintf(stderr, "hopscape: the headless console is not built yet\n");
-        return 2;
-    }
+    if (options.headless) return hs::app::RunHeadless(options);
     return hs::app::RunDesktop(options);
 }

@@ -1,6 +1,7 @@
 #include "game/register.h"
 
 #include "engine/content/component_registry.h"
+#include "game/autoplay/stage_route.h"
 #include "game/register_areas.h"
 
 namespace hs::game {
@@ -15,10 +16,13 @@ void RegisterGameComponents(ComponentRegistry& registry) {
     RegisterAudioComponents(registry);
     RegisterPoolComponents(registry);
     RegisterAdsComponents(registry);
+    // Routes for the autoplay live in the maps, so every game that loads maps knows them.
+    registry.Register<StageRoute>();
 }
 
 void CheckGameContent(Engine& engine, std::vector<std::string>& errors) {
     CheckFlowContent(engine, errors);
+    CheckRouteContent(engine, errors);
 }
 
 }  // namespace hs::game

@@ -1,0 +1,263 @@
+#include "app/autoplay.h"
+
+#include <cstdio>
+#include <ostream>
+
+#include "app/frame_driver.h"
+#include "app/headless_app.h"
+#include "app/scene_query.h"
+#include "engine/content/template.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/input/input.h"
+#include "engine/store/memory_store.h"
+#include "engine/ui/controls.h"
+#include "engine/ui/ui_system.h"
+#include "game/flow/data_game.h"
+#include "game/flow/game_manager.h"
+#include "game/flow/info_player.h"
+#include "game/flow/ui_manager.h"
+#include "game/level/map_manager.h"
+#include "game/player/character_manager.h"
+#include "game/player/controler_player.h"
+
+namespace hs::app {
+
+namespace {
+
+constexpr double kPanelTimeout = 20.0;   // game seconds for a panel or play to come back
+constexpr double kWinGrace = 3.0;        // after the last step, for the win to register
+constexpr double kGameTimeLimit = 3600;  // one game's frames at most (game seconds)
+
+}  // namespace
+
+std::string StageOutcome::Line() const {
+    char head[64];
+    std::snprintf(head, sizeof head, "map %d stage %d: ", map, stage);
+    if (!won) return head + std::string("failed: ") + why;
+    char tail[48];
+    std::snprintf(tail, sizeof tail, "won in %.1f s", seconds);
+    return head + std::string(tail);
+}
+
+AutoplayDriver::AutoplayDriver(Engine& engine, FrameDriver& driver, int onlyMap)
+    : engine_(engine), driver_(driver), onlyMap_(onlyMap) {
+    Enter(Phase::Home);
+}
+
+AutoplayDriver::~AutoplayDriver() = default;
+
+std::vector<StageOutcome> AutoplayDriver::TakeOutcomes() {
+    return std::exchange(outcomes_, {});
+}
+
+void AutoplayDriver::Enter(Phase p) {
+    phase_ = p;
+    phaseStart_ = engine_.Time();
+}
+
+void AutoplayDriver::Finish(StageOutcome outcome) {
+    failed_ = !outcome.won;
+    outcomes_.push_back(std::move(outcome));
+    follower_.reset();
+}
+
+bool AutoplayDriver::TapControl(const char* method) {
+    auto* ui = engine_.GetService<UiSystem>();
+    UiControlLookup c = ui ? ui->FindControl(method) : UiControlLookup{};
+    if (!c.control) return false;
+    tap_ = {c.screenCenter};
+    tapFrame_ = 0;
+    return true;
+}
+
+bool AutoplayDriver::EndOfGameShown() const {
+    auto* ui = game::UiManager::instance.Get();
+    const Object* end = ui ? ui->PanelEndGame.Get() : nullptr;
+    return end && end->ActiveInHierarchy();
+}
+
+void AutoplayDriver::StartStage() {
+    game::GameManager* gm = game::GameManager::instance.Get();
+    map_ = gm->indexMapNow;
+    stage_ = gm->indexCheckPointNow;
+    stageStart_ = engine_.Time();
+    const game::StageRoute* route = nullptr;
+    if (game::MapManager* map = gm->mapNow.Get())
+        for (auto* r : map->GetObject().GetComponentsInChildren<game::StageRoute>(true))
+            if (r->stage == stage_ && !route) route = r;
+    if (!route) {
+        Finish({.map = map_, .stage = stage_, .why = "the map has no StageRoute for this stage"});
+        return Enter(Phase::Finished);
+    }
+    follower_ = std::make_unique<RouteFollower>(engine_, driver_, *route);
+    Enter(Phase::Follow);
+}
+
+void AutoplayDriver::BeforeFrame() {
+    Input& input = driver_.GetInput();
+    if (!tap_.empty()) {  // down in one frame, up in the next
+        input.SetPointer(tapFrame_ == 0, tap_.front());
+        if (++tapFrame_ == 2) tap_.clear();
+        return;
+    }
+    if (phase_ == Phase::Finished) return;
+    game::GameManager* gm = game::GameManager::instance.Get();
+    double inPhase = engine_.Time() - phaseStart_;
+    auto stuck = [&](const std::string& why) {
+        Finish({.map = gm ? gm->indexMapNow : map_,
+                .stage = gm ? gm->indexCheckPointNow : stage_,
+                .why = why,
+                .flowStuck = true});
+        Enter(Phase::Finished);
+    };
+    // Between stages the game shows interstitials; close each once its close button shows, as a
+    // player would.
+    if ((phase_ == Phase::Home || phase_ == Phase::WaitPlay || phase_ == Phase::WinPanel) &&
+        TapControl("HouseAdScreen.Close"))
+        return;
+    switch (phase_) {
+        case Phase::Home:
+            if (TapControl("PanelHome.TapToPlay")) return Enter(Phase::WaitPlay);
+            if (inPhase > kPanelTimeout) stuck("the home panel's play button never showed");
+            return;
+        case Phase::WaitPlay: {
+            if (EndOfGameShown())
+                return Enter(Phase::Finished);  // the content's last stage was won
+            // Play is on before the wipe uncovers the HUD: start once the joystick shows.
+            game::CharacterManager* cm = PlayerCharacter(engine_);
+            auto* player = game::ControlerPlayer::instance.Get();
+            const Joystick* stick = player ? player->joystick.Get() : nullptr;
+            bool hud = stick && stick->IsActiveAndEnabled();
+            if (gm && gm->isPlayGame && gm->mapNow && cm && !cm->isDie && hud) return StartStage();
+            if (inPhase > kPanelTimeout) stuck("play did not start");
+            return;
+        }
+        case Phase::Follow:
+        case Phase::RouteDone: {
+            bool won = gm && (gm->indexMapNow != map_ || gm->indexCheckPointNow != stage_ ||
+                              gm->isEndGame);
+            if (won) {
+                follower_->Release();
+                Finish({.map = map_,
+                        .stage = stage_,
+                        .won = true,
+                        .seconds = engine_.Time() - stageStart_});
+                return Enter(Phase::WinPanel);
+            }
+            if (phase_ == Phase::Follow) {
+                follower_->BeforeFrame();
+                if (follower_->GetState() == RouteFollower::State::Failed) {
+                    Finish({.map = map_, .stage = stage_, .why = follower_->Failure()});
+                    return Enter(Phase::Finished);
+                }
+                if (follower_->GetState() == RouteFollower::State::Done) Enter(Phase::RouteDone);
+                return;
+            }
+            if (inPhase > kWinGrace) {
+                Finish({.map = map_,
+                        .stage = stage_,
+                        .why = "the route ended but the stage was not won"});
+                Enter(Phase::Finished);
+            }
+            return;
+        }
+        case Phase::WinPanel:
+            if (EndOfGameShown()) return Enter(Phase::Finished);
+            if (onlyMap_ >= 0 && gm && gm->indexMapNow != onlyMap_ && !gm->isEndGame) {
+                // The chosen map is done; what follows is another map's business.
+                return Enter(Phase::Finished);
+            }
+            if (TapControl("PanelWin.NoThankRewardSkin")) return;  // decline the skin, then collect
+            if (TapControl("PanelWin.EventNext")) return Enter(Phase::WaitPlay);
+            if (inPhase > kPanelTimeout) stuck("after the win no win-panel button showed");
+            return;
+        case Phase::Finished:
+            return;
+    }
+}
+
+namespace {
+
+bool HoldsRoute(const nlohmann::json& node) {
+    if (node.is_object()) {
+        if (auto t = node.find("type"); t != node.end() && *t == "StageRoute") return true;
+        for (const auto& [key, value] : node.items())
+            if (HoldsRoute(value)) return true;
+    } else if (node.is_array()) {
+        for (const auto& value : node)
+            if (HoldsRoute(value)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ContentHasRoutes(const game::DataGame& data) {
+    for (const game::DataMap& map : data.dataMaps)
+        if (map.MapGame && HoldsRoute(map.MapGame->root)) return true;
+    return false;
+}
+
+int RunAutoplay(const AutoplayDesc& desc, std::ostream& out) {
+    int map = desc.map >= 0 ? desc.map : 0, stage = 0;
+    int won = 0, played = 0;
+    for (;;) {
+        auto store = std::make_unique<MemoryStore>();
+        store->SetInt(game::PlayerKeys::MapPlayer, map);
+        store->SetInt(game::PlayerKeys::CheckPointPlayer, stage);
+        HeadlessGame game(
+            {.contentDir = desc.contentDir, .store = std::move(store), .seed = desc.seed});
+        auto content = game::LoadDataGame(game.GetEngine(), game::kDataGameName);
+        if (!content) {
+            out << "autoplay: " << content.error() << '\n';
+            return 1;
+        }
+        const game::DataGame& data = *content.value();
+        if (map >= int(data.dataMaps.size())) {
+            if (desc.map >= 0) out << "autoplay: there is no map " << desc.map << '\n';
+            break;
+        }
+        if (played == 0 && !ContentHasRoutes(data)) {
+            // Said in words the test suite recognises, so a content without any route yet is
+            // told apart from a route that fails.
+            out << "autoplay: the content has no stage routes yet; no stage can be played\n";
+            return 1;
+        }
+        if (Status started = game.Start(); !started) {
+            out << "autoplay: cannot start: " << started.error() << '\n';
+            return 1;
+        }
+        AutoplayDriver driver(game.GetEngine(), game.Driver(), desc.map);
+        while (!driver.Finished() && game.GetEngine().Time() < kGameTimeLimit) {
+            game.Driver().GetInput().BeginFrame();
+            driver.BeforeFrame();
+            game.Driver().Frame(HeadlessGame::kFrameSeconds);
+        }
+        std::vector<StageOutcome> outcomes = driver.TakeOutcomes();
+        if (!driver.Finished())
+            outcomes.push_back(
+                {.map = map, .stage = stage, .why = "the game ran an hour without an end"});
+        for (const StageOutcome& o : outcomes) {
+            out << o.Line() << '\n';
+            ++played;
+            won += o.won ? 1 : 0;
+        }
+        out.flush();
+        if (outcomes.empty() || outcomes.back().won) break;  // the content's or the map's end
+        if (outcomes.back().flowStuck) break;  // every later stage would get stuck the same way
+        // Go on from the stage after the failed one, in a fresh game.
+        map = outcomes.back().map;
+        stage = outcomes.back().stage + 1;
+        if (map < int(data.dataMaps.size()) &&
+            stage >= int(data.dataMaps[size_t(map)].missionLevels.size())) {
+            ++map;
+            stage = 0;
+        }
+        if (map >= int(data.dataMaps.size()) || (desc.map >= 0 && map != desc.map)) break;
+    }
+    out << "autoplay: " << won << " of " << played << " stages won\n";
+    return played > 0 && won == played ? 0 : 1;
+}
+
+}  // namespace hs::app

@@ -1,0 +1,91 @@
+#pragma once
+// The autoplay: plays the content's stages by their routes with real input, through the home
+// panel's play button and the real win panels, and tells for every stage whether it was won.
+// AutoplayDriver is the per-frame part the headless run and the window's attract mode share.
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/route_follower.h"
+
+namespace hs {
+class Engine;
+}
+namespace hs::game {
+struct DataGame;
+}
+
+namespace hs::app {
+
+class FrameDriver;
+
+/// What became of one stage.
+struct StageOutcome {
+    int map = 0;
+    int stage = 0;
+    bool won = false;
+    double seconds = 0.0;    ///< game time from the start of play to the win
+    std::string why;         ///< the failure: where and why
+    bool flowStuck = false;  ///< the game's flow (panels, play) got stuck, not the route
+    /// "map 0 stage 1: won in 12.3 s" or "map 0 stage 1: failed: ...".
+    std::string Line() const;
+};
+
+/// Plays stages one after another inside a running game.
+class AutoplayDriver {
+public:
+    /// onlyMap >= 0 stops once play leaves that map.
+    AutoplayDriver(Engine& engine, FrameDriver& driver, int onlyMap = -1);
+    ~AutoplayDriver();
+
+    /// Call once per frame after Input::BeginFrame.
+    void BeforeFrame();
+    /// True once the content's end, the chosen map's end or a failed stage is reached.
+    bool Finished() const { return phase_ == Phase::Finished; }
+    /// Outcomes decided since the last call.
+    std::vector<StageOutcome> TakeOutcomes();
+    /// The last outcome was a failure.
+    bool Failed() const { return failed_; }
+
+private:
+    enum class Phase { Home, WaitPlay, Follow, RouteDone, WinPanel, Finished };
+    void Enter(Phase p);
+    void Finish(StageOutcome outcome);
+    bool TapControl(const char* method);
+    bool EndOfGameShown() const;
+    void StartStage();
+
+    Engine& engine_;
+    FrameDriver& driver_;
+    int onlyMap_;
+    Phase phase_ = Phase::Home;
+    double phaseStart_ = 0.0;
+    int map_ = 0, stage_ = 0;
+    double stageStart_ = 0.0;
+    std::unique_ptr<RouteFollower> follower_;
+    std::vector<StageOutcome> outcomes_;
+    bool failed_ = false;
+    std::vector<glm::vec2> tap_;  // a tap in progress: where, until both its frames ran
+    int tapFrame_ = 0;
+};
+
+/// True when any map template of the content carries a StageRoute.
+bool ContentHasRoutes(const game::DataGame& data);
+
+/// How a headless autoplay starts.
+struct AutoplayDesc {
+    std::string contentDir;
+    uint64_t seed = 1;
+    int map = -1;  ///< only this map; -1: every map
+};
+
+/// Plays every stage (a stage that fails is reported, and play goes on from the next stage in
+/// a fresh game); one line per stage and a summary go to out. Returns 0 when every stage was
+/// won, 1 otherwise.
+int RunAutoplay(const AutoplayDesc& desc, std::ostream& out);
+
+}  // namespace hs::app

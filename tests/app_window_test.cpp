@@ -1,0 +1,84 @@
+// The real desktop build under a virtual X server, on a content folder of its own: the frame it
+// writes with --shot shows the lit box, the sky, the 3D label and the UI panel where they belong.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/render/image.h"
+#include "support/child_process.h"
+
+namespace hs::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+int Luma(glm::u8vec4 c) {
+    return (299 * c.r + 587 * c.g + 114 * c.b) / 1000;
+}
+
+TEST(AppWindow, ShotOfTheFixtureContentShowsBoxSkyLabelAndPanel) {
+    std::string xvfb = FindOnPath("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+    VirtualDisplay display;
+    ASSERT_TRUE(display.Start(xvfb)) << "Xvfb did not report a display";
+
+    fs::path dir = fs::temp_directory_path() / ("hopscape_window_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fs::path shot = dir / "shot.png";
+    std::string out;
+    int code = RunProgram(
+        {HOPSCAPE_BINARY, "--content", std::string(HOPSCAPE_SOURCE_DIR) + "/tests/fixtures/window",
+         "--data-dir", dir.string(), "--shot", shot.string(), "--shot-after", "0.5", "--width",
+         "1280", "--height", "720"},
+        {{"DISPLAY", display.Name()},
+         {"LIBGL_ALWAYS_SOFTWARE", "1"},
+         {"SDL_AUDIODRIVER", "dummy"},
+         {"ASAN_OPTIONS", "detect_leaks=0"}},
+        out);
+    ASSERT_EQ(code, 0) << out;
+    auto loaded = ReadPng(shot.string());
+    fs::remove_all(dir);
+    ASSERT_TRUE(loaded) << loaded.error();
+    const PixelImage& img = loaded.value();
+    ASSERT_EQ(img.width, 1280);
+    ASSERT_EQ(img.height, 720);
+
+    // Sky: the camera's clear colour (0.3, 0.6, 0.9) wherever nothing stands.
+    for (glm::ivec2 p :
+         {glm::ivec2(4, 4), glm::ivec2(1275, 4), glm::ivec2(1275, 715), glm::ivec2(400, 370)}) {
+        glm::ivec3 c(img.At(p.x, p.y));
+        EXPECT_LE(std::abs(c.r - 77) + std::abs(c.g - 153) + std::abs(c.b - 230), 8)
+            << p.x << "," << p.y;
+    }
+    // The box in the middle of the frame, orange and shaded by the sun (neither black nor flat
+    // full colour).
+    glm::u8vec4 box = img.At(640, 370);
+    EXPECT_GT(int(box.r) - int(box.b), 80);
+    EXPECT_GT(box.r, box.g);
+    EXPECT_GT(Luma(box), 40);
+    EXPECT_LT(box.r, 235);
+    // The white label above it, and no white in the sky beside it.
+    auto countWhite = [&](int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                glm::u8vec4 c = img.At(x, y);
+                n += c.r > 235 && c.g > 235 && c.b > 235;
+            }
+        return n;
+    };
+    EXPECT_GT(countWhite(440, 30, 840, 160), 2000);
+    EXPECT_EQ(countWhite(0, 30, 400, 160), 0);
+    EXPECT_EQ(countWhite(880, 30, 1280, 160), 0);
+    // The UI panel: dark blue, 60 reference units from the bottom-left corner (40 pixels here).
+    glm::u8vec4 panel = img.At(180, 600);
+    EXPECT_LT(Luma(panel), 80);
+    EXPECT_GT(panel.b, panel.r + 40);
+    glm::ivec3 outside(img.At(20, 600));
+    EXPECT_LE(std::abs(outside.r - 77) + std::abs(outside.b - 230), 8);
+}
+
+}  // namespace
+}  // namespace hs::test

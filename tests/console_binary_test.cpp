@@ -1,0 +1,77 @@
+// The hopscape program itself with --headless: a script file, then standard input, against the
+// shipped content; answers are JSON lines, and with --data-dir the progress outlives the run.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "support/child_process.h"
+
+namespace hs::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::vector<json> Answers(const std::string& out) {
+    std::vector<json> answers;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        json j = json::parse(line, nullptr, false);
+        EXPECT_FALSE(j.is_discarded()) << "not a JSON line: " << line;
+        answers.push_back(j);
+    }
+    return answers;
+}
+
+TEST(ConsoleBinary, ScriptAndStandardInputAnswerJsonLinesAndTheDataDirKeepsProgress) {
+    fs::path dir = fs::temp_directory_path() / ("hopscape_console_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fs::path script = dir / "first.txt";
+    std::ofstream(script) << "# past the loading screen into the game scene\n"
+                             "wait 3.5\n"
+                             "get GameManager.isPlayGame\n"
+                             "find tag:Character\n"
+                             "store set CoinPlayer int 25\n"
+                             "get InfoPlayer.CoinPlayer\n"
+                             "bogus\n"
+                             "quit\n"
+                             "store set CoinPlayer int 99\n";
+    std::string out;
+    ASSERT_EQ(RunProgram({HOPSCAPE_BINARY, "--headless", "--data-dir", dir.string(), "--script",
+                          script.string()},
+                         {{"ASAN_OPTIONS", "detect_leaks=0"}}, out),
+              0)
+        << out;
+    std::vector<json> a = Answers(out);
+    ASSERT_EQ(a.size(), 7u) << out;
+    EXPECT_EQ(a[0]["ok"], true);
+    EXPECT_EQ(a[1],
+              (json{{"ok", true}, {"value", false}}));  // play waits for the home panel's button
+    ASSERT_EQ(a[2]["value"].size(), 1u);
+    EXPECT_EQ(a[2]["value"][0]["active"], true);
+    EXPECT_EQ(a[3]["value"], 25);
+    EXPECT_EQ(a[4]["value"], 0);  // the game read its progress at start; the store changed later
+    EXPECT_EQ(a[5]["ok"], false);
+    EXPECT_EQ(a[6]["ok"], true);
+
+    // Standard input, the same data dir: the stored coins are read at start-up now.
+    fs::path input = dir / "second.txt";
+    std::ofstream(input) << "wait 3.5\nstore get CoinPlayer\nget InfoPlayer.CoinPlayer\n";
+    out.clear();
+    ASSERT_EQ(RunProgram({HOPSCAPE_BINARY, "--headless", "--data-dir", dir.string()},
+                         {{"ASAN_OPTIONS", "detect_leaks=0"}}, out, input.string()),
+              0)
+        << out;
+    a = Answers(out);
+    fs::remove_all(dir);
+    ASSERT_EQ(a.size(), 3u) << out;
+    EXPECT_EQ(a[1]["value"], 25);
+    EXPECT_EQ(a[2]["value"], 25);
+}
+
+}  // namespace
+}  // namespace hs::test

@@ -1,0 +1,69 @@
+// Scenarios written as console scripts against the shipped game, run in-process: each line is a
+// command and the answer a player-facing check expects.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/headless_app.h"
+
+namespace hs::test {
+namespace {
+
+using nlohmann::json;
+
+struct Line {
+    const char* command;
+    json expected;  // the answer's value; null: only "ok" is checked
+};
+
+void Play(app::HeadlessGame& game, const std::vector<Line>& script) {
+    for (const Line& l : script) {
+        json answer = json::parse(game.Command(l.command));
+        ASSERT_EQ(answer["ok"], true) << l.command << " -> " << answer.dump();
+        if (!l.expected.is_null()) {
+            EXPECT_EQ(answer["value"], l.expected) << l.command;
+        }
+    }
+}
+
+TEST(ConsoleScenario, FreshStartPlayCollectWinAndCarryOn) {
+    app::HeadlessGame game({});
+    ASSERT_TRUE(game.Start());
+    Play(game, {
+                   {"wait 3.5", nullptr},  // the loading screen hands over to the game scene
+                   {"get GameManager.isPlayGame", false},
+                   {"get InfoPlayer.CheckPointPlayer", 0},
+                   {"press PanelHome.TapToPlay", nullptr},
+                   {"wait 0.5", nullptr},
+                   {"get GameManager.isPlayGame", true},
+               });
+    // Collect the first stage's boxes, wherever the map puts them.
+    json boxes = json::parse(game.Command("find BoxMission"));
+    std::vector<std::string> visible;
+    for (const json& b : boxes["value"])
+        if (b["active"] == true) visible.push_back(b["path"].get<std::string>());
+    ASSERT_GE(visible.size(), 1u) << boxes.dump();
+    for (size_t i = 0; i < visible.size(); ++i) {
+        // Not won before the last box.
+        if (i + 1 < visible.size()) Play(game, {{"get InfoPlayer.CheckPointPlayer", 0}});
+        Play(game, {{("teleport " + visible[i]).c_str(), nullptr}, {"wait 0.3", nullptr}});
+    }
+    Play(game, {
+                   {"get InfoPlayer.CheckPointPlayer", 1},  // the stage is won and saved
+                   {"store get CheckPointPlayer", 1},
+                   {"get GameManager.isPlayGame", false},
+                   {"wait 3", nullptr},  // the win pose, then the stage-win panel
+                   {"press PanelWin.EventNext", nullptr},
+                   {"wait 5", nullptr},  // coin flight, then the interstitial
+                   {"press HouseAdScreen.Close", nullptr},
+                   {"wait 3", nullptr},  // the wipe back into play
+                   {"get GameManager.isPlayGame", true},
+                   {"get GameManager.indexCheckPointNow", 1},
+               });
+    json coins = json::parse(game.Command("get InfoPlayer.CoinPlayer"));
+    EXPECT_GT(coins["value"].get<int>(), 0);  // the win paid out
+    EXPECT_EQ(json::parse(game.Command("store get CoinPlayer"))["value"], coins["value"]);
+}
+
+}  // namespace
+}  // namespace hs::test
