@@ -7,6 +7,7 @@
 #include "engine/anim/animator.h"
 #include "engine/content/assets.h"
 #include "engine/physics/colliders.h"
+#include "engine/render/render_components.h"
 #include "game/level/box_mission.h"
 #include "game/level/door_wood.h"
 #include "game/level/map_manager.h"
@@ -259,6 +260,39 @@ TEST_F(MapTest, TheVentOpensOnlyAfterTheGamesFirstStage) {
         EXPECT_EQ(vent->GetBool("OpenVent"), c.opens) << "map " << c.map << " stage " << c.stage;
     }
     MakeMap([](Object&, MapManager&) {})->OpenVent();  // a map without a vent: nothing happens
+}
+
+// The box a collider blocks, found from its closest points to far-off points on each side.
+static Aabb BlockedBox(const Collider& c, glm::vec3 centre) {
+    Aabb box;
+    for (int axis = 0; axis < 3; ++axis)
+        for (float side : {-1.0f, 1.0f}) {
+            glm::vec3 far = centre;
+            far[axis] += side * 100.0f;
+            box.Add(c.ClosestPoint(far));
+        }
+    return box;
+}
+static Aabb DrawnBox(Object& o) {
+    return o.GetComponent<MeshRenderer>()->mesh->data.Bounds().Transformed(o.WorldMatrix());
+}
+
+TEST_F(MapTest, TheFinishWallDrawsWhatItBlocks) {
+    Object* wall = Spawn("level/checkpoint")->Find("WallFinish");
+    Frames(1);
+    Aabb drawn = DrawnBox(*wall);
+    Aabb blocked = BlockedBox(*wall->GetComponent<BoxCollider>(), drawn.Center());
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_NEAR(drawn.min[axis], blocked.min[axis], 1e-3f) << "axis " << axis;
+        EXPECT_NEAR(drawn.max[axis], blocked.max[axis], 1e-3f) << "axis " << axis;
+    }
+    EXPECT_NEAR(drawn.Extents().x, 3.0f, 1e-3f);  // the 6 x 4 m way the missions keep shut
+    EXPECT_NEAR(drawn.Extents().y, 2.0f, 1e-3f);
+    // The sensor covers the whole wall, a little deeper so the character meets it first.
+    Aabb sensed = BlockedBox(*wall->Find("Sensor")->GetComponent<BoxCollider>(), drawn.Center());
+    EXPECT_NEAR(sensed.Extents().x, 3.0f, 1e-3f);
+    EXPECT_NEAR(sensed.Extents().y, 2.0f, 1e-3f);
+    EXPECT_GT(sensed.Extents().z, drawn.Extents().z);
 }
 
 }  // namespace
