@@ -295,5 +295,12 @@ TEST_F(MapTest, TheFinishWallDrawsWhatItBlocks) {
     EXPECT_GT(sensed.Extents().z, drawn.Extents().z);
 }
 
+TEST_F(MapTest, TheVentFrameStandsUpFacingTheWayThrough) {
+    // The ring faces the way through (+Z): as wide as it is tall, and thin along the way.
+    Aabb frame = DrawnBox(*Spawn("level/vent")->Find("Frame"));
+    EXPECT_NEAR(frame.Extents().x, frame.Extents().y, 1e-2f);
+    EXPECT_LT(frame.Extents().z, 0.25f * frame.Extents().y);
+}
+
 }  // namespace
 }  // namespace hs::test
