@@ -302,5 +302,17 @@ TEST_F(MapTest, TheVentFrameStandsUpFacingTheWayThrough) {
     EXPECT_LT(frame.Extents().z, 0.25f * frame.Extents().y);
 }
 
+TEST_F(MapTest, TheSkyIsTheLightingsSkyColourWhereAMapSetsOne) {
+    const glm::vec4 cameraClear{0.53f, 0.78f, 0.95f, 1.0f};
+    EXPECT_EQ(SceneLighting{}.ClearColor(cameraClear), cameraClear);
+    // Map 1's sunset: its sky meets its fog at the horizon instead of a blue sky over orange fog.
+    auto* sunset = Spawn("maps/map1")->Find("Lighting")->GetComponent<SceneLighting>();
+    glm::vec4 sky = sunset->ClearColor(cameraClear);
+    EXPECT_EQ(glm::vec3(sky), sunset->fogColor);
+    EXPECT_EQ(sky.a, 1.0f);
+    EXPECT_EQ(Spawn("maps/map0")->Find("Lighting")->GetComponent<SceneLighting>()->ClearColor(cameraClear),
+              cameraClear);
+}
+
 }  // namespace
 }  // namespace hs::test

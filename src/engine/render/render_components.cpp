@@ -205,6 +205,7 @@ void SceneLighting::Fields(FieldVisitor& v) {
     v("fogColor", fogColor);
     v("fogStart", fogStart);
     v("fogEnd", fogEnd);
+    v("skyColor", skyColor);
     v("shadows", shadows);
     v("shadowRadius", shadowRadius);
 }

@@ -92,9 +92,13 @@ public:
     glm::vec3 fogColor{0.75f, 0.85f, 0.95f};
     float fogStart = 60.0f;
     float fogEnd = 160.0f;
+    /// Background behind the scene; alpha 0 (the default) leaves the camera's clear colour.
+    glm::vec4 skyColor{0.0f};
     bool shadows = true;
     float shadowRadius = 25.0f;
     void Fields(FieldVisitor& v) override;
+    /// The colour the frame is cleared to: the sky colour when set, else the camera's.
+    glm::vec4 ClearColor(glm::vec4 cameraClear) const { return skyColor.a > 0.0f ? skyColor : cameraClear; }
 };
 
 }  // namespace hs

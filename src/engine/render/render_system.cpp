@@ -83,7 +83,11 @@ void RenderSystem::Render() {
     auto* cameras = engine_.GetService<CameraSystem>();
     Screen screen = cameras ? cameras->screen : Screen{};
     Camera* camera = cameras ? cameras->Main() : nullptr;
+    SceneLighting* lighting = nullptr;  // the first active one counts
+    for (Component* c : others_)
+        if ((lighting = dynamic_cast<SceneLighting*>(c))) break;
     glm::vec4 sky = camera ? camera->clearColor : glm::vec4(0.53f, 0.78f, 0.95f, 1.0f);
+    if (lighting) sky = lighting->ClearColor(sky);
     renderer_.BeginFrame({screen.width, screen.height}, sky);
     DrawPreviews();
     if (camera && camera->GetObject().ActiveInHierarchy()) {
@@ -93,16 +97,13 @@ void RenderSystem::Render() {
         view.farClip = camera->farClip;
         for (size_t i = 0; i < view.layerCullDistances.size() && i < camera->layerCullDistances.size(); ++i)
             view.layerCullDistances[i] = camera->layerCullDistances[i];
-        for (Component* c : others_) {
-            auto* l = dynamic_cast<SceneLighting*>(c);
-            if (!l) continue;
+        if (const SceneLighting* l = lighting) {
             view.light = {glm::normalize(l->sunDirection), l->sunColor};
             view.ambientSky = l->ambientSky;
             view.ambientGround = l->ambientGround;
             view.fog = {l->fogColor, l->fogStart, l->fogEnd};
             view.shadow.enabled = l->shadows;
             view.shadow.radius = l->shadowRadius;
-            break;
         }
         glm::vec3 fwd = camera->GetObject().Forward();
         glm::vec3 flat = glm::length(glm::vec2(fwd.x, fwd.z)) > 1e-3f ? glm::normalize(glm::vec3(fwd.x, 0, fwd.z)) : glm::vec3(0);
