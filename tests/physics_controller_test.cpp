@@ -152,6 +152,31 @@ INSTANTIATE_TEST_SUITE_P(Heights, StepTest,
                                            StepCase{0.28f, true}, StepCase{0.32f, false},
                                            StepCase{0.6f, false}));
 
+// The player's own capsule (1.8 tall, step offset 0.35) at a doorway 2.0 high and 1.2 wide in a
+// wall whose face is at x = 3; the step-up would lift the head into the lintel, but the plain walk
+// fits. Beyond the doorway, under open sky, a 0.25 step is still climbed.
+TEST_F(ControllerTest, WalksThroughAnOpeningJustTallerThanItselfAndStillClimbsStepsBeyond) {
+    world.DestroyCharacter(character);
+    character = world.CreateCharacter(
+        {.radius = 0.35f, .height = 1.8f, .center = {0, 0.9f, 0}, .stepOffset = 0.35f, .position = {0, 0.2f, 0}});
+    Box({3.2f, 2.5f, 0}, {0.2f, 0.5f, 3});       // lintel, underside at 2.0
+    Box({3.2f, 1, 1.6f}, {0.2f, 1, 1});          // jambs at z = +-0.6
+    Box({3.2f, 1, -1.6f}, {0.2f, 1, 1});
+    Box({26, 0.125f, 0}, {20, 0.125f, 3});       // step face at x = 6, top at 0.25
+    Run({0, 0, 0}, 0.3f);
+    for (float speed : {1.5f, 6.0f}) {
+        SCOPED_TRACE(speed);
+        world.SetPosition(character, {0, 0.2f, 0});
+        velocityY = 0;
+        Run({0, 0, 0}, 0.3f);
+        Run({speed, 0, 0}, 6.0f);
+        EXPECT_GT(Position().x, 7.0f);
+        EXPECT_NEAR(Position().y, 0.25f + 0.08f, 0.02f);
+        EXPECT_NEAR(Position().z, 0.0f, 1e-3f);
+        EXPECT_TRUE(world.IsGrounded(character));
+    }
+}
+
 struct SlopeCase {
     float degrees;
     bool climbs;

@@ -10,7 +10,8 @@
 //         steep ground is slid down.
 // A step whose drop lands on ground too steep to stand on, or on an edge higher than the step
 // offset, is undone and the piece is redone without it, so the step offset never climbs steep
-// slopes or high ledges.
+// slopes or high ledges. A step whose side pass is blocked is tried flat as well, and the flat
+// piece kept when it gets further: under a low lintel the raised capsule would not fit.
 //
 // Every sweep reaches one skin width further than the move and stops a skin width short of
 // what it hits, so the capsule floats a skin above surfaces, starts each sweep clear of them
@@ -171,10 +172,22 @@ private:
         MoveResult flags;
         bool standing = c.standing;
         glm::vec3 end = PieceWithStep(pos, horizontal, d.y, step, flags);
-        if (step > 0 && stepRejected) {
-            flags = {};
+        if (step > 0 && (stepRejected || stepBlocked)) {
+            // A rejected step is redone flat. A raised side pass that hit something may have
+            // met what only the raised capsule touches (a lintel just above the head), so the
+            // flat walk is tried too and kept when it gets further.
+            bool rejected = stepRejected;
+            bool steppedStanding = c.standing;
+            MoveResult plainFlags;
             c.standing = standing;
-            end = PieceWithStep(pos, horizontal, d.y, 0, flags);
+            glm::vec3 plain = PieceWithStep(pos, horizontal, d.y, 0, plainFlags);
+            glm::vec3 way = glm::normalize(horizontal);
+            if (rejected || glm::dot(plain - end, way) > kMinMove) {
+                end = plain;
+                flags = plainFlags;
+            } else {
+                c.standing = steppedStanding;
+            }
         }
         result.below |= flags.below;
         result.sides |= flags.sides;
@@ -185,6 +198,7 @@ private:
     glm::vec3 PieceWithStep(glm::vec3 pos, glm::vec3 horizontal, float vertical, float step,
                             MoveResult& flags) {
         stepRejected = false;
+        stepBlocked = false;
         glm::vec3 start = pos;
         float rise = 0;
         if (vertical > 0 || step > 0) {
@@ -196,6 +210,7 @@ private:
         if (glm::length(horizontal) > kMinMove) {
             SlideOutcome side;
             pos = Slide(pos, horizontal, Pass::Side, true, flags, side);
+            stepBlocked = step > 0 && side.hit;
         }
         if (rise > 0) {
             SlideOutcome drop;
@@ -334,6 +349,7 @@ private:
     float skin;
     float cosLimit;
     bool stepRejected = false;
+    bool stepBlocked = false;  // the stepped side pass hit something
 };
 
 float Positive(float value, float fallback) {
