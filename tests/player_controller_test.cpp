@@ -6,6 +6,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/core/engine.h"
+#include "engine/physics/physics_system.h"
 #include "support/player_fixture.h"
 
 namespace hs::test {
@@ -216,6 +217,50 @@ TEST_F(PlayerControllerTest, SwimUpNeedsSubmergenceAboveHalf) {
     EXPECT_GT(risen, 5.5f);
     FramesFor(0.5f);  // released: the routine stopped, nothing moves the character
     EXPECT_NEAR(Pos().y, risen, 1e-3f);
+}
+
+// The shipped scene's water tuning: a character dropping into map 0's pool from the top of a jump
+// off the pool's edge bobs up under the surface within about a second instead of sinking to the
+// pool floor, and stays swimming there.
+class WaterEntryScene : public GameFixture {};
+
+TEST_F(WaterEntryScene, AJumpIntoThePoolBobsUpToTheSurfaceWithinASecond) {
+    LoadScene("GameScene");
+    Frames(1);
+    game::GameManager::instance->isPlayGame = true;
+    game::ControlerPlayer* controller = game::ControlerPlayer::instance.Get();
+    auto characters = engine->FindAll<game::CharacterManager>();
+    ASSERT_TRUE(controller && characters.size() == 1);
+    game::CharacterManager* character = characters[0];
+    BoxCollider* water = nullptr;
+    for (BoxCollider* box : engine->FindAll<BoxCollider>())
+        if (box->GetObject().tag == "Water" && box->isTrigger) water = box;
+    ASSERT_TRUE(water);
+    glm::vec3 middle = water->GetObject().Position();
+    float surface = water->ClosestPoint(middle + glm::vec3(0, 100, 0)).y;
+    auto floor = engine->GetService<PhysicsSystem>()->Raycast(middle, {0, -1, 0}, 20.0f);
+    ASSERT_TRUE(floor);
+
+    // Feet 1.6 m over the edge's ground, which is 0.3 m above the water.
+    character->GetObject().SetPosition({middle.x, surface + 1.9f, middle.z});
+    controller->ResetVelocity();
+    float deepest = surface, entered = -1.0f;
+    std::vector<std::pair<float, float>> track;  // (seconds since entry, feet height)
+    for (int i = 0; i < 180; ++i) {
+        Frames(1);
+        float feet = character->GetObject().Position().y;
+        if (entered < 0 && character->isSwimming) entered = float(i) / 60.0f;
+        if (entered >= 0) track.push_back({float(i) / 60.0f - entered, feet});
+        deepest = std::min(deepest, feet);
+    }
+    ASSERT_GE(entered, 0.0f) << "the character never reached the water";
+    EXPECT_GT(deepest, floor->point.y + 0.5f) << "sank to the pool floor";
+    for (auto [t, feet] : track)
+        if (t >= 1.2f) {
+            ASSERT_GT(feet, surface - 0.4f) << t << " s after entry";
+            ASSERT_LT(feet, surface) << t << " s after entry";
+        }
+    EXPECT_TRUE(character->isSwimming);
 }
 
 }  // namespace
