@@ -62,8 +62,8 @@ TEST(ConsoleBinary, ScriptAndStandardInputAnswerJsonLinesAndTheDataDirKeepsProgr
     fs::path input = dir / "second.txt";
     std::ofstream(input) << "wait 3.5\nstore get CoinPlayer\nget InfoPlayer.CoinPlayer\n";
     out.clear();
-    ASSERT_EQ(RunProgram({HOPSCAPE_BINARY, "--headless", "--data-dir", dir.string()},
-                         {}, out, input.string()),
+    ASSERT_EQ(RunProgram({HOPSCAPE_BINARY, "--headless", "--data-dir", dir.string()}, {}, out,
+                         input.string()),
               0)
         << out;
     a = Answers(out);
