@@ -36,11 +36,19 @@ TEST(ConsoleScenario, FreshStartPlayCollectWinAndCarryOn) {
                    {"press PanelHome.TapToPlay", nullptr},
                    {"wait 0.5", nullptr},
                    {"get GameManager.isPlayGame", true},
-                   {"teleport Maps/TestMap/Stage0/Box0", nullptr},
-                   {"wait 0.3", nullptr},
-                   {"get InfoPlayer.CheckPointPlayer", 0},  // one of two boxes
-                   {"teleport Maps/TestMap/Stage0/Box1", nullptr},
-                   {"wait 0.3", nullptr},
+               });
+    // Collect the first stage's boxes, wherever the map puts them.
+    json boxes = json::parse(game.Command("find BoxMission"));
+    std::vector<std::string> visible;
+    for (const json& b : boxes["value"])
+        if (b["active"] == true) visible.push_back(b["path"].get<std::string>());
+    ASSERT_GE(visible.size(), 1u) << boxes.dump();
+    for (size_t i = 0; i < visible.size(); ++i) {
+        // Not won before the last box.
+        if (i + 1 < visible.size()) Play(game, {{"get InfoPlayer.CheckPointPlayer", 0}});
+        Play(game, {{("teleport " + visible[i]).c_str(), nullptr}, {"wait 0.3", nullptr}});
+    }
+    Play(game, {
                    {"get InfoPlayer.CheckPointPlayer", 1},  // the stage is won and saved
                    {"store get CheckPointPlayer", 1},
                    {"get GameManager.isPlayGame", false},

@@ -112,7 +112,9 @@ TEST_F(FlowGameScene, FirstLaunchStartsTheRealGameAtHomeOnMapZero) {
     EXPECT_EQ(gm->indexMapNow, 0);
     EXPECT_EQ(gm->indexCheckPointNow, 0);
     ASSERT_EQ(gm->posMap->ChildCount(), 1u);
-    EXPECT_EQ(gm->posMap->Child(0)->name, "TestMap");
+    ASSERT_TRUE(gm->dataGame && !gm->dataGame->dataMaps.empty());
+    EXPECT_EQ(gm->posMap->Child(0)->name, gm->dataGame->dataMaps[0].MapGame->root.value("name", ""))
+        << "the first map of the content";
     EXPECT_EQ(gm->txtCoinGame->text, "0");
     EXPECT_FALSE(gm->uiChangeScene->GetObject().Parent()->ActiveSelf())
         << "the wipe overlay waits hidden";

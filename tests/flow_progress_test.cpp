@@ -2,6 +2,7 @@
 // the content when it shrank.
 #include <gtest/gtest.h>
 
+#include "engine/content/assets.h"
 #include "engine/store/memory_store.h"
 #include "game/flow/data_game.h"
 #include "game/flow/info_player.h"
@@ -133,18 +134,22 @@ TEST(FlowProgress, ProgressInsideTheContentIsNotRewritten) {
 class FlowProgressScene : public test::GameFixture {};
 
 TEST_F(FlowProgressScene, TheGameSceneFitsStoredProgressToItsContentWhenLoaded) {
-    // The shipped content has one map of two stages and a handful of skins.
-    Store().SetInt("MapPlayer", 4);
+    // A frontier past the shipped content lands on the last stage of its last map.
+    auto data = engine->GetService<Assets>()->Get<DataGame>("data_game");
+    ASSERT_TRUE(data && !data->dataMaps.empty());
+    const int lastMap = static_cast<int>(data->dataMaps.size()) - 1;
+    const int lastStage = data->dataMaps[lastMap].amoutCheckpoint - 2;
+    Store().SetInt("MapPlayer", lastMap + 4);
     Store().SetInt("CheckPointPlayer", 0);
-    Store().SetInt("SkinPlayer", 60);
+    Store().SetInt("SkinPlayer", static_cast<int>(data->dataSkinCharacters.size()) + 50);
     Store().SetInt("CoinPlayer", 42);
     LoadScene("GameScene");
-    EXPECT_EQ(InfoPlayer::MapPlayer, 0);
-    EXPECT_EQ(InfoPlayer::CheckPointPlayer, 1);
+    EXPECT_EQ(InfoPlayer::MapPlayer, lastMap);
+    EXPECT_EQ(InfoPlayer::CheckPointPlayer, lastStage);
     EXPECT_EQ(InfoPlayer::SkinPlayer, 0);
     EXPECT_EQ(InfoPlayer::CoinPlayer, 42);
-    EXPECT_EQ(Store().GetInt("MapPlayer", -1), 0);
-    EXPECT_EQ(Store().GetInt("CheckPointPlayer", -1), 1);
+    EXPECT_EQ(Store().GetInt("MapPlayer", -1), lastMap);
+    EXPECT_EQ(Store().GetInt("CheckPointPlayer", -1), lastStage);
 }
 
 }  // namespace

@@ -323,19 +323,21 @@ void Console::CmdJoystick(const Args& a) {
     UiRect r = area->ScreenRect();
     glm::vec2 point = r.Center() + glm::vec2(axes.x, -axes.y) * glm::vec2(r.width, r.height) * 0.5f;
     std::string blocked;
-    if (!driver_.Touch(kJoystickTouch)) {  // a new press must land on the stick
+    bool newPress = !driver_.Touch(kJoystickTouch);
+    if (newPress) {  // a new press lands on the stick's centre, then moves out, as a thumb does
         auto* ui = engine_.GetService<UiSystem>();
-        UiPointTest test = ui ? ui->TestPoint(point) : UiPointTest{};
+        UiPointTest test = ui ? ui->TestPoint(r.Center()) : UiPointTest{};
         if (test.pressTarget != &stick->GetObject())
             blocked =
                 "joystick: the press at the stick was blocked by " + PathOr(test.hit, "nothing");
     }
     Ref<Joystick> ref(stick);
-    Pending hold{.framesLeft = 1, .answer = [ref, blocked] {
+    Pending hold{.framesLeft = newPress ? 2 : 1, .answer = [ref, blocked] {
                      if (!blocked.empty()) return ConsoleError(blocked);
                      glm::vec2 v = ref ? ref->Axes() : glm::vec2(0.0f);
                      return ConsoleOk({{"axes", {v.x, v.y}}});
                  }};
+    if (newPress) hold.inputs.push_back([this, c = r.Center()] { driver_.SetTouch(kJoystickTouch, c); });
     hold.inputs.push_back([this, point] { driver_.SetTouch(kJoystickTouch, point); });
     Queue(std::move(hold));
 }

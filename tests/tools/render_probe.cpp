@@ -1,9 +1,11 @@
 // Opens a window, draws a fixture scene (lit box on a ground plane, a 3D label, a UI panel, a
 // render-target preview) and writes a screenshot. With --bench N it instead draws N instanced
-// boxes for a number of frames and prints the frame time and draw calls.
+// boxes for a number of frames and prints the frame time and draw calls; with --time it draws
+// the fixture itself for --frames frames and prints its frame time.
 //
 //   render_probe --out shot.png [--width 1280 --height 720]
 //   render_probe --bench 5000 [--frames 120]
+//   render_probe --time [--frames 120] [--out shot.png]
 
 #include <algorithm>
 #include <chrono>
@@ -32,9 +34,10 @@ struct Args {
     int frames = 120;
     bool desktopGl = false;
     bool gallery = false;
-    int msaa = 4;            // multisampling of the window
-    int shadowSize = 2048;   // shadow map side
+    int msaa = -1;           // multisampling of the window; -1 the game's default
+    int shadowSize = -1;     // shadow map side; -1 the game's default
     bool shadows = true;
+    bool timeFixture = false;  // draw the fixture for `frames` frames and print the time
 };
 
 bool ParseArgs(int argc, char** argv, Args& a) {
@@ -61,10 +64,12 @@ bool ParseArgs(int argc, char** argv, Args& a) {
             a.desktopGl = true;
         else if (k == "--gallery")
             a.gallery = true;
+        else if (k == "--time")
+            a.timeFixture = true;
         else
             return false;
     }
-    return a.width > 0 && a.height > 0 && a.frames > 0 && (a.benchBoxes > 0 || !a.out.empty());
+    return a.width > 0 && a.height > 0 && a.frames > 0 && (a.benchBoxes > 0 || a.timeFixture || !a.out.empty());
 }
 
 struct Meshes {
@@ -150,6 +155,7 @@ int RunFixture(Window& window, Renderer& r, const Args& args) {
     view.light.direction = {-0.6f, -1.0f, -0.35f};  // shadows fall to the left, in view
     view.shadow.center = {0.0f, 0.0f, 0.0f};
     view.shadow.radius = 12.0f;
+    view.shadow.enabled = args.shadows;
     view.items.push_back(Item(m.ground, {0, 0, 0}, glm::vec3(1), {0.56f, 0.78f, 0.46f, 1}));
     DrawItem box = Item(m.box, {0, 0.8f, 0}, glm::vec3(1.6f), {0.96f, 0.56f, 0.28f, 1});
     box.world = glm::rotate(box.world, glm::radians(25.0f), glm::vec3(0, 1, 0));
@@ -224,12 +230,31 @@ int RunFixture(Window& window, Renderer& r, const Args& args) {
                      .color = {0.2f, 0.2f, 0.3f, 1}});
 
     Input input;
-    input.BeginFrame();
-    window.PumpEvents(input);
-    r.BeginFrame(size, kSky);
-    r.DrawSceneToTarget(preview, pv, {0.86f, 0.9f, 1.0f, 1.0f});
-    r.DrawScene(view);
-    r.DrawCanvas(canvas);
+    auto drawFrame = [&] {
+        input.BeginFrame();
+        window.PumpEvents(input);
+        r.BeginFrame(size, kSky);
+        r.DrawSceneToTarget(preview, pv, {0.86f, 0.9f, 1.0f, 1.0f});
+        r.DrawScene(view);
+        r.DrawCanvas(canvas);
+    };
+    if (args.timeFixture) {
+        using Clock = std::chrono::steady_clock;
+        const int warmup = 5;
+        double total = 0.0;
+        for (int f = 0; f < warmup + args.frames; ++f) {
+            auto start = Clock::now();
+            drawFrame();
+            window.SwapBuffers();
+            if (f >= warmup)
+                total += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        }
+        std::printf("fixture frames %d ms/frame %.2f draws %d triangles %lld\n", args.frames,
+                    total / args.frames, r.Stats().drawCalls,
+                    static_cast<long long>(r.Stats().triangles));
+        if (args.out.empty()) return 0;
+    }
+    drawFrame();
     auto saved = r.SaveScreenshot(args.out);
     if (!saved) {
         std::fprintf(stderr, "render_probe: %s\n", saved.error().c_str());
@@ -380,7 +405,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: render_probe --out FILE.png [--width W --height H] [--desktop-gl]\n"
                      "       render_probe --gallery --out FILE.png\n"
-                     "       render_probe --bench BOXES [--frames N] [--width W --height H]\n");
+                     "       render_probe --bench BOXES [--frames N] [--width W --height H]\n"
+                     "       render_probe --time [--frames N] [--out FILE.png]\n"
+                     "  options: --msaa S --shadow-size P --no-shadow\n");
         return 2;
     }
     auto window = Window::Create({.title = "render_probe",
@@ -389,12 +416,16 @@ int main(int argc, char** argv) {
                                   .resizable = false,
                                   .vsync = false,
                                   .forceDesktopGl = args.desktopGl,
-                                  .msaaSamples = args.msaa});
+                                  .msaaSamples = args.msaa < 0 ? WindowDesc{}.msaaSamples : args.msaa,
+                                  .msaaOnSoftwareGl = args.msaa >= 0});
     if (!window) {
         std::fprintf(stderr, "render_probe: %s\n", window.error().c_str());
         return 1;
     }
-    auto renderer = Renderer::Create({.shadowMapSize = args.shadowSize});
+    RendererDesc rendererDesc;
+    if (args.shadowSize > 0)
+        rendererDesc.shadowMapSize = rendererDesc.softwareShadowMapSize = args.shadowSize;
+    auto renderer = Renderer::Create(rendererDesc);
     if (!renderer) {
         std::fprintf(stderr, "render_probe: %s\n", renderer.error().c_str());
         return 1;

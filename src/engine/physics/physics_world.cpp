@@ -125,9 +125,7 @@ PhysicsWorld::Impl::Impl() {
 }
 
 PhysicsWorld::Impl::~Impl() {
-    for (auto& record : bodies) {
-        if (record.inWorld) world.removeRigidBody(record.body.get());
-    }
+    for (auto& record : bodies) RemoveFromWorld(record);
     for (auto& record : characters) {
         if (record.inWorld) world.removeCollisionObject(record.object.get());
     }
@@ -188,16 +186,39 @@ uint32_t PhysicsWorld::Impl::CheckedLayer(uint32_t layer) {
     return 0;
 }
 
+// Static bodies join only the broadphase, not the world's object list: Bullet walks that list
+// several times a step (bounds, islands, kinematic state), which made the step grow with the
+// level's size. Contacts, sweeps, rays and trigger tests all find objects through the
+// broadphase, so they still see the statics.
 void PhysicsWorld::Impl::AddToWorld(BodyRecord& record) {
     if (record.inWorld || !record.enabled) return;
-    world.addRigidBody(record.body.get());
+    btRigidBody& body = *record.body;
+    if (record.motion == MotionType::Static) {
+        btVector3 lo, hi;
+        body.getCollisionShape()->getAabb(body.getWorldTransform(), lo, hi);
+        body.setBroadphaseHandle(broadphase.createProxy(
+            lo, hi, body.getCollisionShape()->getShapeType(), &body,
+            btBroadphaseProxy::StaticFilter,
+            btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter, &dispatcher));
+        world.updateSingleAabb(&body);  // the same contact margin Bullet adds to its own objects
+    } else {
+        world.addRigidBody(&body);
+    }
     record.inWorld = true;
     StaticChanged(record);
 }
 
 void PhysicsWorld::Impl::RemoveFromWorld(BodyRecord& record) {
     if (!record.inWorld) return;
-    world.removeRigidBody(record.body.get());
+    btRigidBody& body = *record.body;
+    if (record.motion == MotionType::Static) {
+        btBroadphaseProxy* proxy = body.getBroadphaseHandle();
+        broadphase.getOverlappingPairCache()->cleanProxyFromPairs(proxy, &dispatcher);
+        broadphase.destroyProxy(proxy, &dispatcher);
+        body.setBroadphaseHandle(nullptr);
+    } else {
+        world.removeRigidBody(&body);
+    }
     record.inWorld = false;
     record.treeStamp = 0;
 }

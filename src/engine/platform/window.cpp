@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -30,6 +31,19 @@ struct ContextAttempt {
     GlFlavor flavor;
     int samples;
 };
+
+// True when the current context renders on the CPU (Mesa's llvmpipe or softpipe).
+bool IsSoftwareGl() {
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (getString == nullptr) return false;
+    const unsigned char* renderer = getString(0x1F01);  // GL_RENDERER
+    if (renderer == nullptr) return false;
+    std::string name(reinterpret_cast<const char*>(renderer));
+    for (const char* cpu : {"llvmpipe", "softpipe", "Software Rasterizer"})
+        if (name.find(cpu) != std::string::npos) return true;
+    return false;
+}
 
 void SetGlAttributes(const ContextAttempt& a) {
     SDL_GL_ResetAttributes();
@@ -139,6 +153,12 @@ Result<std::unique_ptr<Window>> Window::Create(const WindowDesc& desc) {
         if (ctx == nullptr) {
             reasons += std::string(" [") + (a.flavor == GlFlavor::Es30 ? "ES 3.0" : "GL 3.3") +
                        ": " + SDL_GetError() + "]";
+            SDL_DestroyWindow(sw);
+            continue;
+        }
+        if (a.samples > 0 && !desc.msaaOnSoftwareGl && IsSoftwareGl()) {
+            // A CPU rasterizer shades and stores every sample: 4x costs it a third of a frame.
+            SDL_GL_DeleteContext(ctx);
             SDL_DestroyWindow(sw);
             continue;
         }

@@ -28,6 +28,7 @@ struct WindowDesc {
     bool allowDesktopGl = true;      ///< fall back to GL 3.3 core when ES 3.0 is missing
     bool forceDesktopGl = false;     ///< skip ES (tools use it to check the fallback path)
     int msaaSamples = 4;             ///< multisampling; retried without when refused
+    bool msaaOnSoftwareGl = false;   ///< keep multisampling on a CPU rasterizer (costly there)
 };
 
 /// Which GL the context speaks.

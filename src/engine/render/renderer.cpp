@@ -92,6 +92,60 @@ GLuint Renderer::Impl::CreateTexture2D(glm::ivec2 size, GLenum internalFormat, G
     return id;
 }
 
+// ---- Scene shader variants -------------------------------------------------------------------
+
+namespace {
+
+std::string SceneDefines(int features) {
+    std::string defines;
+    if (features & kSceneShadows) defines += "#define SHADOWS\n";
+    if (features & kSceneFog) defines += "#define FOG\n";
+    if (features & kSceneTextured) defines += "#define TEXTURED\n";
+    return defines;
+}
+
+void SetSceneSamplers(const Program& program) {
+    glUseProgram(program.id);
+    glUniform1i(program.Uniform("uTexture"), 0);
+    glUniform1i(program.Uniform("uShadowMap"), 2);
+}
+
+}  // namespace
+
+void Renderer::Impl::UseScene(int extra) {
+    int variant = sceneUniforms.features | extra;
+    if (variant == boundScene) return;
+    Program& program = sceneVariants[size_t(variant)];
+    if (program.id == 0) {
+        // The full variant compiled at start-up, so a smaller one only fails on a broken driver.
+        auto built = BuildProgram(gles, "scene", kSceneVertex, kSceneFragment, SceneDefines(variant));
+        if (built) {
+            program = built.value();
+            SetSceneSamplers(program);
+        } else {
+            detail::LogOnce("renderer: " + built.error() + "; using the full scene shader");
+            program = {};
+            variant = kSceneVariants - 1;
+        }
+    }
+    const Program& p = sceneVariants[size_t(variant)].id != 0 ? sceneVariants[size_t(variant)]
+                                                               : sceneVariants[kSceneVariants - 1];
+    const SceneUniforms& u = sceneUniforms;
+    glUseProgram(p.id);
+    glUniformMatrix4fv(p.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(u.viewProj));
+    glUniformMatrix4fv(p.Uniform("uLightViewProj"), 1, GL_FALSE, glm::value_ptr(u.lightViewProj));
+    glUniform3fv(p.Uniform("uLightDir"), 1, glm::value_ptr(u.lightDir));
+    glUniform3fv(p.Uniform("uLightColor"), 1, glm::value_ptr(u.lightColor));
+    glUniform3fv(p.Uniform("uAmbientSky"), 1, glm::value_ptr(u.ambientSky));
+    glUniform3fv(p.Uniform("uAmbientGround"), 1, glm::value_ptr(u.ambientGround));
+    glUniform3fv(p.Uniform("uFogColor"), 1, glm::value_ptr(u.fogColor));
+    glUniform2f(p.Uniform("uFogRange"), u.fogRange.x, u.fogRange.y);
+    glUniform3fv(p.Uniform("uCameraPos"), 1, glm::value_ptr(u.cameraPos));
+    glUniform1f(p.Uniform("uShadowStrength"), u.shadowStrength);
+    glUniform1f(p.Uniform("uShadowTexel"), u.shadowTexel);
+    boundScene = variant;
+}
+
 // ---- Creation --------------------------------------------------------------------------------
 
 Renderer::Renderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -109,10 +163,12 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDesc& desc) {
         const char* vs;
         const char* fs;
     };
-    for (const Source& s : {Source{&impl->scene, "scene", kSceneVertex, kSceneFragment},
+    Program& fullScene = impl->sceneVariants[kSceneVariants - 1];
+    for (const Source& s : {Source{&fullScene, "scene", kSceneVertex, kSceneFragment},
                             Source{&impl->depth, "depth", kDepthVertex, kDepthFragment},
                             Source{&impl->overlay, "overlay", kOverlayVertex, kOverlayFragment}}) {
-        auto program = BuildProgram(impl->gles, s.name, s.vs, s.fs);
+        auto program = BuildProgram(impl->gles, s.name, s.vs, s.fs,
+                                    s.out == &fullScene ? SceneDefines(kSceneVariants - 1) : "");
         if (!program) return Fail("renderer: " + program.error());
         *s.out = program.value();
     }
@@ -144,7 +200,12 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDesc& desc) {
     impl->whiteTexture = impl->CreateTexture2D({1, 1}, GL_RGBA8, GL_RGBA, white, false);
 
     // Shadow map: a depth texture compared in the shader's sampler2DShadow (hardware 2x2 PCF).
-    int shadowSize = std::clamp(desc.shadowMapSize, 256, 8192);
+    // A CPU rasterizer fills and filters every texel of the map each frame.
+    const char* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    std::string name = rendererName != nullptr ? rendererName : "";
+    bool software = name.find("llvmpipe") != std::string::npos ||
+                    name.find("softpipe") != std::string::npos;
+    int shadowSize = std::clamp(software ? desc.softwareShadowMapSize : desc.shadowMapSize, 256, 8192);
     impl->desc.shadowMapSize = shadowSize;
     glGenTextures(1, &impl->shadowTexture);
     glBindTexture(GL_TEXTURE_2D, impl->shadowTexture);
@@ -186,9 +247,7 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDesc& desc) {
         impl->CreateTexture2D({icons.size, icons.size}, GL_R8, GL_RED, icons.pixels.data(), true),
         {icons.size, icons.size}, false);
 
-    glUseProgram(impl->scene.id);
-    glUniform1i(impl->scene.Uniform("uTexture"), 0);
-    glUniform1i(impl->scene.Uniform("uShadowMap"), 2);
+    SetSceneSamplers(fullScene);
     glUseProgram(impl->overlay.id);
     glUniform1i(impl->overlay.Uniform("uImage"), 0);
     glUniform1i(impl->overlay.Uniform("uDistance"), 1);
@@ -217,7 +276,8 @@ Renderer::~Renderer() {
     glDeleteBuffers(1, &r.overlayVbo);
     glDeleteBuffers(1, &r.overlayEbo);
     glDeleteVertexArrays(1, &r.overlayVao);
-    for (Program* p : {&r.scene, &r.depth, &r.overlay}) glDeleteProgram(p->id);
+    for (Program& p : r.sceneVariants) glDeleteProgram(p.id);
+    for (Program* p : {&r.depth, &r.overlay}) glDeleteProgram(p->id);
 }
 
 // ---- Resources -------------------------------------------------------------------------------
@@ -356,11 +416,21 @@ void Renderer::BeginFrame(glm::ivec2 viewport, glm::vec4 clearColor) {
     r.viewport = glm::max(viewport, glm::ivec2(1));
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, r.viewport.x, r.viewport.y);
+    // The clear waits for the first draw on the screen: a software rasterizer keeps a clear
+    // that opens a pass as a cheap per-tile note, but fills every pixel when the shadow map or
+    // a preview target is drawn in between.
+    r.pendingClear = clearColor;
+}
+
+void Renderer::Impl::ClearScreenIfPending() {
+    if (!pendingClear) return;
+    glm::vec4 c = *pendingClear;
+    pendingClear.reset();
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glStencilMask(0xFF);
-    glClearColor(clearColor.r, clearColor.g, clearColor.b, clearColor.a);
+    glClearColor(c.r, c.g, c.b, c.a);
     glClearStencil(0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
@@ -391,6 +461,7 @@ void Renderer::DrawSceneToTarget(RenderTargetHandle target, const SceneView& vie
 }
 
 void Renderer::DrawCanvas(const Canvas2D& canvas) {
+    impl_->ClearScreenIfPending();
     impl_->DrawCanvasList(canvas);
 }
 
@@ -399,6 +470,7 @@ Result<PixelImage> Renderer::ReadPixels() const {
     if (size.x <= 1 && size.y <= 1) return Fail("ReadPixels: no frame was begun");
     PixelImage img{size.x, size.y, std::vector<uint8_t>(size_t(size.x) * size_t(size.y) * 4)};
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    impl_->ClearScreenIfPending();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, img.pixels.data());
     if (glGetError() != GL_NO_ERROR) return Fail("ReadPixels: GL refused the read");
@@ -472,6 +544,8 @@ void Renderer::Impl::DrawInstanced(const std::vector<uint32_t>& order, const Sce
                 const GpuTexture* tex = Texture(first.material.texture);
                 glActiveTexture(GL_TEXTURE0);
                 glBindTexture(GL_TEXTURE_2D, tex != nullptr ? tex->id : whiteTexture);
+                // Untextured batches skip the fetch: a software rasterizer pays for every one.
+                UseScene(tex != nullptr ? kSceneTextured : 0);
                 if (sorted) {
                     bool blend = first.material.blend;
                     if (blend)
@@ -542,24 +616,24 @@ void Renderer::Impl::DrawView(const SceneView& view) {
         glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
         glViewport(0, 0, viewport.x, viewport.y);
     }
+    if (target == 0) ClearScreenIfPending();
 
     // 3. Opaque queues, instanced.
-    glm::mat4 viewProj = view.projection * view.view;
-    glm::vec3 cameraPos = CameraPositionFromView(view.view);
-    glUseProgram(scene.id);
-    glUniformMatrix4fv(scene.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniformMatrix4fv(scene.Uniform("uLightViewProj"), 1, GL_FALSE, glm::value_ptr(lightViewProj));
-    glUniform3fv(scene.Uniform("uLightDir"), 1,
-                 glm::value_ptr(glm::normalize(view.light.direction)));
-    glUniform3fv(scene.Uniform("uLightColor"), 1, glm::value_ptr(view.light.color));
-    glUniform3fv(scene.Uniform("uAmbientSky"), 1, glm::value_ptr(view.ambientSky));
-    glUniform3fv(scene.Uniform("uAmbientGround"), 1, glm::value_ptr(view.ambientGround));
-    glUniform3fv(scene.Uniform("uFogColor"), 1, glm::value_ptr(view.fog.color));
-    glUniform2f(scene.Uniform("uFogRange"), view.fog.start, view.fog.end);
-    glUniform3fv(scene.Uniform("uCameraPos"), 1, glm::value_ptr(cameraPos));
-    glUniform1f(scene.Uniform("uShadowStrength"),
-                shadows ? std::clamp(view.shadow.strength, 0.0f, 1.0f) : 0.0f);
-    glUniform1f(scene.Uniform("uShadowTexel"), 1.0f / float(desc.shadowMapSize));
+    SceneUniforms& u = sceneUniforms;
+    u.viewProj = view.projection * view.view;
+    u.lightViewProj = lightViewProj;
+    u.lightDir = glm::normalize(view.light.direction);
+    u.lightColor = view.light.color;
+    u.ambientSky = view.ambientSky;
+    u.ambientGround = view.ambientGround;
+    u.fogColor = view.fog.color;
+    u.fogRange = {view.fog.start, view.fog.end};
+    u.cameraPos = CameraPositionFromView(view.view);
+    u.shadowStrength = shadows ? std::clamp(view.shadow.strength, 0.0f, 1.0f) : 0.0f;
+    u.shadowTexel = 1.0f / float(desc.shadowMapSize);
+    u.features = (shadows ? kSceneShadows : 0) | (view.fog.end > view.fog.start ? kSceneFog : 0);
+    boundScene = -1;
+    UseScene(0);
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, shadowTexture);
     glEnable(GL_DEPTH_TEST);
@@ -576,7 +650,8 @@ void Renderer::Impl::DrawView(const SceneView& view) {
     DrawBlobShadows(view);
 
     // 5. Sorted queues, back to front.
-    glUseProgram(scene.id);
+    boundScene = -1;  // the blob shadows used the overlay program
+    UseScene(0);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     DrawInstanced(plan.sorted, view, true, false);
 

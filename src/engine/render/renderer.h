@@ -122,6 +122,7 @@ struct RendererDesc {
     std::string boldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";  ///< path
     float fontBaseSize = 48.0f;  ///< atlas bake size
     int shadowMapSize = 2048;    ///< shadow map side in texels
+    int softwareShadowMapSize = 1024;  ///< the side used instead on a CPU rasterizer
 };
 
 /// The renderer.
@@ -153,7 +154,8 @@ public:
     /// or after; the screen viewport is restored afterwards.
     void DrawSceneToTarget(RenderTargetHandle target, const SceneView& view, glm::vec4 clearColor);
 
-    /// Starts a frame on the window: viewport in drawable pixels, cleared to the sky colour.
+    /// Starts a frame on the window: viewport in drawable pixels, cleared to the sky colour
+    /// before the first thing drawn on it (DrawScene, DrawCanvas or ReadPixels).
     void BeginFrame(glm::ivec2 viewport, glm::vec4 clearColor);
     /// Draws a camera's view into the current viewport.
     void DrawScene(const SceneView& view);

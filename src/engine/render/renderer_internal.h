@@ -4,6 +4,7 @@
 
 #include <GLES3/gl3.h>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,9 +56,23 @@ struct Program {
     GLint Uniform(const char* name) const { return glGetUniformLocation(id, name); }
 };
 
-// Compiles a vertex and fragment body with the dialect's #version line.
+// Compiles a vertex and fragment body with the dialect's #version line and the given #define
+// lines.
 Result<Program> BuildProgram(bool gles, const char* name, const char* vertexBody,
-                              const char* fragmentBody);
+                             const char* fragmentBody, const std::string& defines = {});
+
+// Feature bits of the scene shader's variants.
+enum SceneFeature : int { kSceneShadows = 1, kSceneFog = 2, kSceneTextured = 4, kSceneVariants = 8 };
+
+// The view-wide values of the scene shader, set on each variant as it is bound.
+struct SceneUniforms {
+    glm::mat4 viewProj{1.0f}, lightViewProj{1.0f};
+    glm::vec3 lightDir{0.0f}, lightColor{0.0f}, ambientSky{0.0f}, ambientGround{0.0f};
+    glm::vec3 fogColor{0.0f}, cameraPos{0.0f};
+    glm::vec2 fogRange{0.0f};
+    float shadowStrength = 0.0f, shadowTexel = 0.0f;
+    int features = 0;  // shadows and fog of this view; texturing is per batch
+};
 
 // Shader bodies (without #version).
 extern const char* const kSceneVertex;
@@ -70,7 +85,10 @@ extern const char* const kOverlayFragment;
 struct Renderer::Impl {
     bool gles = true;
     RendererDesc desc;
-    Program scene, depth, overlay;
+    Program depth, overlay;
+    std::array<Program, kSceneVariants> sceneVariants;  // built on first use; all features at start
+    SceneUniforms sceneUniforms;
+    int boundScene = -1;  // variant whose view uniforms are current
     std::vector<GpuMesh> meshes;
     std::vector<GpuTexture> textures;
     std::vector<GpuTarget> targets;
@@ -81,6 +99,7 @@ struct Renderer::Impl {
     std::optional<Font> regular, bold;
     TextureHandle regularAtlas, boldAtlas, iconAtlas;
     glm::ivec2 viewport{0};
+    std::optional<glm::vec4> pendingClear;  // BeginFrame's clear, not yet applied
     RenderStats stats;
 
     // Scratch buffers kept between frames to avoid reallocating.
@@ -95,6 +114,9 @@ struct Renderer::Impl {
     GLuint CreateTexture2D(glm::ivec2 size, GLenum internalFormat, GLenum format, const void* data,
                            bool linear);
 
+    // Applies BeginFrame's clear to the bound screen framebuffer if it is still pending.
+    void ClearScreenIfPending();
+
     // Scene passes (renderer.cpp).
     void DrawView(const SceneView& view);
     glm::mat4 ShadowMatrix(const SceneView& view) const;
@@ -102,6 +124,9 @@ struct Renderer::Impl {
     void DrawInstanced(const std::vector<uint32_t>& order, const SceneView& view, bool sorted,
                        bool depthOnly);
     void BindInstanceAttributes(size_t firstInstance);
+    // Binds the scene variant for this view's features plus `extra`, uploading the view's
+    // uniforms when it changes.
+    void UseScene(int extra);
 
     // Overlays (overlay_pass.cpp).
     void DrawBlobShadows(const SceneView& view);

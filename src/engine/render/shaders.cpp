@@ -25,7 +25,7 @@ out vec3 vWorldPos;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
-out vec4 vEmission;
+flat out vec4 vEmission;
 out vec4 vLightPos;
 void main() {
     mat4 world = mat4(iWorld0, iWorld1, iWorld2, iWorld3);
@@ -48,7 +48,7 @@ in vec3 vWorldPos;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
-in vec4 vEmission;
+flat in vec4 vEmission;
 in vec4 vLightPos;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
@@ -63,21 +63,27 @@ uniform sampler2D uTexture;
 uniform sampler2DShadow uShadowMap;
 out vec4 fragColor;
 
+// Features are compiled in or out (SHADOWS, FOG, TEXTURED) rather than branched on: a software
+// rasterizer runs both sides of a branch, so a disabled shadow lookup would still cost its taps.
 float SunVisibility(float ndl) {
-    if (uShadowStrength <= 0.0) return 1.0;
-    vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
+    vec3 p = vLightPos.xyz * 0.5 + 0.5;  // the sun's projection is orthographic: w is 1
     if (p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     // Steeper surfaces need more bias against acne.
-    float bias = uShadowTexel * (1.0 + 2.0 * (1.0 - ndl));
-    float lit = 0.0;
-    for (int y = -1; y <= 1; ++y)
-        for (int x = -1; x <= 1; ++x)
-            lit += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel * 1.5, p.z - bias));
-    return mix(1.0, lit / 9.0, uShadowStrength);
+    float z = p.z - uShadowTexel * (1.0 + 2.0 * (1.0 - ndl));
+    // Two filtered taps a texel apart along the diagonal: each compares a 2x2 quad.
+    float t = uShadowTexel * 0.75;
+    float lit = texture(uShadowMap, vec3(p.xy + vec2(-t, -t), z)) +
+                texture(uShadowMap, vec3(p.xy + vec2(t, t), z));
+    return mix(1.0, lit * 0.5, uShadowStrength);
 }
 
 void main() {
-    vec4 albedo = vColor * texture(uTexture, vUv);
+    vec4 albedo = vColor;
+#ifdef TEXTURED
+    albedo *= texture(uTexture, vUv);
+#endif
+    vec3 toEye = uCameraPos - vWorldPos;
+    float eyeDistance = length(toEye);
     vec3 color;
     if (vEmission.w > 0.5) {
         color = albedo.rgb;
@@ -86,15 +92,25 @@ void main() {
         vec3 l = -uLightDir;
         float ndl = max(dot(n, l), 0.0);
         vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-        vec3 v = normalize(uCameraPos - vWorldPos);
-        float specular = pow(max(dot(n, normalize(l + v)), 0.0), 32.0) * 0.12;
-        float sun = ndl * SunVisibility(ndl);
-        color = albedo.rgb * (ambient + uLightColor * sun) + uLightColor * specular * sun;
+        float sun = ndl;
+#ifdef SHADOWS
+        if (ndl > 0.0) sun *= SunVisibility(ndl);
+#endif
+        // Specular power 32 by squaring: a software rasterizer pays dearly for pow().
+        float s = max(dot(n, normalize(l + toEye / max(eyeDistance, 1e-4))), 0.0);
+        s *= s;
+        s *= s;
+        s *= s;
+        s *= s;
+        s *= s;
+        color = albedo.rgb * (ambient + uLightColor * sun) + uLightColor * (0.12 * s * sun);
     }
-    if (uFogRange.y > uFogRange.x) {
-        float f = clamp((distance(vWorldPos, uCameraPos) - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
+#ifdef FOG
+    {
+        float f = clamp((eyeDistance - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
         color = mix(color, uFogColor, f);
     }
+#endif
     fragColor = vec4(color + vEmission.rgb, albedo.a);
 }
 )";
@@ -243,11 +259,11 @@ Result<GLuint> Compile(GLenum type, const std::string& source, const char* name)
 }  // namespace
 
 Result<Program> BuildProgram(bool gles, const char* name, const char* vertexBody,
-                              const char* fragmentBody) {
+                             const char* fragmentBody, const std::string& defines) {
     // Precision lines are legal (and ignored) in desktop GLSL 3.30 as well.
     std::string prelude = std::string(gles ? "#version 300 es\n" : "#version 330 core\n") +
                           "precision highp float;\nprecision highp int;\n"
-                          "precision highp sampler2DShadow;\n";
+                          "precision highp sampler2DShadow;\n" + defines;
     auto vs = Compile(GL_VERTEX_SHADER, prelude + vertexBody, name);
     if (!vs) return Fail(vs.error());
     auto fs = Compile(GL_FRAGMENT_SHADER, prelude + fragmentBody, name);
