@@ -590,3 +590,30 @@ TEST_F(ShippedSounds, LoopingClipsJoinWithoutAJump) {
 
 }  // namespace
 }  // namespace hs
+
+namespace hs {
+namespace {
+
+// A device nobody listens to skips the summing but must move voices exactly as mixing does.
+TEST(AudioMixerSkip, MovesVoicesAsMixingWould) {
+    struct Case {
+        bool loop;
+        size_t frames;
+    };
+    for (Case c : {Case{false, 30}, Case{false, 100}, Case{false, 250}, Case{true, 30}, Case{true, 250}}) {
+        AudioMixer mixed, skipped;
+        ClipRef clip = MakeClip("ramp", 100);
+        VoiceId a = mixed.CreateVoice({.clip = clip, .loop = c.loop});
+        VoiceId b = skipped.CreateVoice({.clip = clip, .loop = c.loop});
+        mixed.Play(a);
+        skipped.Play(b);
+        std::vector<float> out(c.frames);
+        mixed.Mix(out, 1);
+        skipped.Skip(c.frames);
+        EXPECT_EQ(mixed.IsPlaying(a), skipped.IsPlaying(b)) << c.loop << " " << c.frames;
+        EXPECT_DOUBLE_EQ(mixed.Time(a), skipped.Time(b)) << c.loop << " " << c.frames;
+    }
+}
+
+}  // namespace
+}  // namespace hs

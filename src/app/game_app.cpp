@@ -1,5 +1,6 @@
 #include "app/game_app.h"
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -26,6 +27,7 @@
 namespace hs::app {
 
 int RunDesktop(const Options& options) {
+    const auto started = std::chrono::steady_clock::now();
     auto dataDir = PrepareDataDir(options.dataDir);
     if (!dataDir) {
         std::fprintf(stderr, "hopscape: %s\n", dataDir.error().c_str());
@@ -85,6 +87,7 @@ int RunDesktop(const Options& options) {
 
     FrameLimiter limiter(60.0);
     double playTime = 0.0;
+    bool firstFrameLogged = false;
     bool shotTaken = false;
     while (!engine.QuitRequested()) {
         // The game may ask for another rate (the player controller asks for 60).
@@ -118,6 +121,12 @@ int RunDesktop(const Options& options) {
         // The UI works in drawable pixels; the pointer comes in window pixels.
         driver.Frame(dt, win.PixelScale());
         win.SwapBuffers();
+        if (!firstFrameLogged) {
+            firstFrameLogged = true;
+            LogInfo("first frame shown {:.0f} ms after start", std::chrono::duration<double, std::milli>(
+                                                                  std::chrono::steady_clock::now() - started)
+                                                                  .count());
+        }
         if (console) {
             console->AfterFrame();
             for (const std::string& answer : console->TakeAnswers())

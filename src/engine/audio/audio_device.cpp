@@ -31,13 +31,8 @@ void NullAudioDevice::Advance(double seconds) {
     // the small epsilon keeps 1/60 s steps from losing a frame to rounding
     const double whole = std::floor(carryFrames_ + 1e-6);
     carryFrames_ -= whole;
-    constexpr size_t kChunk = 4096;
-    for (auto left = static_cast<size_t>(whole); left > 0;) {
-        const size_t frames = std::min(left, kChunk);
-        discard_.resize(frames * static_cast<size_t>(channels_));
-        mixer_.Mix(discard_, channels_);
-        left -= frames;
-    }
+    // Nobody hears these samples: voices move on without being summed.
+    mixer_.Skip(static_cast<size_t>(whole));
 }
 
 std::vector<std::string> NullAudioDevice::PlayedClips() const {

@@ -232,6 +232,27 @@ void AudioMixer::MixVoice(Voice& voice, std::span<float> mono) {
     }
 }
 
+void AudioMixer::Skip(size_t frames) {
+    for (Voice& voice : voices_) {
+        if (!voice.alive || !voice.playing) continue;
+        const size_t length = voice.desc.clip ? voice.desc.clip->samples.size() : 0;
+        if (length == 0) {
+            voice.playing = false;
+            continue;
+        }
+        size_t end = voice.position + frames;
+        if (end < length) {
+            voice.position = end;
+        } else if (voice.desc.loop) {
+            voice.position = end % length;
+        } else {
+            voice.position = 0;
+            voice.playing = false;
+        }
+    }
+    mixedFrames_ += static_cast<int64_t>(frames);
+}
+
 void AudioMixer::Mix(std::span<float> out, int channels) {
     assert((channels == 1 || channels == 2) && "the mixer writes mono or stereo");
     assert(out.size() % static_cast<size_t>(channels) == 0 && "out holds whole frames");

@@ -134,6 +134,9 @@ public:
     /// Mixes all playing voices into `out` (interleaved frames of `channels`, 1 or 2), overwriting
     /// it, and advances the voices and the stream time by out.size() / channels frames.
     void Mix(std::span<float> out, int channels);
+    /// Moves every playing voice on by frames as Mix would, without producing samples (a device
+    /// nobody listens to: headless runs).
+    void Skip(size_t frames);
     /// Seconds of audio mixed so far.
     double StreamTime() const { return static_cast<double>(mixedFrames_) / kAudioSampleRate; }
 

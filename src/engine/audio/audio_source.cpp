@@ -8,8 +8,25 @@
 
 namespace hs {
 
-AudioSystem::AudioSystem(Engine& engine, std::unique_ptr<AudioDevice> device, std::shared_future<SoundLibrary> library)
-    : engine_(engine), device_(std::move(device)), library_(std::move(library)) {}
+AudioSystem::AudioSystem(Engine& engine, std::unique_ptr<AudioDevice> device, std::function<SoundLibrary()> build,
+                         bool background)
+    : engine_(engine),
+      device_(std::move(device)),
+      build_(std::move(build)),
+      library_(build_.get_future().share()),
+      background_(background) {}
+
+void AudioSystem::StartBuilding() const {
+    if (started_) return;
+    started_ = true;
+    if (background_) worker_ = std::thread(std::move(build_));
+    else build_();
+}
+
+const SoundLibrary& AudioSystem::Library() const {
+    StartBuilding();
+    return library_.get();
+}
 
 namespace {
 
@@ -32,17 +49,20 @@ SoundLibrary BuildLibrary(const AudioDesc& desc) {
 
 }  // namespace
 
-AudioSystem::~AudioSystem() { engine_.RemoveSystem(this); }
+AudioSystem::~AudioSystem() {
+    engine_.RemoveSystem(this);
+    if (worker_.joinable()) worker_.join();
+}
 
 void AudioSystem::Render() {
+    // Synthesis would compete with the first frame for the cores: it starts once that is drawn.
+    if (background_ && !started_) StartBuilding();
     if (auto* null = NullDevice()) null->Advance(engine_.GetClock().UnscaledDeltaTime());
 }
 
 AudioSystem& InstallAudio(Engine& engine, const AudioDesc& desc) {
     // Synthesizing every clip takes a few hundred milliseconds: do it beside the loading screen.
-    std::shared_future<SoundLibrary> library =
-        desc.synthesize ? std::async(std::launch::async, BuildLibrary, desc).share()
-                        : std::async(std::launch::deferred, BuildLibrary, desc).share();
+    std::function<SoundLibrary()> build = [desc] { return BuildLibrary(desc); };
     std::unique_ptr<AudioDevice> device;
     if (desc.useSdlDevice) {
         auto sdl = SdlAudioDevice::Open({});
@@ -50,7 +70,7 @@ AudioSystem& InstallAudio(Engine& engine, const AudioDesc& desc) {
         else LogWarn("no sound device ({}); playing silently", sdl.error());
     }
     if (!device) device = std::make_unique<NullAudioDevice>();
-    auto& system = engine.SetService(std::make_unique<AudioSystem>(engine, std::move(device), std::move(library)));
+    auto& system = engine.SetService(std::make_unique<AudioSystem>(engine, std::move(device), std::move(build), desc.synthesize));
     engine.AddSystem(&system, 90);
     if (auto* assets = engine.GetService<Assets>()) {
         AudioSystem* s = &system;

@@ -1,7 +1,9 @@
 #pragma once
 // Audio as components: an AudioSource plays clips on one mixer voice; the AudioSystem owns the
 // device (SDL, or the recording null device headless) and the clip library.
+#include <functional>
 #include <future>
+#include <thread>
 #include <memory>
 #include <string>
 
@@ -16,21 +18,28 @@ namespace hs {
 /// The device and clips of one engine (a service and a system).
 class AudioSystem final : public EngineSystem {
 public:
-    /// library: the clips, possibly still being synthesized on a worker thread.
-    AudioSystem(Engine& engine, std::unique_ptr<AudioDevice> device, std::shared_future<SoundLibrary> library);
+    /// build makes the clips; with background it runs on a worker thread started after the first
+    /// frame (so the loading screen comes up first), else when the clips are first needed.
+    AudioSystem(Engine& engine, std::unique_ptr<AudioDevice> device, std::function<SoundLibrary()> build,
+                bool background);
     ~AudioSystem() override;
     AudioDevice& Device() { return *device_; }
     /// The recording device when running headless, else nullptr.
     NullAudioDevice* NullDevice() { return dynamic_cast<NullAudioDevice*>(device_.get()); }
-    /// The clips; waits the first time if they are still being built.
-    const SoundLibrary& Library() const { return library_.get(); }
+    /// The clips; builds them, or waits for the worker, the first time.
+    const SoundLibrary& Library() const;
     /// Keeps a headless device's voices in step with game frames.
     void Render() override;
 
 private:
     Engine& engine_;
     std::unique_ptr<AudioDevice> device_;
+    void StartBuilding() const;
+    mutable std::packaged_task<SoundLibrary()> build_;
     std::shared_future<SoundLibrary> library_;
+    mutable std::thread worker_;
+    mutable bool started_ = false;
+    bool background_ = false;
 };
 
 /// How InstallAudio picks its output.

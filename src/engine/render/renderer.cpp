@@ -5,6 +5,7 @@
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <future>
 #include <numeric>
 
 #include "engine/render/log_once_internal.h"
@@ -156,6 +157,10 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDesc& desc) {
     auto impl = std::make_unique<Impl>();
     impl->desc = desc;
     impl->gles = std::strncmp(version, "OpenGL ES", 9) == 0;
+    // Baking the glyph atlases is the slowest part of start-up and needs no GL: it runs on
+    // worker threads while the shaders compile here.
+    auto regularBake = std::async(std::launch::async, Font::Load, desc.regularFont, desc.fontBaseSize);
+    auto boldBake = std::async(std::launch::async, Font::Load, desc.boldFont, desc.fontBaseSize);
 
     struct Source {
         Program* out;
@@ -229,8 +234,8 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDesc& desc) {
     if (!shadowOk) return Fail("renderer: shadow map framebuffer is incomplete");
 
     // Fonts are outside data: a missing file costs the text, not the game.
-    auto loadFont = [&](const std::string& path, std::optional<Font>& out, TextureHandle& tex) {
-        auto font = Font::Load(path, desc.fontBaseSize);
+    auto loadFont = [&](std::future<Result<Font>>& bake, std::optional<Font>& out, TextureHandle& tex) {
+        auto font = bake.get();
         if (!font) {
             detail::LogOnce(font.error() + "; text in this face is skipped");
             return;
@@ -240,8 +245,8 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDesc& desc) {
             impl->CreateTexture2D(out->AtlasSize(), GL_R8, GL_RED, out->AtlasPixels().data(), true);
         tex = impl->AddTexture(id, out->AtlasSize(), false);
     };
-    loadFont(desc.regularFont, impl->regular, impl->regularAtlas);
-    loadFont(desc.boldFont, impl->bold, impl->boldAtlas);
+    loadFont(regularBake, impl->regular, impl->regularAtlas);
+    loadFont(boldBake, impl->bold, impl->boldAtlas);
     IconAtlas icons = BuildIconAtlas(64);
     impl->iconAtlas = impl->AddTexture(
         impl->CreateTexture2D({icons.size, icons.size}, GL_R8, GL_RED, icons.pixels.data(), true),
