@@ -160,6 +160,13 @@ public:
     }
     /// Adds a per-frame system; lower order runs first in each phase.
     void AddSystem(EngineSystem* system, int order);
+    /// Called with every watched object whose transform changed (Object::WatchTransform).
+    void AddTransformListener(std::function<void(Object&)> listener) {
+        transformListeners_.push_back(std::move(listener));
+    }
+    void NotifyTransformChanged(Object& object) {
+        for (auto& l : transformListeners_) l(object);
+    }
     void RemoveSystem(EngineSystem* system);
 
     Random& GetRandom() { return random_; }
@@ -197,6 +204,7 @@ private:
     std::vector<Ref<Object>> pendingDestroyObjects_;
     std::vector<Ref<Component>> pendingDestroyComponents_;
     std::vector<std::pair<int, EngineSystem*>> systems_;
+    std::vector<std::function<void(Object&)>> transformListeners_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
     std::vector<std::type_index> serviceOrder_;  // destroyed in reverse
     std::unique_ptr<SceneLoader> loader_;

@@ -166,6 +166,7 @@ void Object::FinishConstruction() {
 void Object::MarkTransformDirty() {
     worldDirty_ = true;
     ++transformVersion_;
+    if (transformWatchers_ > 0) GetEngine().NotifyTransformChanged(*this);
     for (auto& c : children_) c->MarkTransformDirty();
 }
 

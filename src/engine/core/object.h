@@ -90,6 +90,9 @@ public:
     void Translate(glm::vec3 delta) { SetPosition(Position() + delta); }
     /// Increases whenever the world transform of this object may have changed.
     uint64_t TransformVersion() const { return transformVersion_; }
+    /// Asks the engine to report this object's transform changes to its transform listeners
+    /// (physics keeps only moved colliders in step this way); calls nest.
+    void WatchTransform(bool watch) { transformWatchers_ += watch ? 1 : -1; }
 
     // --- components ------------------------------------------------------------------------
     /// Adds a component; it wakes at once when the object is active.
@@ -168,6 +171,7 @@ private:
     mutable glm::mat4 world_{1.0f};
     mutable bool worldDirty_ = true;
     uint64_t transformVersion_ = 1;
+    int transformWatchers_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool constructed_ = false;  // fields loaded; lifecycle may run

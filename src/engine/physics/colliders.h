@@ -49,6 +49,7 @@ private:
     void CreateBody();
     PhysicsSystem* system_ = nullptr;
     size_t trackIndex_ = SIZE_MAX;
+    bool queued_ = false;  // waiting in the physics system's list of moved colliders
     BodyId body_;
     uint64_t userData_ = 0;
     uint64_t syncedVersion_ = 0;

@@ -8,7 +8,20 @@
 
 namespace hs {
 
-PhysicsSystem::PhysicsSystem(Engine& engine) : engine_(engine) { world_.SetGravity({0, -9.81f, 0}); }
+PhysicsSystem::PhysicsSystem(Engine& engine) : engine_(engine) {
+    world_.SetGravity({0, -9.81f, 0});
+    // Only colliders whose objects moved are placed again before a step: maps are mostly still.
+    engine.AddTransformListener([this](Object& o) { ObjectMoved(o); });
+}
+
+void PhysicsSystem::ObjectMoved(Object& o) {
+    for (size_t i = 0; i < o.ComponentCount(); ++i) {
+        auto* c = dynamic_cast<Collider*>(o.ComponentAt(i));
+        if (!c || c->queued_ || c->trackIndex_ == SIZE_MAX) continue;
+        c->queued_ = true;
+        moved_.emplace_back(c);
+    }
+}
 
 PhysicsSystem::~PhysicsSystem() { engine_.RemoveSystem(this); }
 
@@ -48,6 +61,8 @@ void PhysicsSystem::Track(Collider* c) {
     if (c->trackIndex_ != SIZE_MAX) return;
     c->trackIndex_ = tracked_.size();
     tracked_.push_back(c);
+    if (c->IsDynamic()) dynamics_.push_back(c);
+    c->GetObject().WatchTransform(true);
 }
 
 void PhysicsSystem::TrackCharacter(CharacterController* c, bool track) {
@@ -58,6 +73,8 @@ void PhysicsSystem::TrackCharacter(CharacterController* c, bool track) {
 
 void PhysicsSystem::Untrack(Collider* c) {
     if (c->trackIndex_ == SIZE_MAX) return;
+    c->GetObject().WatchTransform(false);
+    std::erase(dynamics_, c);
     size_t i = c->trackIndex_;
     tracked_[i] = tracked_.back();
     tracked_[i]->trackIndex_ = i;
@@ -84,13 +101,17 @@ void PhysicsSystem::FixedStep(float dt) {
 }
 
 void PhysicsSystem::SyncColliders() {
-    for (Collider* c : tracked_) {
-        if (!c->GetObject().ActiveInHierarchy()) continue;
+    // Tags are read when an event is delivered; transforms and layers follow moved objects.
+    std::vector<Ref<Collider>> moved = std::move(moved_);
+    moved_.clear();
+    for (Ref<Collider>& ref : moved) {
+        Collider* c = ref.Get();
+        if (!c) continue;
+        c->queued_ = false;
+        if (!c->GetObject().ActiveInHierarchy()) continue;  // OnEnable places it again
         bool kinematic = !c->IsDynamic() || world_.IsKinematic(c->Body());
         if (kinematic && c->SyncedVersion() != c->GetObject().TransformVersion()) c->SyncFromObject();
-        // Tags and layers may change at run time (a door made passable loses its tag).
         Slot& slot = slots_[c->userData_ - 1];
-        slot.tag = c->GetObject().tag;
         if (slot.layer != c->GetObject().layer) {
             slot.layer = c->GetObject().layer;
             world_.SetLayer(c->Body(), uint32_t(slot.layer));
@@ -99,7 +120,7 @@ void PhysicsSystem::SyncColliders() {
 }
 
 void PhysicsSystem::WriteBackDynamics() {
-    for (Collider* c : tracked_) {
+    for (Collider* c : dynamics_) {
         if (!c->IsDynamic() || world_.IsKinematic(c->Body()) || !c->GetObject().ActiveInHierarchy()) continue;
         BodyTransform t = world_.GetTransform(c->Body());
         Object& o = c->GetObject();

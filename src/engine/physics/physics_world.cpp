@@ -650,9 +650,28 @@ private:
 
 void PhysicsWorld::Impl::CollectTriggerEvents() {
     std::map<PairKey, Overlap> now;
+    // A static trigger only reports characters and non-static bodies, and maps hold many static
+    // triggers but few movers: a static trigger whose box touches no mover's box is skipped
+    // before the costlier contact test.
+    std::vector<std::pair<btVector3, btVector3>> movers;
+    auto addMover = [&](const btCollisionObject* o) {
+        if (const btBroadphaseProxy* p = o->getBroadphaseHandle()) movers.emplace_back(p->m_aabbMin, p->m_aabbMax);
+    };
+    for (const CharacterRecord& c : characters)
+        if (c.alive && c.inWorld && c.object) addMover(c.object.get());
+    for (const BodyRecord& b : bodies)
+        if (b.alive && b.inWorld && b.motion != MotionType::Static && b.body) addMover(b.body.get());
+    auto touchesMover = [&](const btCollisionObject* o) {
+        const btBroadphaseProxy* p = o->getBroadphaseHandle();
+        if (!p) return true;
+        for (const auto& [lo, hi] : movers)
+            if (TestAabbAgainstAabb2(p->m_aabbMin, p->m_aabbMax, lo, hi)) return true;
+        return false;
+    };
     for (uint32_t slot : triggerBodies) {
         BodyRecord& record = bodies[slot];
         if (!record.inWorld) continue;
+        if (IsStaticBody(record.body.get()) && !touchesMover(record.body.get())) continue;
         TriggerContactCallback callback(*this, record.body.get());
         world.contactTest(record.body.get(), callback);
         if (callback.found.empty()) continue;
