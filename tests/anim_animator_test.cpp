@@ -15,6 +15,7 @@
 #include "engine/content/template.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "support/temp_dir.h"
 
 namespace hs {
 namespace {
@@ -58,17 +59,13 @@ public:
 
 // A temporary content folder with the real sample door copied in; logs are captured.
 struct AnimatorFixture : ::testing::Test {
-    fs::path root;
+    test::TempDir dir;  // unique per run, so parallel runs never share or delete each other's files
+    fs::path root = dir / "content";
     std::vector<std::string> logs;
     LogSink previous;
     std::unique_ptr<Engine> engine;
 
     void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("hs_anim_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name()) /
-               "content";
-        fs::remove_all(root.parent_path());
         fs::create_directories(root / "animations");
         fs::copy_file(fs::path(HOPSCAPE_SOURCE_DIR) / "content/animations/sample_door.json",
                       root / "animations/sample_door.json");
@@ -80,7 +77,6 @@ struct AnimatorFixture : ::testing::Test {
     void TearDown() override {
         engine.reset();
         SetLogSink(previous);
-        fs::remove_all(root.parent_path());
     }
     void WriteFile(const std::string& relative, const std::string& text) {
         fs::create_directories((root / relative).parent_path());

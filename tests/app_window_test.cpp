@@ -1,13 +1,13 @@
 // The real desktop build under a virtual X server, on a content folder of its own: the frame it
 // writes with --shot shows the lit box, the sky, the 3D label and the UI panel where they belong.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
 #include "engine/render/image.h"
 #include "support/child_process.h"
+#include "support/temp_dir.h"
 
 namespace hs::test {
 namespace {
@@ -24,8 +24,8 @@ TEST(AppWindow, ShotOfTheFixtureContentShowsBoxSkyLabelAndPanel) {
     VirtualDisplay display;
     ASSERT_TRUE(display.Start(xvfb)) << "Xvfb did not report a display";
 
-    fs::path dir = fs::temp_directory_path() / ("hopscape_window_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    TempDir tmp;
+    const fs::path& dir = tmp.Path();
     fs::path shot = dir / "shot.png";
     std::string out;
     int code = RunProgram(
@@ -39,7 +39,6 @@ TEST(AppWindow, ShotOfTheFixtureContentShowsBoxSkyLabelAndPanel) {
         out);
     ASSERT_EQ(code, 0) << out;
     auto loaded = ReadPng(shot.string());
-    fs::remove_all(dir);
     ASSERT_TRUE(loaded) << loaded.error();
     const PixelImage& img = loaded.value();
     ASSERT_EQ(img.width, 1280);

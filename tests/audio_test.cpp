@@ -17,6 +17,7 @@
 #include "engine/audio/sdl_audio_device.h"
 #include "engine/audio/sound_library.h"
 #include "engine/audio/synthesizer.h"
+#include "support/temp_dir.h"
 
 namespace hs {
 namespace {
@@ -490,12 +491,8 @@ TEST(Synthesizer, BadRecipesNameTheFileThePathAndTheExpectation) {
 
 class SoundFolder : public ::testing::Test {
 protected:
-    std::filesystem::path folder =
-        std::filesystem::temp_directory_path() /
-        ("hs_sounds_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    void SetUp() override { std::filesystem::create_directories(folder); }
-    void TearDown() override { std::filesystem::remove_all(folder); }
+    test::TempDir dir;  // unique per run, so parallel runs never share each other's files
+    std::filesystem::path folder = dir.Path();
     void Write(const std::string& file, const std::string& text) {
         std::ofstream(folder / file) << text;
     }

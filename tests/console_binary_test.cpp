@@ -1,7 +1,6 @@
 // The hopscape program itself with --headless: a script file, then standard input, against the
 // shipped content; answers are JSON lines, and with --data-dir the progress outlives the run.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 #include <sstream>
 
 #include "support/child_process.h"
+#include "support/temp_dir.h"
 
 namespace hs::test {
 namespace {
@@ -28,8 +28,8 @@ std::vector<json> Answers(const std::string& out) {
 }
 
 TEST(ConsoleBinary, ScriptAndStandardInputAnswerJsonLinesAndTheDataDirKeepsProgress) {
-    fs::path dir = fs::temp_directory_path() / ("hopscape_console_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    TempDir tmp;
+    const fs::path& dir = tmp.Path();
     fs::path script = dir / "first.txt";
     std::ofstream(script) << "# past the loading screen into the game scene\n"
                              "wait 3.5\n"
@@ -43,7 +43,7 @@ TEST(ConsoleBinary, ScriptAndStandardInputAnswerJsonLinesAndTheDataDirKeepsProgr
     std::string out;
     ASSERT_EQ(RunProgram({HOPSCAPE_BINARY, "--headless", "--data-dir", dir.string(), "--script",
                           script.string()},
-                         {{"ASAN_OPTIONS", "detect_leaks=0"}}, out),
+                         {}, out),
               0)
         << out;
     std::vector<json> a = Answers(out);
@@ -62,12 +62,11 @@ TEST(ConsoleBinary, ScriptAndStandardInputAnswerJsonLinesAndTheDataDirKeepsProgr
     fs::path input = dir / "second.txt";
     std::ofstream(input) << "wait 3.5\nstore get CoinPlayer\nget InfoPlayer.CoinPlayer\n";
     out.clear();
-    ASSERT_EQ(RunProgram({HOPSCAPE_BINARY, "--headless", "--data-dir", dir.string()},
-                         {{"ASAN_OPTIONS", "detect_leaks=0"}}, out, input.string()),
+    ASSERT_EQ(RunProgram({HOPSCAPE_BINARY, "--headless", "--data-dir", dir.string()}, {}, out,
+                         input.string()),
               0)
         << out;
     a = Answers(out);
-    fs::remove_all(dir);
     ASSERT_EQ(a.size(), 3u) << out;
     EXPECT_EQ(a[1]["value"], 25);
     EXPECT_EQ(a[2]["value"], 25);

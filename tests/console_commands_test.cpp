@@ -236,6 +236,10 @@ TEST_F(ConsoleTest, JoystickHoldsASecondTouchAndLetsGo) {
     ValueOf("joystick 0 0");
     EXPECT_FALSE(stick->IsHeld());
     EXPECT_EQ(stick->Axes(), glm::vec2(0.0f));
+    // A new full deflection points at the area's edge; the press lands on the centre first.
+    json forward = ValueOf("joystick 0 1");
+    EXPECT_NEAR(forward["axes"][1].get<double>(), 1.0, 1e-3);
+    ValueOf("joystick 0 0");
     area->SetActive(false);
     EXPECT_NE(ErrorOf("joystick 1 0").find("no on-screen joystick"), std::string::npos);
 }

@@ -7,6 +7,7 @@
 #include "engine/anim/animator.h"
 #include "engine/anim/animator_controller.h"
 #include "engine/content/assets.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/graphics.h"
 #include "game/flow/info_player.h"
 #include "game/flow/ui_manager.h"
@@ -109,6 +110,14 @@ TEST_F(HudTest, CountersFollowTheStageBoxesAndTheCompletingBoxWinsTheStage) {
         EXPECT_EQ(BriefingIconShown(t), t == 0 || t == 3) << "briefing icon " << t;
     }
     EXPECT_EQ(gm->wallLevelNow.Get(), walls[0]);
+    // The shown counters and briefing icons sit side by side, centred, at the authored pitch.
+    auto x = [](Object* row, int i) {
+        return row->Child(i)->GetComponent<RectTransform>()->anchoredPosition.x;
+    };
+    EXPECT_FLOAT_EQ(x(hud->parentMission.Get(), 0), -80);
+    EXPECT_FLOAT_EQ(x(hud->parentMission.Get(), 3), 80);
+    EXPECT_FLOAT_EQ(x(hud->parentMissionTutorial.Get(), 0), -70);
+    EXPECT_FLOAT_EQ(x(hud->parentMissionTutorial.Get(), 3), 70);
 
     hud->UpdateMission(0);
     EXPECT_EQ(Counter(hud->txtMissionA), "1/2");
@@ -127,6 +136,7 @@ TEST_F(HudTest, CountersFollowTheStageBoxesAndTheCompletingBoxWinsTheStage) {
     // Types outside A to E are neither needed nor counted.
     gm->listIdMission = {4, 9};
     hud->LoadUiMission();
+    EXPECT_FLOAT_EQ(x(hud->parentMission.Get(), 4), 0) << "a lone counter is centred";
     hud->UpdateMission(9);
     EXPECT_EQ(Counter(hud->txtMissionE), "0/1");
     EXPECT_FALSE(hud->CheckMission());

@@ -19,6 +19,7 @@
 
 #include "engine/render/image.h"
 #include "support/child_process.h"
+#include "support/temp_dir.h"
 
 extern char** environ;
 
@@ -58,8 +59,8 @@ TEST_P(RenderWindow, FixtureFrameShowsSceneLabelShadowAndUi) {
     ASSERT_TRUE(display.Start(xvfb)) << "Xvfb did not report a display";
 
     std::string probe = (fs::path(HOPSCAPE_BINARY).parent_path() / "render_probe").string();
-    fs::path shot = fs::temp_directory_path() /
-                    ("hopscape_probe_" + GetParam() + "_" + std::to_string(::getpid()) + ".png");
+    test::TempDir tmp;
+    const fs::path shot = tmp / "probe.png";
     std::string report;
     // GL drivers and D-Bus keep allocations for the life of the process; under the sanitizer
     // build they would read as leaks of the probe, which our own tests cover in-process.
@@ -76,7 +77,6 @@ TEST_P(RenderWindow, FixtureFrameShowsSceneLabelShadowAndUi) {
     auto loaded = ReadPng(shot.string());
     ASSERT_TRUE(loaded) << loaded.error();
     const PixelImage& img = loaded.value();
-    fs::remove(shot);
     ASSERT_EQ(img.width, 1280);
     ASSERT_EQ(img.height, 720);
     for (const char* key : {"sky", "box", "label", "shadow", "lit", "panel", "preview"})

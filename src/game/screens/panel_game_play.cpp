@@ -8,6 +8,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/store/key_value_store.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/graphics.h"
 #include "game/flow/constance_key_word.h"
 #include "game/flow/game_manager.h"
@@ -67,8 +68,23 @@ void PanelGamePlay::LoadUiMission() {
             icons->Child(i)->SetActive(present);
             if (briefing && i < briefing->ChildCount()) briefing->Child(i)->SetActive(present);
         }
+        CentreShown(icons, missionPitch);
+        CentreShown(briefing, tutorialPitch);
     }
     DrawMissions();
+}
+
+void PanelGamePlay::CentreShown(Object* row, float& pitch) {
+    if (!row || row->ChildCount() < 2) return;
+    auto rect = [row](size_t i) { return row->Child(i)->GetComponent<RectTransform>(); };
+    if (pitch == 0 && rect(0) && rect(1))  // read once, before the first rearrangement
+        pitch = rect(1)->anchoredPosition.x - rect(0)->anchoredPosition.x;
+    std::vector<RectTransform*> shown;
+    for (size_t i = 0; i < row->ChildCount(); ++i)
+        if (row->Child(i)->ActiveSelf() && rect(i)) shown.push_back(rect(i));
+    const float first = -0.5f * pitch * static_cast<float>(shown.size() > 0 ? shown.size() - 1 : 0);
+    for (size_t k = 0; k < shown.size(); ++k)
+        shown[k]->anchoredPosition.x = first + pitch * static_cast<float>(k);
 }
 
 void PanelGamePlay::UpdateMission(int _idBox) {

@@ -73,6 +73,8 @@ private:
     // The needed and collected counts of a mission type 0..4.
     int& Needed(int type);
     int& Finished(int type);
+    // Sets the row's shown children side by side, centred, at the row's authored pitch.
+    static void CentreShown(Object* row, float& pitch);
 
     int missionA = 0;
     int missionB = 0;
@@ -85,6 +87,8 @@ private:
     int finishD = 0;
     int finishE = 0;
     int saveCheckPointTutorial = -1;
+    float missionPitch = 0;   // authored distance between neighbouring HUD counters
+    float tutorialPitch = 0;  // and between neighbouring briefing icons
 };
 
 }  // namespace hs::game
