@@ -423,6 +423,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     RendererDesc rendererDesc;
+    // The pixel test checks the shadow map even on software GL; timings use the game's defaults.
+    rendererDesc.softwareShadows = args.benchBoxes == 0 && !args.timeFixture;
     if (args.shadowSize > 0)
         rendererDesc.shadowMapSize = rendererDesc.softwareShadowMapSize = args.shadowSize;
     auto renderer = Renderer::Create(rendererDesc);

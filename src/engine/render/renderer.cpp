@@ -212,6 +212,7 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDesc& desc) {
                     name.find("softpipe") != std::string::npos;
     int shadowSize = std::clamp(software ? desc.softwareShadowMapSize : desc.shadowMapSize, 256, 8192);
     impl->desc.shadowMapSize = shadowSize;
+    impl->shadowsAllowed = !software || desc.softwareShadows;
     glGenTextures(1, &impl->shadowTexture);
     glBindTexture(GL_TEXTURE_2D, impl->shadowTexture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0,
@@ -615,7 +616,7 @@ void Renderer::Impl::DrawView(const SceneView& view) {
     GLint target = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
     glm::mat4 lightViewProj = ShadowMatrix(view);
-    bool shadows = view.shadow.enabled && view.shadow.strength > 0.0f;
+    bool shadows = shadowsAllowed && view.shadow.enabled && view.shadow.strength > 0.0f;
     if (shadows) {
         DrawShadowMap(view, lightViewProj);
         glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));

@@ -123,6 +123,9 @@ struct RendererDesc {
     float fontBaseSize = 48.0f;  ///< atlas bake size
     int shadowMapSize = 2048;    ///< shadow map side in texels
     int softwareShadowMapSize = 1024;  ///< the side used instead on a CPU rasterizer
+    /// Shadow maps on a CPU rasterizer cost a third of the frame there; without them the game's
+    /// blob shadows still show where a jump lands.
+    bool softwareShadows = false;
 };
 
 /// The renderer.

@@ -85,6 +85,7 @@ extern const char* const kOverlayFragment;
 struct Renderer::Impl {
     bool gles = true;
     RendererDesc desc;
+    bool shadowsAllowed = true;  // false on a CPU rasterizer unless asked for
     Program depth, overlay;
     std::array<Program, kSceneVariants> sceneVariants;  // built on first use; all features at start
     SceneUniforms sceneUniforms;
