@@ -1,5 +1,7 @@
 #include "engine/platform/window.h"
 
+#include <cstdlib>
+
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -131,11 +133,17 @@ Result<std::unique_ptr<Window>> Window::Create(const WindowDesc& desc) {
                    (desc.highDpi ? SDL_WINDOW_ALLOW_HIGHDPI : 0) |
                    (desc.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) |
                    (desc.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    // Mesa told to rasterize on the CPU will refuse multisampling below anyway: skip the
+    // multisampled attempt instead of building a context only to throw it away.
+    const char* forcedSoftware = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+    bool knownSoftware = forcedSoftware != nullptr && std::string(forcedSoftware) != "0" &&
+                         std::string(forcedSoftware) != "";
+    bool tryMsaa = desc.msaaSamples > 0 && (desc.msaaOnSoftwareGl || !knownSoftware);
     std::vector<ContextAttempt> attempts;
     for (GlFlavor flavor : {GlFlavor::Es30, GlFlavor::Desktop33}) {
         if (flavor == GlFlavor::Desktop33 && !desc.allowDesktopGl) continue;
         if (flavor == GlFlavor::Es30 && desc.forceDesktopGl) continue;
-        if (desc.msaaSamples > 0) attempts.push_back({flavor, desc.msaaSamples});
+        if (tryMsaa) attempts.push_back({flavor, desc.msaaSamples});
         attempts.push_back({flavor, 0});
     }
     std::string reasons;

@@ -120,7 +120,7 @@ struct RenderStats {
 struct RendererDesc {
     std::string regularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";    ///< path
     std::string boldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";  ///< path
-    float fontBaseSize = 48.0f;  ///< atlas bake size
+    float fontBaseSize = 36.0f;  ///< atlas bake size
     int shadowMapSize = 2048;    ///< shadow map side in texels
     int softwareShadowMapSize = 1024;  ///< the side used instead on a CPU rasterizer
     /// Shadow maps on a CPU rasterizer cost a third of the frame there; without them the game's
