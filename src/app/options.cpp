@@ -2,7 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include <filesystem>
+#include "game/game_setup.h"
+
 
 namespace hs::app {
 
@@ -27,16 +28,7 @@ void Options::Declare(CLI::App& cli) {
 }
 
 std::string Options::ContentDir() const {
-    if (!contentDir.empty()) return contentDir;
-    // An installed game keeps content next to the binary; a build tree uses the source tree.
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        fs::path beside = exe.parent_path() / "content";
-        if (fs::is_directory(beside)) return beside.string();
-    }
-    return std::string(HOPSCAPE_SOURCE_DIR) + "/content";
+    return contentDir.empty() ? game::DefaultContentDir() : contentDir;
 }
 
 }  // namespace hs::app

@@ -29,7 +29,7 @@ struct Options {
 
     /// Declares the options on a CLI11 app.
     void Declare(CLI::App& cli);
-    /// The content folder to use: --content, else next to the binary's source tree.
+    /// The content folder to use: --content, else the game's default (beside the program or the source tree).
     std::string ContentDir() const;
 };
 
