@@ -10,6 +10,10 @@ namespace hs {
 
 namespace {
 float MaxComponent(glm::vec3 v) { return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)}); }
+// Round shapes along Y keep round: their radius follows the larger horizontal scale.
+float RadialRadius(float radius, glm::vec3 scale) {
+    return std::max(radius * std::max(std::abs(scale.x), std::abs(scale.z)), 0.001f);
+}
 }  // namespace
 
 void Collider::Fields(FieldVisitor& v) {
@@ -115,7 +119,7 @@ void CapsuleCollider::Fields(FieldVisitor& v) {
     v("height", height);
 }
 Shape CapsuleCollider::BuildShape(glm::vec3 scale) const {
-    float r = std::max(radius * std::max(std::abs(scale.x), std::abs(scale.z)), 0.001f);
+    float r = RadialRadius(radius, scale);
     return CapsuleShape{r, std::max(height * std::abs(scale.y), 2 * r)};
 }
 
@@ -125,7 +129,7 @@ void CylinderCollider::Fields(FieldVisitor& v) {
     v("height", height);
 }
 Shape CylinderCollider::BuildShape(glm::vec3 scale) const {
-    float r = std::max(radius * std::max(std::abs(scale.x), std::abs(scale.z)), 0.001f);
+    float r = RadialRadius(radius, scale);
     return CylinderShape{r, std::max(height * std::abs(scale.y), 0.001f)};
 }
 
