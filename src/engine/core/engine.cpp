@@ -227,22 +227,6 @@ void Engine::DontDestroyOnLoad(Object* object) {
     persistent_->AddRoot(std::move(owned), persistent_->RootCount());
 }
 
-Object* Engine::FindWithTag(std::string_view tag) const {
-    struct Walk {
-        static Object* Find(Object& o, std::string_view t) {
-            if (!o.ActiveInHierarchy()) return nullptr;
-            if (o.tag == t) return &o;
-            for (size_t i = 0; i < o.ChildCount(); ++i)
-                if (Object* f = Find(*o.Child(i), t)) return f;
-            return nullptr;
-        }
-    };
-    for (Scene* s : {active_.get(), persistent_.get()})
-        for (size_t i = 0; i < s->RootCount(); ++i)
-            if (Object* f = Walk::Find(*s->Root(i), tag)) return f;
-    return nullptr;
-}
-
 // --- scenes ---------------------------------------------------------------------------------
 
 void Engine::UnloadScene(Scene& scene) {

@@ -140,8 +140,6 @@ public:
                 if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
         return out;
     }
-    /// First active object with a tag, or nullptr.
-    Object* FindWithTag(std::string_view tag) const;
 
     // --- services --------------------------------------------------------------------------
     /// Installs a service, replacing any of the same type; returns it.

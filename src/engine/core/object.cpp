@@ -77,17 +77,6 @@ void Object::SetParent(Object* parent, bool keepWorld) {
     if (constructed_) UpdateActivity(parent ? parent->activeInHierarchy_ : true);
 }
 
-size_t Object::SiblingIndex() const {
-    if (!parent_) {
-        for (size_t i = 0; i < scene_->RootCount(); ++i)
-            if (scene_->Root(i) == this) return i;
-        return 0;
-    }
-    for (size_t i = 0; i < parent_->children_.size(); ++i)
-        if (parent_->children_[i].get() == this) return i;
-    return 0;
-}
-
 Object* Object::Find(std::string_view path) const {
     const Object* current = this;
     while (!path.empty() && current) {

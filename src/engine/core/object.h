@@ -36,8 +36,6 @@ public:
     /// Moves this object under a parent (nullptr: a root of its scene), keeping its world pose
     /// when keepWorld.
     void SetParent(Object* parent, bool keepWorld = true);
-    /// Position of this object among its siblings.
-    size_t SiblingIndex() const;
     /// Finds a descendant by a relative path "A/B/C"; nullptr if absent.
     Object* Find(std::string_view path) const;
     /// Slash-separated names from the scene root.

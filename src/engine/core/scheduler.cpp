@@ -53,12 +53,6 @@ void Scheduler::StopAll(const Component* owner) {
         if (e->owner == owner) e->stopped = true;
 }
 
-size_t Scheduler::RunningCount(const Component* owner) const {
-    return size_t(std::count_if(routines_.begin(), routines_.end(), [&](auto& e) {
-        return e->owner == owner && !e->stopped && !e->state->done;
-    }));
-}
-
 void Scheduler::Invoke(Component* owner, std::string name, double due, float interval,
                        std::function<void()> fn) {
     calls_.push_back({owner, owner->Life(), std::move(name), due, interval, std::move(fn),

@@ -26,8 +26,6 @@ public:
     void Stop(RoutineHandle handle);
     /// Stops every routine of a component.
     void StopAll(const Component* owner);
-    /// Number of routines still running for a component.
-    size_t RunningCount(const Component* owner) const;
 
     /// Schedules fn at time + delay (repeating every interval when interval > 0).
     void Invoke(Component* owner, std::string name, double due, float interval,
