@@ -2,11 +2,15 @@
 // sources play through the recording device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
 #include "engine/physics/character_controller.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/physics_system.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphics.h"
 
 namespace hs {
 namespace {
@@ -105,6 +109,55 @@ TEST_F(PhysicsFixture, RigidbodyFallsAndFreezes) {
     part->SetPosition({0, 5, 0});
     engine.Simulate(1.0f);
     EXPECT_NEAR(part->Position().y, 5.0f, 1e-4);
+}
+
+TEST_F(PhysicsFixture, SpinningAndTurnedStaticTriggersStillReport) {
+    Box("Floor", "Untagged", {0, -0.5f, 0}, {100, 1, 100}, false);
+    // A coin spinning in place keeps its bounds; a bar turned a quarter reaches a new place.
+    Object* coin = engine.CreateUnbuiltObject("Coin", nullptr);
+    coin->tag = "Coin";
+    coin->SetPosition({2, 1, 0});
+    coin->AddComponent<SphereCollider>()->isTrigger = true;
+    engine.FinishConstruction(coin);
+    Object* bar = Box("Bar", "Bar", {0, 1, 6}, {6, 2, 0.5f}, true);
+    Object* ch = Character({0, 0, 0});
+    auto* log = ch->AddComponent<ContactLog>();
+    auto* cc = ch->GetComponent<CharacterController>();
+    auto walk = [&](glm::vec3 step, int frames) {
+        for (int i = 0; i < frames; ++i) {
+            coin->SetEulerAngles({0, float(i) * 7.0f, 0});
+            cc->Move(step + glm::vec3(0, -0.05f, 0));
+            engine.Frame(1 / 60.f);
+        }
+    };
+    walk({0.05f, 0, 0}, 40);  // through the coin at x = 2
+    ASSERT_FALSE(log->events.empty());
+    EXPECT_EQ(log->events.front(), "enter:Coin");
+    // Turned along the z axis, the bar covers x = 0, z = 3..9; unturned it would miss z = 8.
+    bar->SetEulerAngles({0, 90, 0});
+    ch->SetPosition({-3, 0, 8});
+    log->events.clear();
+    walk({0.06f, 0, 0}, 60);
+    EXPECT_NE(std::find(log->events.begin(), log->events.end(), "enter:Bar"), log->events.end());
+}
+
+TEST(ComponentLookupTest, FamiliesFindTheirMembersAndNothingElse) {
+    Engine engine;
+    InstallPhysics(engine);
+    Object* o = engine.CreateObject("Mixed");
+    auto* sphere = o->AddComponent<SphereCollider>();
+    auto* image = o->AddComponent<Image>();
+    auto* text = o->AddComponent<Text>();
+    o->AddComponent<ContactLog>();
+    EXPECT_EQ(o->GetComponent<Collider>(), sphere);
+    EXPECT_EQ(o->GetComponent<SphereCollider>(), sphere);  // derived from a family head
+    EXPECT_EQ(o->GetComponent<BoxCollider>(), nullptr);
+    EXPECT_EQ(o->GetComponent<Graphic>(), image);
+    EXPECT_EQ(o->GetComponent<Text>(), text);
+    EXPECT_EQ(o->GetComponents<Graphic>().size(), 2u);
+    EXPECT_EQ(o->GetComponents<Image>().size(), 1u);
+    EXPECT_EQ(o->GetComponent<Canvas>(), nullptr);
+    EXPECT_NE(o->GetComponent<ContactLog>(), nullptr);  // outside any family
 }
 
 TEST(AudioSourceTest, PlaysThroughTheRecordingDevice) {

@@ -1,5 +1,6 @@
 #include "app/autoplay.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 
@@ -20,6 +21,8 @@
 #include "game/level/map_manager.h"
 #include "game/player/character_manager.h"
 #include "game/player/controler_player.h"
+#include "game/screens/item_select_level.h"
+#include "game/screens/select_level.h"
 
 namespace hs::app {
 
@@ -27,7 +30,10 @@ namespace {
 
 constexpr double kPanelTimeout = 20.0;   // game seconds for a panel or play to come back
 constexpr double kWinGrace = 3.0;        // after the last step, for the win to register
-constexpr double kGameTimeLimit = 3600;  // one game's frames at most (game seconds)
+constexpr double kGameTimeLimit = 3600;  // one round's frames at most (game seconds)
+// Panels are looked for every few frames, as a player reacts, not every frame: a search walks
+// every canvas.
+constexpr int kPollFrames = 6;
 
 }  // namespace
 
@@ -40,8 +46,8 @@ std::string StageOutcome::Line() const {
     return head + std::string(tail);
 }
 
-AutoplayDriver::AutoplayDriver(Engine& engine, FrameDriver& driver, int onlyMap)
-    : engine_(engine), driver_(driver), onlyMap_(onlyMap) {
+AutoplayDriver::AutoplayDriver(Engine& engine, FrameDriver& driver, int onlyMap, int rounds)
+    : engine_(engine), driver_(driver), onlyMap_(onlyMap), roundsLeft_(std::max(rounds, 1) - 1) {
     Enter(Phase::Home);
 }
 
@@ -77,6 +83,27 @@ bool AutoplayDriver::EndOfGameShown() const {
     return end && end->ActiveInHierarchy();
 }
 
+void AutoplayDriver::ContentDone() {
+    if (roundsLeft_ <= 0) return Enter(Phase::Finished);
+    --roundsLeft_;
+    Enter(Phase::Replay);
+}
+
+std::string AutoplayDriver::FirstStageButton() const {
+    auto* select = game::SelectLevel::instance.Get();
+    if (!select) return {};
+    int first = onlyMap_ >= 0 ? onlyMap_ : 0;
+    // Every button, locked or not, is a control, in stage order (the content's stages fit on
+    // the first page).
+    const auto& items = select->Items();
+    for (size_t k = 0; k < items.size(); ++k) {
+        const game::ItemSelectLevel* i = items[k].Get();
+        if (i && i->IsUnLock() && i->idMap == first && i->idCheckPoint == 0)
+            return "ItemSelectLevel.EventSelectLevel#" + std::to_string(k);
+    }
+    return {};
+}
+
 void AutoplayDriver::StartStage() {
     game::GameManager* gm = game::GameManager::instance.Get();
     map_ = gm->indexMapNow;
@@ -102,6 +129,7 @@ void AutoplayDriver::BeforeFrame() {
         return;
     }
     if (phase_ == Phase::Finished) return;
+    bool poll = ++frame_ % kPollFrames == 0;
     game::GameManager* gm = game::GameManager::instance.Get();
     double inPhase = engine_.Time() - phaseStart_;
     auto stuck = [&](const std::string& why) {
@@ -113,17 +141,16 @@ void AutoplayDriver::BeforeFrame() {
     };
     // Between stages the game shows interstitials; close each once its close button shows, as a
     // player would.
-    if ((phase_ == Phase::Home || phase_ == Phase::WaitPlay || phase_ == Phase::WinPanel) &&
-        TapControl("HouseAdScreen.Close"))
-        return;
+    bool panels = phase_ != Phase::Follow && phase_ != Phase::RouteDone;
+    if (panels && poll && TapControl("HouseAdScreen.Close")) return;
     switch (phase_) {
         case Phase::Home:
+            if (!poll) return;
             if (TapControl("PanelHome.TapToPlay")) return Enter(Phase::WaitPlay);
             if (inPhase > kPanelTimeout) stuck("the home panel's play button never showed");
             return;
         case Phase::WaitPlay: {
-            if (EndOfGameShown())
-                return Enter(Phase::Finished);  // the content's last stage was won
+            if (EndOfGameShown()) return ContentDone();  // the content's last stage was won
             // Play is on before the wipe uncovers the HUD: start once the joystick shows.
             game::CharacterManager* cm = PlayerCharacter(engine_);
             auto* player = game::ControlerPlayer::instance.Get();
@@ -163,15 +190,28 @@ void AutoplayDriver::BeforeFrame() {
             return;
         }
         case Phase::WinPanel:
-            if (EndOfGameShown()) return Enter(Phase::Finished);
+            if (EndOfGameShown()) return ContentDone();
             if (onlyMap_ >= 0 && gm && gm->indexMapNow != onlyMap_ && !gm->isEndGame) {
                 // The chosen map is done; what follows is another map's business.
                 return Enter(Phase::Finished);
             }
+            if (!poll) return;
             if (TapControl("PanelWin.NoThankRewardSkin")) return;  // decline the skin, then collect
             if (TapControl("PanelWin.EventNext")) return Enter(Phase::WaitPlay);
             if (inPhase > kPanelTimeout) stuck("after the win no win-panel button showed");
             return;
+        case Phase::Replay:  // another round: the end panel's button leads to the level selection
+            if (!poll) return;
+            if (TapControl("PanelEndGame.EventReplay")) return Enter(Phase::SelectLevel);
+            if (inPhase > kPanelTimeout) stuck("no way back to the level selection showed");
+            return;
+        case Phase::SelectLevel: {
+            if (!poll) return;
+            std::string button = FirstStageButton();
+            if (!button.empty() && TapControl(button.c_str())) return Enter(Phase::WaitPlay);
+            if (inPhase > kPanelTimeout) stuck("the level selection showed no first stage to play");
+            return;
+        }
         case Phase::Finished:
             return;
     }
@@ -202,6 +242,7 @@ bool ContentHasRoutes(const game::DataGame& data) {
 int RunAutoplay(const AutoplayDesc& desc, std::ostream& out) {
     int map = desc.map >= 0 ? desc.map : 0, stage = 0;
     int won = 0, played = 0;
+    double gameSeconds = 0.0;
     for (;;) {
         auto store = std::make_unique<MemoryStore>();
         store->SetInt(game::PlayerKeys::MapPlayer, map);
@@ -228,21 +269,33 @@ int RunAutoplay(const AutoplayDesc& desc, std::ostream& out) {
             out << "autoplay: cannot start: " << started.error() << '\n';
             return 1;
         }
-        AutoplayDriver driver(game.GetEngine(), game.Driver(), desc.map);
-        while (!driver.Finished() && game.GetEngine().Time() < kGameTimeLimit) {
+        // Only the first game plays every round; a game started after a failure plays one.
+        int rounds = played == 0 ? std::max(desc.rounds, 1) : 1;
+        AutoplayDriver driver(game.GetEngine(), game.Driver(), desc.map, rounds);
+        Engine& engine = game.GetEngine();
+        std::vector<StageOutcome> outcomes;
+        auto report = [&] {
+            for (StageOutcome& o : driver.TakeOutcomes()) {
+                out << o.Line() << '\n';
+                ++played;
+                won += o.won ? 1 : 0;
+                outcomes.push_back(std::move(o));
+            }
+        };
+        while (!driver.Finished() && engine.Time() < kGameTimeLimit * rounds) {
             game.Driver().GetInput().BeginFrame();
             driver.BeforeFrame();
             game.Driver().Frame(HeadlessGame::kFrameSeconds);
+            report();
         }
-        std::vector<StageOutcome> outcomes = driver.TakeOutcomes();
-        if (!driver.Finished())
-            outcomes.push_back(
-                {.map = map, .stage = stage, .why = "the game ran an hour without an end"});
-        for (const StageOutcome& o : outcomes) {
-            out << o.Line() << '\n';
+        report();
+        if (!driver.Finished()) {
+            StageOutcome hung{.map = map, .stage = stage, .why = "the game ran an hour without an end"};
+            out << hung.Line() << '\n';
             ++played;
-            won += o.won ? 1 : 0;
+            outcomes.push_back(std::move(hung));
         }
+        gameSeconds += engine.Time();
         out.flush();
         if (outcomes.empty() || outcomes.back().won) break;  // the content's or the map's end
         if (outcomes.back().flowStuck) break;  // every later stage would get stuck the same way
@@ -256,7 +309,9 @@ int RunAutoplay(const AutoplayDesc& desc, std::ostream& out) {
         }
         if (map >= int(data.dataMaps.size()) || (desc.map >= 0 && map != desc.map)) break;
     }
-    out << "autoplay: " << won << " of " << played << " stages won\n";
+    char time[64];
+    std::snprintf(time, sizeof time, " in %.1f s of game time", gameSeconds);
+    out << "autoplay: " << won << " of " << played << " stages won" << time << '\n';
     return played > 0 && won == played ? 0 : 1;
 }
 

@@ -38,8 +38,10 @@ struct StageOutcome {
 /// Plays stages one after another inside a running game.
 class AutoplayDriver {
 public:
-    /// onlyMap >= 0 stops once play leaves that map.
-    AutoplayDriver(Engine& engine, FrameDriver& driver, int onlyMap = -1);
+    /// onlyMap >= 0 stops once play leaves that map. rounds > 1 plays the content again from
+    /// its first stage (through the end panel's replay button and the level selection) until it
+    /// was played that many times.
+    AutoplayDriver(Engine& engine, FrameDriver& driver, int onlyMap = -1, int rounds = 1);
     ~AutoplayDriver();
 
     /// Call once per frame after Input::BeginFrame.
@@ -52,16 +54,22 @@ public:
     bool Failed() const { return failed_; }
 
 private:
-    enum class Phase { Home, WaitPlay, Follow, RouteDone, WinPanel, Finished };
+    enum class Phase { Home, WaitPlay, Follow, RouteDone, WinPanel, Replay, SelectLevel, Finished };
     void Enter(Phase p);
     void Finish(StageOutcome outcome);
     bool TapControl(const char* method);
     bool EndOfGameShown() const;
     void StartStage();
+    // At the end of the content: another round, or the end.
+    void ContentDone();
+    // The level selection's button of the first stage played ("Type.Handler#N"), or "".
+    std::string FirstStageButton() const;
 
     Engine& engine_;
     FrameDriver& driver_;
     int onlyMap_;
+    int roundsLeft_;
+    int frame_ = 0;
     Phase phase_ = Phase::Home;
     double phaseStart_ = 0.0;
     int map_ = 0, stage_ = 0;
@@ -81,11 +89,12 @@ struct AutoplayDesc {
     std::string contentDir;
     uint64_t seed = 1;
     int map = -1;  ///< only this map; -1: every map
+    int rounds = 1;  ///< how many times the content is played in one game
 };
 
 /// Plays every stage (a stage that fails is reported, and play goes on from the next stage in
-/// a fresh game); one line per stage and a summary go to out. Returns 0 when every stage was
-/// won, 1 otherwise.
+/// a fresh game); one line per stage and a summary (stages won, game time played) go to out.
+/// Returns 0 when every stage was won, 1 otherwise.
 int RunAutoplay(const AutoplayDesc& desc, std::ostream& out);
 
 }  // namespace hs::app

@@ -68,7 +68,7 @@ int RunHeadless(const Options& options) {
     // never touches the saves.
     if (options.autoplay)
         return RunAutoplay(
-            {.contentDir = options.ContentDir(), .seed = options.seed, .map = options.map},
+            {.contentDir = options.ContentDir(), .seed = options.seed, .map = options.map, .rounds = options.rounds},
             std::cout);
     HeadlessGame game(
         {.contentDir = options.ContentDir(), .store = std::move(store), .seed = options.seed});

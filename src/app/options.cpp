@@ -15,6 +15,8 @@ void Options::Declare(CLI::App& cli) {
     cli.add_option("--seed", seed, "Random seed");
     cli.add_flag("--autoplay", autoplay, "Play every stage by its route (attract mode in the window)");
     cli.add_option("--map", map, "With --autoplay: only this map");
+    cli.add_option("--rounds", rounds, "With --headless --autoplay: play the content this many times in one game")
+        ->check(CLI::Range(1, 100000));
     cli.add_option("--width", width, "Window width")->check(CLI::Range(320, 7680));
     cli.add_option("--height", height, "Window height")->check(CLI::Range(240, 4320));
     cli.add_flag("--fullscreen", fullscreen, "Start in fullscreen");

@@ -21,6 +21,7 @@ struct Options {
     uint64_t seed = 1;              ///< random seed (headless runs)
     bool autoplay = false;          ///< play every stage by its route
     int map = -1;                   ///< only this map for --autoplay
+    int rounds = 1;                 ///< times the headless autoplay plays the content
     int width = 1280;               ///< window size
     int height = 720;
     bool fullscreen = false;

@@ -462,7 +462,12 @@ void Animator::Write(size_t binding, glm::vec4 value, const glm::quat* rotation)
             if (o.LocalScale() != glm::vec3(value)) o.SetLocalScale(glm::vec3(value));
             return;
         case TrackProperty::LocalRotation: {
-            glm::quat q = rotation ? *rotation : QuatFromEulerDegrees(glm::vec3(value));
+            if (!rotation && !(r->hasRotation && r->euler == value)) {
+                r->euler = value;
+                r->rotation = QuatFromEulerDegrees(glm::vec3(value));
+                r->hasRotation = true;
+            }
+            glm::quat q = rotation ? *rotation : r->rotation;
             if (std::abs(glm::dot(o.LocalRotation(), q)) < 1.0f - 1e-7f) o.SetLocalRotation(q);
             return;
         }
@@ -486,6 +491,7 @@ void Animator::Write(size_t binding, glm::vec4 value, const glm::quat* rotation)
 void Animator::FireEvents() {
     // Handlers may change parameters, play states or even swap the controller: keep what the
     // pending events point into alive, and stop once the animator no longer runs.
+    if (pending_.empty()) return;
     AssetRef<AnimatorController> keep = boundRef_;
     std::vector<Pending> events = std::move(pending_);
     pending_.clear();

@@ -131,6 +131,10 @@ private:
         Ref<Component> component;
         bool resolved = false;
         bool failed = false;
+        // The last Euler sample turned into a rotation: a resting door costs no trigonometry.
+        glm::vec4 euler{0.0f};
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        bool hasRotation = false;
     };
     struct Pending {
         double at;

@@ -39,6 +39,20 @@ constexpr unsigned FramePhasesOf() {
            (std::is_same_v<decltype(&T::LateUpdate), Hook> ? 0u : unsigned(kPhaseLateUpdate));
 }
 
+/// Engine component families that hot paths look up every frame. The family's base class sets
+/// its bit and declares `kFamily` and `FamilyOwner`, and lookups of it skip dynamic_cast.
+enum ComponentFamily : unsigned {
+    kFamilyCollider = 1u << 0,
+    kFamilyRectTransform = 1u << 1,
+    kFamilyCanvas = 1u << 2,
+    kFamilyGraphic = 1u << 3,
+    kFamilyImage = 1u << 4,
+    kFamilyText = 1u << 5,
+    kFamilyRectMask = 1u << 6,
+    kFamilyCutoutMask = 1u << 7,
+    kFamilyButton = 1u << 8,
+};
+
 /// Base of every component.
 class Component : public Lifetime {
 public:
@@ -96,6 +110,12 @@ public:
 
     bool awakeCalled() const { return awoken_; }
     bool started() const { return started_; }
+    /// The ComponentFamily bits this component belongs to.
+    unsigned Families() const { return families_; }
+
+protected:
+    /// Called by a family's base class constructor.
+    void JoinFamily(unsigned bits) { families_ |= bits; }
 
 private:
     friend class Object;
@@ -106,6 +126,7 @@ private:
     bool started_ = false;
     bool enableCalled_ = false;  // OnEnable ran without a matching OnDisable
     bool destroying_ = false;
+    unsigned families_ = 0;
     size_t slot_ = 0;            // index in the engine's list of all components
     size_t phaseSlot_[3] = {SIZE_MAX, SIZE_MAX, SIZE_MAX};  // index in each per-phase list
 };

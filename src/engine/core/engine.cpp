@@ -24,7 +24,7 @@ Engine::~Engine() {
     UnloadScene(*active_);
     UnloadScene(*persistent_);
     systems_.clear();
-    for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) services_.erase(*it);
+    while (!services_.empty()) services_.pop_back();
 }
 
 // --- frame loop -----------------------------------------------------------------------------

@@ -146,15 +146,22 @@ public:
     template <class T>
     T& SetService(std::unique_ptr<T> service) {
         T& ref = *service;
-        if (!services_.count(typeid(T))) serviceOrder_.push_back(typeid(T));
-        services_[typeid(T)] = std::shared_ptr<void>(std::move(service));
+        std::shared_ptr<void> owned(std::move(service));
+        for (auto& [key, held] : services_)
+            if (key == &kServiceKey<T>) {
+                held = std::move(owned);
+                return ref;
+            }
+        services_.emplace_back(&kServiceKey<T>, std::move(owned));
         return ref;
     }
     /// The service of type T, or nullptr.
     template <class T>
     T* GetService() const {
-        auto it = services_.find(typeid(T));
-        return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+        // Looked up many times a frame: a few pointer compares, no type-name hashing.
+        for (const auto& [key, held] : services_)
+            if (key == &kServiceKey<T>) return static_cast<T*>(held.get());
+        return nullptr;
     }
     /// Adds a per-frame system; lower order runs first in each phase.
     void AddSystem(EngineSystem* system, int order);
@@ -203,8 +210,10 @@ private:
     std::vector<Ref<Component>> pendingDestroyComponents_;
     std::vector<std::pair<int, EngineSystem*>> systems_;
     std::vector<std::function<void(Object&)>> transformListeners_;
-    std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
-    std::vector<std::type_index> serviceOrder_;  // destroyed in reverse
+    // One address per service type identifies it.
+    template <class T>
+    static constexpr char kServiceKey = 0;
+    std::vector<std::pair<const void*, std::shared_ptr<void>>> services_;  // destroyed in reverse
     std::unique_ptr<SceneLoader> loader_;
     std::shared_ptr<SceneLoad> sceneLoad_;
     bool quitRequested_ = false;

@@ -154,6 +154,7 @@ void Object::FinishConstruction() {
 
 void Object::MarkTransformDirty() {
     worldDirty_ = true;
+    rotationDirty_ = true;
     ++transformVersion_;
     if (transformWatchers_ > 0) GetEngine().NotifyTransformChanged(*this);
     for (auto& c : children_) c->MarkTransformDirty();
@@ -191,7 +192,11 @@ void Object::SetPosition(glm::vec3 p) {
 }
 
 glm::quat Object::Rotation() const {
-    return parent_ ? glm::normalize(parent_->Rotation() * localRotation_) : localRotation_;
+    if (rotationDirty_) {
+        worldRotation_ = parent_ ? glm::normalize(parent_->Rotation() * localRotation_) : localRotation_;
+        rotationDirty_ = false;
+    }
+    return worldRotation_;
 }
 
 void Object::SetRotation(glm::quat r) {

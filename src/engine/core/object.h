@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/ref.h"
@@ -16,6 +17,22 @@ namespace hs {
 class Component;
 class Engine;
 class Scene;
+
+/// True for a component class that heads a ComponentFamily (not one derived from it).
+template <class T>
+concept FamilyHead = requires {
+    typename T::FamilyOwner;
+    T::kFamily;
+} && std::is_same_v<typename T::FamilyOwner, T>;
+
+/// The component as a T, or nullptr: a bit test for family heads, dynamic_cast otherwise.
+template <class T, class C>
+T* ComponentAs(C* c) {
+    if constexpr (FamilyHead<T>)
+        return c && (c->Families() & T::kFamily) ? static_cast<T*>(c) : nullptr;
+    else
+        return dynamic_cast<T*>(c);
+}
 
 /// A node of the scene tree with its transform and components.
 class Object : public Lifetime {
@@ -106,7 +123,7 @@ public:
     template <class T>
     T* GetComponent() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = ComponentAs<T>(c.get())) return t;
         return nullptr;
     }
     /// Every component of type T on this object.
@@ -114,7 +131,7 @@ public:
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = ComponentAs<T>(c.get())) out.push_back(t);
         return out;
     }
     /// First T on this object or a descendant (depth first), skipping inactive ones unless asked.
@@ -151,7 +168,7 @@ private:
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy_ && constructed_) return;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = ComponentAs<T>(c.get())) out.push_back(t);
         for (auto& child : children_) child->CollectInChildren<T>(out, includeInactive);
     }
     void MarkTransformDirty();
@@ -168,6 +185,8 @@ private:
     glm::vec3 localScale_{1.0f};
     mutable glm::mat4 world_{1.0f};
     mutable bool worldDirty_ = true;
+    mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable bool rotationDirty_ = true;
     uint64_t transformVersion_ = 1;
     int transformWatchers_ = 0;
     bool activeSelf_ = true;

@@ -16,7 +16,7 @@ PhysicsSystem::PhysicsSystem(Engine& engine) : engine_(engine) {
 
 void PhysicsSystem::ObjectMoved(Object& o) {
     for (size_t i = 0; i < o.ComponentCount(); ++i) {
-        auto* c = dynamic_cast<Collider*>(o.ComponentAt(i));
+        auto* c = ComponentAs<Collider>(o.ComponentAt(i));
         if (!c || c->queued_ || c->trackIndex_ == SIZE_MAX) continue;
         c->queued_ = true;
         moved_.emplace_back(c);

@@ -121,6 +121,9 @@ PhysicsWorld::Impl::Impl() {
     // Static colliders keep their bounds until SetTransform touches them; with thousands of
     // them a full refresh every step would dominate.
     world.setForceUpdateAllAabbs(false);
+    // Pairs are found once per step, not at every moved box: coins, doors and the character
+    // move several times between steps.
+    broadphase.m_deferedcollide = true;
     world.setGravity(btVector3(0, -9.81f, 0));
 }
 
@@ -414,7 +417,19 @@ void PhysicsWorld::SetTransform(BodyId id, glm::vec3 position, glm::quat rotatio
         body.setInterpolationWorldTransform(transform);
         body.activate();
     }
-    if (record->inWorld) impl->world.updateSingleAabb(&body);
+    if (record->inWorld) {
+        // A coin spinning in place keeps its bounds: leaving the broadphase and the ray tree
+        // alone keeps it among the still bodies there.
+        btBroadphaseProxy* proxy = body.getBroadphaseHandle();
+        if (proxy && body.isStaticOrKinematicObject()) {
+            btVector3 lo, hi;
+            body.getCollisionShape()->getAabb(transform, lo, hi);
+            btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
+                                gContactBreakingThreshold);
+            if (lo - threshold == proxy->m_aabbMin && hi + threshold == proxy->m_aabbMax) return;
+        }
+        impl->world.updateSingleAabb(&body);
+    }
     impl->StaticChanged(*record);
 }
 
@@ -651,27 +666,39 @@ private:
 void PhysicsWorld::Impl::CollectTriggerEvents() {
     std::map<PairKey, Overlap> now;
     // A static trigger only reports characters and non-static bodies, and maps hold many static
-    // triggers but few movers: a static trigger whose box touches no mover's box is skipped
-    // before the costlier contact test.
-    std::vector<std::pair<btVector3, btVector3>> movers;
+    // triggers but few movers: the broadphase names the static triggers whose box touches a
+    // mover's box, and only those get the costlier contact test.
+    struct NearTriggers : btBroadphaseAabbCallback {
+        const Impl& impl;
+        std::vector<uint32_t>& out;
+        NearTriggers(const Impl& impl, std::vector<uint32_t>& out) : impl(impl), out(out) {}
+        bool process(const btBroadphaseProxy* proxy) override {
+            auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (!o->hasContactResponse() && impl.IsStaticBody(o))
+                out.push_back(static_cast<uint32_t>(o->getUserIndex()));
+            return true;
+        }
+    };
+    std::vector<uint32_t>& candidates = triggerScratch;
+    candidates.clear();
+    NearTriggers near(*this, candidates);
     auto addMover = [&](const btCollisionObject* o) {
-        if (const btBroadphaseProxy* p = o->getBroadphaseHandle()) movers.emplace_back(p->m_aabbMin, p->m_aabbMax);
+        if (const btBroadphaseProxy* p = o->getBroadphaseHandle())
+            broadphase.aabbTest(p->m_aabbMin, p->m_aabbMax, near);
     };
     for (const CharacterRecord& c : characters)
         if (c.alive && c.inWorld && c.object) addMover(c.object.get());
-    for (const BodyRecord& b : bodies)
-        if (b.alive && b.inWorld && b.motion != MotionType::Static && b.body) addMover(b.body.get());
-    auto touchesMover = [&](const btCollisionObject* o) {
-        const btBroadphaseProxy* p = o->getBroadphaseHandle();
-        if (!p) return true;
-        for (const auto& [lo, hi] : movers)
-            if (TestAabbAgainstAabb2(p->m_aabbMin, p->m_aabbMax, lo, hi)) return true;
-        return false;
-    };
-    for (uint32_t slot : triggerBodies) {
+    for (uint32_t slot : nonStaticBodies) {
+        const BodyRecord& b = bodies[slot];
+        if (!b.alive || !b.inWorld || !b.body) continue;
+        addMover(b.body.get());
+        if (b.isTrigger) candidates.push_back(slot);  // a moving trigger is always tested
+    }
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    for (uint32_t slot : candidates) {
         BodyRecord& record = bodies[slot];
-        if (!record.inWorld) continue;
-        if (IsStaticBody(record.body.get()) && !touchesMover(record.body.get())) continue;
+        if (!record.alive || !record.inWorld || !record.isTrigger) continue;
         TriggerContactCallback callback(*this, record.body.get());
         world.contactTest(record.body.get(), callback);
         if (callback.found.empty()) continue;

@@ -147,6 +147,7 @@ struct PhysicsWorld::Impl {
     std::vector<uint32_t> freeBodies;
     std::vector<uint32_t> nonStaticBodies;  // slots of moving and dynamic bodies
     std::vector<uint32_t> triggerBodies;    // slots of triggers, sorted
+    std::vector<uint32_t> triggerScratch;   // triggers to test this step
     mutable StaticTree staticTree;
     std::vector<CharacterRecord> characters;
     std::vector<uint32_t> freeCharacters;

@@ -79,9 +79,9 @@ Object* HitNode(Object& o, const UiFrame& frame, glm::vec2 p) {
         }
     }
     for (size_t i = 0; i < o.ComponentCount(); ++i) {
-        auto* g = dynamic_cast<Graphic*>(o.ComponentAt(i));
+        auto* g = ComponentAs<Graphic>(o.ComponentAt(i));
         if (!g || !g->Enabled() || !g->raycastTarget) continue;
-        if (cut && dynamic_cast<Image*>(g)) continue;  // the mask's shape is not drawn
+        if (cut && ComponentAs<Image>(g)) continue;  // the mask's shape is not drawn
         if (frame.Contains(p)) return &o;
     }
     return nullptr;
@@ -97,8 +97,8 @@ void PaintNode(const Object& o, const UiFrame& frame, const glm::mat3& toScreen,
         for (size_t i = 0; i < o.ComponentCount(); ++i) {
             Component* c = o.ComponentAt(i);
             if (!c->Enabled()) continue;
-            if (auto* image = dynamic_cast<Image*>(c)) painter.DrawRect(image->MakeDraw(box.rect, box.rotation, minScale));
-            else if (auto* text = dynamic_cast<Text*>(c)) painter.DrawText(text->MakeDraw(box.rect, box.rotation, box.scale.y));
+            if (auto* image = ComponentAs<Image>(c)) painter.DrawRect(image->MakeDraw(box.rect, box.rotation, minScale));
+            else if (auto* text = ComponentAs<Text>(c)) painter.DrawText(text->MakeDraw(box.rect, box.rotation, box.scale.y));
         }
     }
     bool anyChild = false;
@@ -131,7 +131,7 @@ void CollectControls(const Object& o, const UiFrame& frame, const glm::mat3& toS
     for (size_t i = 0; i < o.ComponentCount(); ++i) {
         Component* c = o.ComponentAt(i);
         if (!c->Enabled()) continue;
-        auto* button = dynamic_cast<Button*>(c);
+        auto* button = ComponentAs<Button>(c);
         auto* handlers = dynamic_cast<PointerHandlers*>(c);
         bool match = (button && button->interactable && BoundTo(button->onClick, method)) ||
                      (handlers && BoundTo(handlers->onPointerDown, method));
@@ -255,7 +255,13 @@ void UiSystem::Move(Track& t, glm::vec2 position) {
         PointerEventData e = EventFor(t);
         Deliver<UiDragListener>(t.dragging, [&](UiDragListener& l) { l.OnDrag(e); });
     }
-    if (t.pressObject) ShowPressed(t, ObjectIsUnder(HitTest(position), t.pressObject.Get()));
+    // Only buttons show whether the pointer is still over them; a thumb on the joystick needs no
+    // hit test, and neither does a still pointer.
+    bool showsPress = std::any_of(t.pressed.begin(), t.pressed.end(), [](const Ref<Component>& r) {
+        return ComponentAs<Button>(r.Get()) != nullptr;
+    });
+    if (t.pressObject && moved && showsPress)
+        ShowPressed(t, ObjectIsUnder(HitTest(position), t.pressObject.Get()));
 }
 
 void UiSystem::BeginDrag(Track& t) {
@@ -310,7 +316,7 @@ void UiSystem::ReleaseHidden(Track& t) {
 
 void UiSystem::ShowPressed(Track& t, bool inside) {
     for (const Ref<Component>& ref : t.pressed)
-        if (auto* b = dynamic_cast<Button*>(ref.Get())) b->SetPressed(inside && b->interactable);
+        if (auto* b = ComponentAs<Button>(ref.Get())) b->SetPressed(inside && b->interactable);
 }
 
 void UiSystem::LateFrame(float) {
