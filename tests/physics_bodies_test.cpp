@@ -293,6 +293,43 @@ TEST_F(BodiesTest, RaycastAgreesWithBruteForceWhileTheLevelChanges) {
     check(300);
 }
 
+TEST_F(BodiesTest, RaysMeetCapsulesOnTheirSidesAndCaps) {
+    // Radius 0.5, 2 tall (straight part y = -0.5..0.5), at (0, 5, 0); a second one lies along x.
+    world.SetEnabled(floor, false);
+    world.CreateBody({.shape = CapsuleShape{0.5f, 2.0f}, .position = {0, 5, 0}});
+    world.CreateBody({.shape = CapsuleShape{0.5f, 2.0f},
+                      .position = {0, 5, 20},
+                      .rotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1))});
+    struct Case {
+        const char* name;
+        glm::vec3 origin, dir;
+        float distance;  // negative: no hit
+        glm::vec3 normal;
+    };
+    const Case cases[] = {
+        {"side", {-5, 5, 0}, {1, 0, 0}, 4.5f, {-1, 0, 0}},
+        {"top cap", {0, 10, 0}, {0, -1, 0}, 4.0f, {0, 1, 0}},
+        {"upper sphere off centre", {-5, 5.8f, 0}, {1, 0, 0}, 4.6f, {-0.8f, 0.6f, 0}},
+        {"passes over", {-5, 6.1f, 0}, {1, 0, 0}, -1, {}},
+        {"too short", {-5, 5, 0}, {1, 0, 0}, -2, {}},
+        {"starts inside", {0, 5.2f, 0}, {1, 0, 0}, -1, {}},
+        {"lying capsule from above", {0.3f, 10, 20}, {0, -1, 0}, 4.5f, {0, 1, 0}},
+        {"lying capsule, end sphere", {0.8f, 10, 20}, {0, -1, 0}, 4.6f, {0.6f, 0.8f, 0}},
+        {"lying capsule tip", {5, 5, 20}, {-1, 0, 0}, 4.0f, {1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto hit = world.Raycast(c.origin, c.dir, c.distance == -2 ? 4.0f : 10.0f);
+        if (c.distance < 0) {
+            EXPECT_FALSE(hit);
+            continue;
+        }
+        ASSERT_TRUE(hit);
+        EXPECT_NEAR(hit->distance, c.distance, 1e-3f);
+        EXPECT_NEAR(glm::distance(hit->normal, c.normal), 0.0f, 1e-3f);
+    }
+}
+
 TEST_F(BodiesTest, RayStartingInsideAColliderDoesNotHitIt) {
     // A water probe that starts under the surface must miss the volume and see the floor.
     world.CreateBody({.shape = BoxShape{{2, 1, 2}}, .position = {0, 1, 0}, .isTrigger = true});

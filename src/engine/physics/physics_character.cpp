@@ -28,6 +28,11 @@
 #include <cmath>
 #include <optional>
 
+#include <BulletCollision/NarrowPhaseCollision/btConvexCast.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
+
 #include "engine/physics/physics_world_internal.h"
 
 namespace hs {
@@ -111,6 +116,98 @@ private:
     const PhysicsWorld::Impl& impl;
     const CharacterRecord& self;
     glm::vec3 dir;
+};
+
+// Time of impact of a shape moved from `from` to `to` without turning against a still convex
+// shape: the conservative advancement of Bullet's continuous cast without its rotation terms,
+// with one GJK solver warm-started from step to step. A character's sweeps never turn, and this
+// is most of what a character costs.
+bool CastWithoutTurning(const btConvexShape* moving, const btTransform& from, const btTransform& to,
+                        const btConvexShape* still, const btTransform& at,
+                        btConvexCast::CastResult& result) {
+    constexpr int kMaxIterations = 64;
+    constexpr btScalar kContactDistance = 0.001f;
+    btVector3 velocity = from.getOrigin() - to.getOrigin();  // of the still shape, seen moving
+    if (velocity.fuzzyZero()) return false;
+    btVoronoiSimplexSolver simplex;
+    btGjkEpaPenetrationDepthSolver penetration;
+    btGjkPairDetector gjk(moving, still, moving->getShapeType(), still->getShapeType(),
+                          moving->getMargin(), still->getMargin(), &simplex, &penetration);
+    btGjkPairDetector::ClosestPointInput input;
+    input.m_transformA = from;
+    input.m_transformB = at;
+    btPointCollector closest;
+    gjk.getClosestPoints(input, closest, nullptr);
+    if (!closest.m_hasResult) return false;
+    btScalar lambda = 0, lastLambda = 0;
+    btScalar dist = closest.m_distance + result.m_allowedPenetration;
+    btVector3 normal = closest.m_normalOnBInWorld, point = closest.m_pointInWorld;
+    if (velocity.dot(normal) <= SIMD_EPSILON) return false;  // moving away or along it
+    for (int i = 0; dist > kContactDistance; ++i) {
+        btScalar approach = velocity.dot(normal);
+        if (approach <= SIMD_EPSILON) return false;
+        lambda += dist / approach;
+        if (lambda > 1 || lambda < 0 || lambda <= lastLambda) return false;
+        lastLambda = lambda;
+        input.m_transformA.getOrigin().setInterpolate3(from.getOrigin(), to.getOrigin(), lambda);
+        btPointCollector step;
+        simplex.reset();
+        gjk.getClosestPoints(input, step, nullptr);
+        if (!step.m_hasResult || i + 1 > kMaxIterations) return false;
+        dist = step.m_distance + result.m_allowedPenetration;
+        normal = step.m_normalOnBInWorld;
+        point = step.m_pointInWorld;
+    }
+    result.m_fraction = lambda;
+    result.m_normal = normal;
+    result.m_hitPoint = point;
+    return true;
+}
+
+// The broadphase's candidates along a sweep, cast one by one as Bullet's own sweep does.
+class SweepCandidates : public btBroadphaseRayCallback {
+public:
+    SweepCandidates(const btConvexShape* shape, const btTransform& from, const btTransform& to,
+                    btCollisionWorld::ConvexResultCallback& results)
+        : shape(shape), from(from), to(to), results(results) {
+        btVector3 ray = to.getOrigin() - from.getOrigin();
+        btVector3 dir = ray.fuzzyZero() ? btVector3(0, 0, 0) : ray.normalized();
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0;
+        }
+        m_lambda_max = dir.dot(ray);
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (results.m_closestHitFraction == btScalar(0)) return false;
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (!results.needsCollision(object->getBroadphaseHandle())) return true;
+        const btCollisionShape* other = object->getCollisionShape();
+        if (!other->isConvex()) {
+            btCollisionWorld::objectQuerySingle(shape, from, to, object, other,
+                                                object->getWorldTransform(), results, 0);
+            return true;
+        }
+        btConvexCast::CastResult cast;
+        cast.m_fraction = results.m_closestHitFraction;
+        if (CastWithoutTurning(shape, from, to, static_cast<const btConvexShape*>(other),
+                               object->getWorldTransform(), cast) &&
+            cast.m_normal.length2() > btScalar(0.0001) &&
+            cast.m_fraction < results.m_closestHitFraction) {
+            cast.m_normal.normalize();
+            btCollisionWorld::LocalConvexResult local(object, nullptr, cast.m_normal, cast.m_hitPoint,
+                                                      cast.m_fraction);
+            results.addSingleResult(local, true);
+        }
+        return true;
+    }
+
+private:
+    const btConvexShape* shape;
+    const btTransform& from;
+    const btTransform& to;
+    btCollisionWorld::ConvexResultCallback& results;
 };
 
 class PenetrationCallback : public btCollisionWorld::ContactResultCallback {
@@ -305,7 +402,10 @@ private:
         btTransform from(btQuaternion::getIdentity(), ToBt(center));
         btTransform to(btQuaternion::getIdentity(), ToBt(center + dir * distance));
         SweepCallback callback(impl, c, dir);
-        impl.world.convexSweepTest(c.shape.get(), from, to, callback);
+        SweepCandidates candidates(c.shape.get(), from, to, callback);
+        btVector3 lo, hi;
+        c.shape->getAabb(btTransform::getIdentity(), lo, hi);
+        impl.broadphase.rayTest(from.getOrigin(), to.getOrigin(), candidates, lo, hi);
         if (!callback.hasHit()) return std::nullopt;
         callback.hit.distance = callback.m_closestHitFraction * distance;
         return callback.hit;

@@ -67,8 +67,32 @@ std::optional<std::pair<float, glm::vec3>> RaySphere(glm::vec3 o, glm::vec3 d, f
     return std::make_pair(t, (o + d * t) / radius);
 }
 
-// Tests colliders met along a ray; boxes and spheres (most of a level) are solved exactly here,
-// everything else by Bullet's ray test against that one object.
+// A capsule along local axis `up` (half the straight part `half`, radius r): the nearest entry
+// into its straight part or either end sphere; nullopt when missed or when the origin is inside.
+std::optional<std::pair<float, glm::vec3>> RayCapsule(glm::vec3 o, glm::vec3 d, int up,
+                                                      float half, float r, float maxDistance) {
+    glm::vec3 axis(0.0f);
+    axis[up] = 1.0f;
+    float along = std::clamp(glm::dot(o, axis), -half, half);
+    if (glm::dot(o - axis * along, o - axis * along) <= r * r) return std::nullopt;
+    std::optional<std::pair<float, glm::vec3>> best;
+    auto keep = [&](float t, glm::vec3 normal) {
+        if (t <= maxDistance && (!best || t < best->first)) best = std::make_pair(t, normal);
+    };
+    glm::vec3 oFlat = o - axis * glm::dot(o, axis), dFlat = d - axis * glm::dot(d, axis);
+    float a = glm::dot(dFlat, dFlat), b = glm::dot(oFlat, dFlat), c = glm::dot(oFlat, oFlat) - r * r;
+    if (a > 1e-12f && b * b - a * c >= 0) {
+        float t = (-b - std::sqrt(b * b - a * c)) / a;
+        if (t >= 0 && std::abs(glm::dot(o + d * t, axis)) <= half) keep(t, (oFlat + dFlat * t) / r);
+    }
+    for (float end : {-half, half})
+        if (auto hit = RaySphere(o - axis * end, d, r, maxDistance)) keep(hit->first, hit->second);
+    return best;
+}
+
+// Tests colliders met along a ray; boxes, spheres and capsules (most of a level, and the
+// characters) are solved exactly here, everything else by Bullet's ray test against that one
+// object.
 class RayWalker {
 public:
     RayWalker(glm::vec3 origin, glm::vec3 dir, float distance, uint32_t mask,
@@ -104,6 +128,15 @@ public:
                           limit)
                     : RaySphere(localOrigin, localDir,
                                 static_cast<const btSphereShape*>(shape)->getRadius(), limit);
+            if (hit) Add(object, hit->first, ToGlm(transform.getBasis() * ToBt(hit->second)));
+            return true;
+        }
+        if (type == CAPSULE_SHAPE_PROXYTYPE) {
+            auto* capsule = static_cast<const btCapsuleShape*>(shape);
+            glm::vec3 localOrigin = ToGlm(transform.invXform(ToBt(origin)));
+            glm::vec3 localDir = ToGlm(transform.getBasis().transpose() * ToBt(dir));
+            auto hit = RayCapsule(localOrigin, localDir, capsule->getUpAxis(),
+                                  capsule->getHalfHeight(), capsule->getRadius(), limit);
             if (hit) Add(object, hit->first, ToGlm(transform.getBasis() * ToBt(hit->second)));
             return true;
         }

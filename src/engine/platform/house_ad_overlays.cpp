@@ -123,6 +123,7 @@ void HouseAdOverlays::Build() {
     Object* banner = MakeRect(engine_, "Banner", root, {.size = {1000, 120}});
     MakeImage(banner, glm::vec4(1.0f), "", 12.0f, /*blocks=*/false);
     bannerText_ = MakeText(engine_, "Text", banner, kStretch, 40, {0.1f, 0.1f, 0.15f, 1.0f}, true);
+    bannerMade_ = false;
     banner_ = banner;
 
     // A dim sheet over the whole screen takes every press meant for the game beneath.
@@ -169,7 +170,12 @@ void HouseAdOverlays::Present(const HouseAdView& view) {
         auto* rt = banner->GetComponent<RectTransform>();
         rt->anchorMin = rt->anchorMax = rt->pivot = Anchor(view.bannerPosition);
         banner->GetComponent<Image>()->color = view.bannerColor;
-        bannerText_->text = fmt::format("Ad  |  {}", HouseAdTitle(view.bannerCreative));
+        // Shown every frame during play: the text is made once per creative.
+        if (!bannerMade_ || bannerCreative_ != view.bannerCreative) {
+            bannerText_->text = fmt::format("Ad  |  {}", HouseAdTitle(view.bannerCreative));
+            bannerCreative_ = view.bannerCreative;
+            bannerMade_ = true;
+        }
     }
 
     const bool rewarded = view.fullscreen == HouseAdView::Fullscreen::Rewarded;

@@ -43,6 +43,8 @@ private:
     Engine& engine_;
     Ref<Object> root_, banner_, fullscreen_, closeButton_;
     Ref<Text> bannerText_, title_, body_, countdown_, closeLabel_;
+    std::string bannerCreative_;  // what the banner text was made for
+    bool bannerMade_ = false;
 };
 
 /// The sales line of a house creative ("house-rewarded-3" and the like).
