@@ -336,6 +336,16 @@ void Animator::StartTransition(int index) {
     fadeTime_ = 0.0;
 }
 
+namespace {
+
+// Where in its clip a state playing for `time` seconds is.
+double ClipTime(const AnimationClip& clip, bool loop, double time) {
+    double len = clip.duration;
+    return len <= 0.0 ? 0.0 : loop ? std::fmod(time, len) : std::min(time, len);
+}
+
+}  // namespace
+
 // --- a frame --------------------------------------------------------------------------------
 
 void Animator::Advance(float dt) {
@@ -379,21 +389,25 @@ void Animator::Sample(const Playing& p, Pose& pose) const {
     const AnimatorState& s = bound_->states[size_t(p.state)];
     if (s.clip < 0) return;
     const AnimationClip& clip = bound_->clips[size_t(s.clip)];
-    double len = clip.duration;
-    double t = len <= 0.0 ? 0.0 : s.loop ? std::fmod(p.time, len) : std::min(p.time, len);
+    float t = float(ClipTime(clip, s.loop, p.time));
     for (const AnimationTrack& track : clip.tracks) {
-        pose.values[size_t(track.binding)] = track.Sample(float(t));
+        pose.values[size_t(track.binding)] = track.Sample(t);
         pose.has[size_t(track.binding)] = 1;
     }
 }
 
 void Animator::WritePose() {
-    Sample(current_, from_);
     if (next_.state < 0) {
-        for (size_t b = 0; b < from_.has.size(); ++b)
-            if (from_.has[b]) Write(b, from_.values[b], nullptr);
+        // No fade: every track of the playing clip straight to its target.
+        const AnimatorState& s = bound_->states[size_t(current_.state)];
+        if (s.clip < 0) return;
+        const AnimationClip& clip = bound_->clips[size_t(s.clip)];
+        float t = float(ClipTime(clip, s.loop, current_.time));
+        for (const AnimationTrack& track : clip.tracks)
+            Write(size_t(track.binding), track.Sample(t), nullptr);
         return;
     }
+    Sample(current_, from_);
     Sample(next_, to_);
     float w =
         float(std::clamp(fadeTime_ / bound_->transitions[size_t(transition_)].duration, 0.0, 1.0));
