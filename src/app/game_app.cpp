@@ -79,6 +79,7 @@ int RunDesktop(const Options& options) {
             engine, driver,
             ConsoleHost{.requestScreenshot =
                             [&render](const std::string& file) { render.RequestScreenshot(file); },
+                        .finishScreenshots = [&render] { render.FinishScreenshots(); },
                         .adsCommand = AdsCommandFor(engine),
                         .pointerScale = win.PixelScale()});
     }

@@ -484,11 +484,17 @@ Result<PixelImage> Renderer::ReadPixels() const {
     return img;
 }
 
-Status Renderer::SaveScreenshot(const std::string& path) const {
+Result<PixelImage> Renderer::ReadScreenshot() const {
     auto img = ReadPixels();
-    if (!img) return Fail(img.error());
+    if (!img) return img;
     // The back buffer's alpha is whatever blending left; a screenshot is opaque.
     for (size_t i = 3; i < img.value().pixels.size(); i += 4) img.value().pixels[i] = 255;
+    return img;
+}
+
+Status Renderer::SaveScreenshot(const std::string& path) const {
+    auto img = ReadScreenshot();
+    if (!img) return Fail(img.error());
     return WritePng(path, img.value());
 }
 

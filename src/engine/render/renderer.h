@@ -174,6 +174,8 @@ public:
 
     /// Reads the frame drawn so far (call before SwapBuffers).
     Result<PixelImage> ReadPixels() const;
+    /// Reads the frame as a screenshot: opaque, top row first.
+    Result<PixelImage> ReadScreenshot() const;
     /// Reads the frame and writes it as a PNG.
     Status SaveScreenshot(const std::string& path) const;
 
