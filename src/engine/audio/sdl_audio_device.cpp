@@ -23,7 +23,10 @@ Result<std::unique_ptr<SdlAudioDevice>> SdlAudioDevice::Open(const SdlAudioDevic
     if (Status ok = CheckDesc(desc); !ok) return Fail(ok.error());
     std::unique_ptr<SdlAudioDevice> device(new SdlAudioDevice(desc));
     device->OpenNow();
-    if (device->State() == AudioDeviceState::Failed) return Fail(device->failure_);
+    if (device->State() == AudioDeviceState::Failed) {
+        device->failureReported_ = true;  // the caller gets the reason instead of the log
+        return Fail(device->failure_);
+    }
     return device;
 }
 
@@ -69,6 +72,7 @@ void SdlAudioDevice::OpenNow() {
 
 SdlAudioDevice::~SdlAudioDevice() {
     if (opener_.joinable()) opener_.join();
+    ReportFailure();  // a run too short to see it in Update still leaves the reason in the log
     if (deviceId_ == 0) return;
     SDL_CloseAudioDevice(deviceId_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -83,12 +87,15 @@ std::string SdlAudioDevice::FailureReason() const {
     return State() == AudioDeviceState::Failed ? failure_ : std::string();
 }
 
+void SdlAudioDevice::ReportFailure() {
+    if (State() != AudioDeviceState::Failed || failureReported_) return;
+    failureReported_ = true;
+    LogWarn("no sound device ({}); playing silently", failure_);
+}
+
 void SdlAudioDevice::Update(double seconds) {
     if (State() != AudioDeviceState::Failed) return;
-    if (!failureReported_) {
-        failureReported_ = true;
-        LogWarn("no sound device ({}); playing silently", failure_);
-    }
+    ReportFailure();
     // No audio thread pulls from the mixer: move the voices on so one-shots still end.
     SkipSeconds(seconds);
 }

@@ -67,6 +67,8 @@ private:
     // Runs on whichever thread opens the device; publishes the outcome through state_.
     void OpenNow();
     static void Callback(void* self, uint8_t* stream, int bytes);
+    // Logs a failed opening once, on the game thread.
+    void ReportFailure();
 
     SdlAudioDeviceDesc desc_;
     int channels_ = 2;
