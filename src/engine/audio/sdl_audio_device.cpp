@@ -33,7 +33,13 @@ Result<std::unique_ptr<SdlAudioDevice>> SdlAudioDevice::Open(const SdlAudioDevic
 Result<std::unique_ptr<SdlAudioDevice>> SdlAudioDevice::OpenInBackground(const SdlAudioDeviceDesc& desc) {
     if (Status ok = CheckDesc(desc); !ok) return Fail(ok.error());
     std::unique_ptr<SdlAudioDevice> device(new SdlAudioDevice(desc));
-    device->opener_ = std::thread([d = device.get()] { d->OpenNow(); });
+    // An SDL thread, not a std::thread: SDL frees its per-thread error text only on its own.
+    auto run = [](void* self) {
+        static_cast<SdlAudioDevice*>(self)->OpenNow();
+        return 0;
+    };
+    device->opener_ = SDL_CreateThread(run, "audio-open", device.get());
+    if (device->opener_ == nullptr) device->OpenNow();  // no thread to be had: open here
     return device;
 }
 
@@ -70,8 +76,14 @@ void SdlAudioDevice::OpenNow() {
     SDL_PauseAudioDevice(id, 0);
 }
 
+void SdlAudioDevice::JoinOpener() {
+    if (opener_ == nullptr) return;
+    SDL_WaitThread(static_cast<SDL_Thread*>(opener_), nullptr);
+    opener_ = nullptr;
+}
+
 SdlAudioDevice::~SdlAudioDevice() {
-    if (opener_.joinable()) opener_.join();
+    JoinOpener();
     ReportFailure();  // a run too short to see it in Update still leaves the reason in the log
     if (deviceId_ == 0) return;
     SDL_CloseAudioDevice(deviceId_);
@@ -79,7 +91,7 @@ SdlAudioDevice::~SdlAudioDevice() {
 }
 
 AudioDeviceState SdlAudioDevice::WaitUntilOpened() {
-    if (opener_.joinable()) opener_.join();
+    JoinOpener();
     return State();
 }
 

@@ -13,7 +13,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "engine/audio/audio_device.h"
 #include "engine/core/result.h"
@@ -67,13 +66,15 @@ private:
     // Runs on whichever thread opens the device; publishes the outcome through state_.
     void OpenNow();
     static void Callback(void* self, uint8_t* stream, int bytes);
+    // Waits for the opening thread, if one runs.
+    void JoinOpener();
     // Logs a failed opening once, on the game thread.
     void ReportFailure();
 
     SdlAudioDeviceDesc desc_;
     int channels_ = 2;
     std::mutex mixerMutex_;
-    std::thread opener_;
+    void* opener_ = nullptr;  // the SDL thread opening the device, until joined
     std::atomic<AudioDeviceState> state_{AudioDeviceState::Opening};
     // written by the opener before state_ leaves Opening, read only after
     uint32_t deviceId_ = 0;
