@@ -17,6 +17,7 @@
 #include "engine/audio/sdl_audio_device.h"
 #include "engine/audio/sound_library.h"
 #include "engine/audio/synthesizer.h"
+#include "engine/core/log.h"
 #include "support/temp_dir.h"
 
 namespace hs {
@@ -270,6 +271,72 @@ TEST(SdlAudioDevice, CallbackPullsFromTheMixerOnTheDummyDriver) {
     EXPECT_GT(device.Access()->StreamTime(), 0.09);
 }
 
+// Sets an environment variable for the lifetime of the guard.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) { setenv(name, value, 1); }
+    ~ScopedEnv() { unsetenv(name_); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+};
+
+TEST(SdlAudioDevice, PlaysRequestedWhileOpeningInTheBackgroundAreHeardOnceItRuns) {
+    ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+    auto opened = SdlAudioDevice::OpenInBackground({.channels = 2, .bufferFrames = 512});
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    SdlAudioDevice& device = *opened.value();
+    // straight away, most likely before the worker has the device
+    const VoiceId voice = device.Access()->CreateVoice({.clip = MakeClip("tone", 4800)});
+    device.Access()->Play(voice);
+    ASSERT_EQ(device.WaitUntilOpened(), AudioDeviceState::Open) << device.FailureReason();
+    EXPECT_EQ(device.DriverName(), "dummy");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (device.Access()->IsPlaying(voice) && std::chrono::steady_clock::now() < deadline) {
+        device.Update(1.0 / 60.0);  // an open device plays on its own thread, not on frames
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(device.Access()->IsPlaying(voice)) << "the 0.1 s clip never finished playing";
+    EXPECT_GT(device.Access()->StreamTime(), 0.09) << "the clip was skipped, not played";
+}
+
+TEST(SdlAudioDevice, ADeviceThatNeverOpensSaysWhyOnceAndPlaysSilentlyWithTheFrames) {
+    std::vector<std::string> log;
+    LogSink previous = SetLogSink([&](LogLevel, std::string_view line) { log.emplace_back(line); });
+    {
+        ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+        auto opened = SdlAudioDevice::OpenInBackground({});
+        ASSERT_TRUE(opened.ok()) << "only bad settings fail at once: " << opened.error();
+        SdlAudioDevice& device = *opened.value();
+        ASSERT_EQ(device.WaitUntilOpened(), AudioDeviceState::Failed);
+        EXPECT_THAT(device.FailureReason(), HasSubstr("cannot start SDL audio"));
+        EXPECT_EQ(device.DriverName(), "");
+        const VoiceId voice = device.Access()->CreateVoice({.clip = MakeClip("tone", 4800)});
+        device.Access()->Play(voice);
+        device.Update(0.05);
+        EXPECT_TRUE(device.Access()->IsPlaying(voice)) << "half the clip has passed";
+        device.Update(0.06);
+        EXPECT_FALSE(device.Access()->IsPlaying(voice)) << "a one-shot ends after its length";
+    }
+    SetLogSink(previous);
+    ASSERT_EQ(log.size(), 1u) << "the failure is reported once, not every frame";
+    EXPECT_THAT(log[0], HasSubstr("no sound device"));
+    EXPECT_THAT(log[0], HasSubstr("cannot start SDL audio"));
+}
+
+TEST(SdlAudioDevice, DestroyedWhileStillOpeningClosesCleanly) {
+    ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+    for (int i = 0; i < 3; ++i) {
+        auto opened = SdlAudioDevice::OpenInBackground({});
+        ASSERT_TRUE(opened.ok()) << opened.error();
+        opened.value()->Access()->CreateVoice({.clip = MakeClip("tone", 480)});
+    }  // each device waits for its worker, then closes; SDL audio is released every time
+    auto again = SdlAudioDevice::Open({});
+    ASSERT_TRUE(again.ok()) << "SDL audio was left in a bad state: " << again.error();
+}
+
 TEST(SdlAudioDevice, RejectsBadSettingsBeforeTouchingTheHardware) {
     auto channels = SdlAudioDevice::Open({.channels = 6});
     ASSERT_FALSE(channels.ok());
@@ -277,6 +344,9 @@ TEST(SdlAudioDevice, RejectsBadSettingsBeforeTouchingTheHardware) {
     auto buffer = SdlAudioDevice::Open({.bufferFrames = 0});
     ASSERT_FALSE(buffer.ok());
     EXPECT_THAT(buffer.error(), HasSubstr("buffer frames must be 64 to 16384, got 0"));
+    auto background = SdlAudioDevice::OpenInBackground({.channels = 0});
+    ASSERT_FALSE(background.ok()) << "bad settings fail at once, before any thread starts";
+    EXPECT_THAT(background.error(), HasSubstr("channels must be 1 or 2, got 0"));
 }
 
 // ---- synthesizer --------------------------------------------------------------------------------

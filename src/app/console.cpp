@@ -512,7 +512,11 @@ void Console::CmdScreenshot(const Args& a) {
     if (!host_.requestScreenshot)
         return Error("screenshot: nothing is drawn without the window (--headless)");
     std::string file = a[1];
-    Pending shot{.framesLeft = 1, .answer = [file] { return ConsoleOk({{"file", file}}); }};
+    // The answer promises the file: a script may read it next.
+    Pending shot{.framesLeft = 1, .answer = [this, file] {
+                     if (host_.finishScreenshots) host_.finishScreenshots();
+                     return ConsoleOk({{"file", file}});
+                 }};
     shot.inputs.push_back([this, file] { host_.requestScreenshot(file); });
     Queue(std::move(shot));
 }

@@ -30,6 +30,8 @@ class FrameDriver;
 struct ConsoleHost {
     /// Saves the next drawn frame as a PNG; unset where nothing is drawn (headless).
     std::function<void(const std::string& file)> requestScreenshot;
+    /// Waits until the requested screenshots are on disk (they are written in the background).
+    std::function<void()> finishScreenshots;
     /// Runs a local-ad-network command ("fill on"); returns its reply, "error: ..." when refused.
     /// Unset: the console looks for the network among the engine's services itself.
     std::function<std::string(const std::string& command)> adsCommand;

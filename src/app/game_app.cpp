@@ -33,13 +33,15 @@ int RunDesktop(const Options& options) {
         std::fprintf(stderr, "hopscape: %s\n", dataDir.error().c_str());
         return 1;
     }
+    // The glyph atlases need no GL: they bake while the window and its context come up.
+    FontBake fonts = StartFontBake();
     auto window = Window::Create(
         {.width = options.width, .height = options.height, .fullscreen = options.fullscreen});
     if (!window) {
         LogError("cannot open the window: {}", window.error());
         return 1;
     }
-    auto renderer = Renderer::Create();
+    auto renderer = Renderer::Create({}, std::move(fonts));
     if (!renderer) {
         LogError("cannot start the renderer: {}", renderer.error());
         return 1;
@@ -79,6 +81,7 @@ int RunDesktop(const Options& options) {
             engine, driver,
             ConsoleHost{.requestScreenshot =
                             [&render](const std::string& file) { render.RequestScreenshot(file); },
+                        .finishScreenshots = [&render] { render.FinishScreenshots(); },
                         .adsCommand = AdsCommandFor(engine),
                         .pointerScale = win.PixelScale()});
     }

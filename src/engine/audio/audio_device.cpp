@@ -25,7 +25,7 @@ std::vector<float> NullAudioDevice::Render(size_t frames) {
     return out;
 }
 
-void NullAudioDevice::Advance(double seconds) {
+void AudioDevice::SkipSeconds(double seconds) {
     if (!(seconds > 0.0)) return;
     carryFrames_ += seconds * kAudioSampleRate;
     // the small epsilon keeps 1/60 s steps from losing a frame to rounding

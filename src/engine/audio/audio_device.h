@@ -46,6 +46,9 @@ public:
     MixerAccess Access() { return MixerAccess(*this); }
     /// Output channels (1 or 2).
     virtual int Channels() const = 0;
+    /// Called once a game frame on the game thread with the frame's unscaled time; a device
+    /// that nobody hears moves its voices on here.
+    virtual void Update(double /*seconds*/) {}
 
 protected:
     friend class MixerAccess;
@@ -54,8 +57,14 @@ protected:
     /// Lets the audio thread back in.
     virtual void Unlock() = 0;
 
+    /// Mixes and drops `seconds` of audio; fractions of a frame carry over to the next call.
+    void SkipSeconds(double seconds);
+
     /// The mixer this device plays; touched only under Lock or from the device's own callback.
     AudioMixer mixer_;
+
+private:
+    double carryFrames_ = 0.0;
 };
 
 /// Creation settings of the null device.
@@ -77,7 +86,9 @@ public:
     std::vector<float> Render(size_t frames);
     /// Mixes and drops `seconds` of audio, so that voices advance as on real hardware; fractions
     /// of a frame carry over, so 60 steps of 1/60 s advance exactly one second.
-    void Advance(double seconds);
+    void Advance(double seconds) { SkipSeconds(seconds); }
+    /// Same as Advance: the null device keeps its voices in step with game frames.
+    void Update(double seconds) override { Advance(seconds); }
 
     /// Every request so far, in order.
     const std::vector<AudioEvent>& Events() const { return events_; }
@@ -92,7 +103,6 @@ protected:
 
 private:
     int channels_;
-    double carryFrames_ = 0.0;
     std::vector<AudioEvent> events_;
     std::vector<float> discard_;
 };

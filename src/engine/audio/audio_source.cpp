@@ -57,7 +57,7 @@ AudioSystem::~AudioSystem() {
 void AudioSystem::Render() {
     // Synthesis would compete with the first frame for the cores: it starts once that is drawn.
     if (background_ && !started_) StartBuilding();
-    if (auto* null = NullDevice()) null->Advance(engine_.GetClock().UnscaledDeltaTime());
+    device_->Update(engine_.GetClock().UnscaledDeltaTime());
 }
 
 AudioSystem& InstallAudio(Engine& engine, const AudioDesc& desc) {
@@ -65,7 +65,9 @@ AudioSystem& InstallAudio(Engine& engine, const AudioDesc& desc) {
     std::function<SoundLibrary()> build = [desc] { return BuildLibrary(desc); };
     std::unique_ptr<AudioDevice> device;
     if (desc.useSdlDevice) {
-        auto sdl = SdlAudioDevice::Open({});
+        // Opening the sound card takes up to a tenth of a second: it happens beside the first
+        // frame, and plays wait for it (a device that never opens reports it in Render).
+        auto sdl = SdlAudioDevice::OpenInBackground({});
         if (sdl) device = std::move(sdl).value();
         else LogWarn("no sound device ({}); playing silently", sdl.error());
     }

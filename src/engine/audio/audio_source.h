@@ -28,7 +28,7 @@ public:
     NullAudioDevice* NullDevice() { return dynamic_cast<NullAudioDevice*>(device_.get()); }
     /// The clips; builds them, or waits for the worker, the first time.
     const SoundLibrary& Library() const;
-    /// Keeps a headless device's voices in step with game frames.
+    /// Lets the device keep up with game frames (a silent device moves its voices on).
     void Render() override;
 
 private:

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <unordered_map>
 
 #define STB_TRUETYPE_IMPLEMENTATION
@@ -17,6 +18,8 @@ constexpr int kPadding = 6;
 constexpr unsigned char kOnEdge = 128;
 constexpr int kAtlasWidth = 1024;
 constexpr char32_t kReplacement = 0xFFFD;
+// Threads one face's bake may use; two faces bake at once.
+constexpr size_t kMaxBakeThreads = 4;
 
 // Printable ASCII, Latin-1 and the punctuation that shop and stage texts tend to use.
 std::vector<char32_t> BakedCodepoints() {
@@ -73,14 +76,25 @@ void Font::Impl::Bake() {
         if (stbtt_FindGlyphIndex(&info, int(cp)) == 0 && cp != U' ') continue;
         int adv = 0, lsb = 0;
         stbtt_GetCodepointHMetrics(&info, int(cp), &adv, &lsb);
-        Bitmap b{cp, nullptr, 0, 0, 0, 0};
-        b.pixels = stbtt_GetCodepointSDF(&info, scale, int(cp), kPadding, kOnEdge,
-                                         Font::kDistanceScale, &b.w, &b.h, &b.xoff, &b.yoff);
         Glyph g;
         g.advance = float(adv) * scale;
         glyphs[cp] = g;
-        bitmaps.push_back(b);
+        bitmaps.push_back({cp, nullptr, 0, 0, 0, 0});
     }
+    // The exact distance search is most of start-up's CPU time and each glyph stands alone:
+    // spread the glyphs over the cores (interleaved, as sizes run in code point order).
+    auto bakeEvery = [&](size_t first, size_t step) {
+        for (size_t i = first; i < bitmaps.size(); i += step) {
+            Bitmap& b = bitmaps[i];
+            b.pixels = stbtt_GetCodepointSDF(&info, scale, int(b.cp), kPadding, kOnEdge,
+                                             Font::kDistanceScale, &b.w, &b.h, &b.xoff, &b.yoff);
+        }
+    };
+    const size_t helpers = std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 1, kMaxBakeThreads) - 1;
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < helpers; ++t) threads.emplace_back(bakeEvery, t + 1, helpers + 1);
+    bakeEvery(0, helpers + 1);
+    for (std::thread& t : threads) t.join();
     // Shelf packing in code point order: glyph heights at one size vary little.
     int x = 1, y = 1, shelf = 0;
     std::vector<glm::ivec2> places;

@@ -117,10 +117,11 @@ void RenderSystem::Render() {
         renderer_.DrawCanvas(canvas);
     }
     stats_ = renderer_.Stats();
+    screenshots_.Collect();
     if (!screenshotPath_.empty()) {
-        Status saved = renderer_.SaveScreenshot(screenshotPath_);
-        if (saved) LogInfo("screenshot written to {}", screenshotPath_);
-        else LogError("screenshot failed: {}", saved.error());
+        auto frame = renderer_.ReadScreenshot();
+        if (frame) screenshots_.Write(screenshotPath_, std::move(frame).value());
+        else LogError("screenshot failed: {}", frame.error());
         screenshotPath_.clear();
     }
 }

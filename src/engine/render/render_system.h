@@ -8,6 +8,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/render/renderer.h"
+#include "engine/render/screenshot_writer.h"
 
 namespace hs {
 
@@ -52,8 +53,10 @@ public:
     void Remove(Component* c) { std::erase(others_, c); }
     /// Draws the UI into the canvas after the scene (installed by the UI integration).
     void SetUiPainter(std::function<void(Canvas2D&)> paint) { paintUi_ = std::move(paint); }
-    /// Saves the next frame as a PNG.
+    /// Saves the next frame as a PNG; the file is written behind the following frames.
     void RequestScreenshot(std::string path) { screenshotPath_ = std::move(path); }
+    /// Waits until every requested screenshot is on disk.
+    void FinishScreenshots() { screenshots_.Finish(); }
     /// The GPU handle of a mesh asset, uploading it on first use.
     MeshHandle Handle(const Mesh& mesh);
     /// Fills a scene view with what the camera at view/projection sees (also for previews).
@@ -80,6 +83,7 @@ private:
     std::unordered_map<const Mesh*, MeshHandle> meshes_;
     std::function<void(Canvas2D&)> paintUi_;
     std::string screenshotPath_;
+    ScreenshotWriter screenshots_;
     RenderStats stats_;
     struct Preview {
         int id = 0;

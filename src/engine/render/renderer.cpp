@@ -151,16 +151,36 @@ void Renderer::Impl::UseScene(int extra) {
 
 Renderer::Renderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDesc& desc) {
+namespace {
+
+std::future<Result<Font>> StartFace(const std::string& path, float baseSize) {
+    return std::async(std::launch::async, Font::Load, path, baseSize);
+}
+
+}  // namespace
+
+FontBake StartFontBake(const RendererDesc& desc) {
+    return {.regular = StartFace(desc.regularFont, desc.fontBaseSize),
+            .bold = StartFace(desc.boldFont, desc.fontBaseSize)};
+}
+
+Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDesc& desc, FontBake fonts) {
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     if (version == nullptr) return Fail("renderer: no current GL context");
     auto impl = std::make_unique<Impl>();
     impl->desc = desc;
     impl->gles = std::strncmp(version, "OpenGL ES", 9) == 0;
-    // Baking the glyph atlases is the slowest part of start-up and needs no GL: it runs on
-    // worker threads while the shaders compile here.
-    auto regularBake = std::async(std::launch::async, Font::Load, desc.regularFont, desc.fontBaseSize);
-    auto boldBake = std::async(std::launch::async, Font::Load, desc.boldFont, desc.fontBaseSize);
+    // Baking the glyph atlases is the slowest part of start-up and needs no GL: whatever the
+    // caller has not started yet bakes on worker threads while the shaders compile here.
+    if (!fonts.regular.valid()) fonts.regular = StartFace(desc.regularFont, desc.fontBaseSize);
+    if (!fonts.bold.valid()) fonts.bold = StartFace(desc.boldFont, desc.fontBaseSize);
+
+    // A CPU rasterizer fills and filters every texel of a shadow map each frame.
+    const char* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    std::string name = rendererName != nullptr ? rendererName : "";
+    bool software = name.find("llvmpipe") != std::string::npos ||
+                    name.find("softpipe") != std::string::npos;
+    impl->shadowsAllowed = !software || desc.softwareShadows;
 
     struct Source {
         Program* out;
@@ -169,9 +189,11 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDesc& desc) {
         const char* fs;
     };
     Program& fullScene = impl->sceneVariants[kSceneVariants - 1];
-    for (const Source& s : {Source{&fullScene, "scene", kSceneVertex, kSceneFragment},
-                            Source{&impl->depth, "depth", kDepthVertex, kDepthFragment},
-                            Source{&impl->overlay, "overlay", kOverlayVertex, kOverlayFragment}}) {
+    std::vector<Source> sources = {{&fullScene, "scene", kSceneVertex, kSceneFragment},
+                                   {&impl->overlay, "overlay", kOverlayVertex, kOverlayFragment}};
+    // Only the shadow map pass uses the depth shader: no compile where it never runs.
+    if (impl->shadowsAllowed) sources.push_back({&impl->depth, "depth", kDepthVertex, kDepthFragment});
+    for (const Source& s : sources) {
         auto program = BuildProgram(impl->gles, s.name, s.vs, s.fs,
                                     s.out == &fullScene ? SceneDefines(kSceneVariants - 1) : "");
         if (!program) return Fail("renderer: " + program.error());
@@ -205,14 +227,8 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDesc& desc) {
     impl->whiteTexture = impl->CreateTexture2D({1, 1}, GL_RGBA8, GL_RGBA, white, false);
 
     // Shadow map: a depth texture compared in the shader's sampler2DShadow (hardware 2x2 PCF).
-    // A CPU rasterizer fills and filters every texel of the map each frame.
-    const char* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    std::string name = rendererName != nullptr ? rendererName : "";
-    bool software = name.find("llvmpipe") != std::string::npos ||
-                    name.find("softpipe") != std::string::npos;
     int shadowSize = std::clamp(software ? desc.softwareShadowMapSize : desc.shadowMapSize, 256, 8192);
     impl->desc.shadowMapSize = shadowSize;
-    impl->shadowsAllowed = !software || desc.softwareShadows;
     glGenTextures(1, &impl->shadowTexture);
     glBindTexture(GL_TEXTURE_2D, impl->shadowTexture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0,
@@ -246,8 +262,8 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDesc& desc) {
             impl->CreateTexture2D(out->AtlasSize(), GL_R8, GL_RED, out->AtlasPixels().data(), true);
         tex = impl->AddTexture(id, out->AtlasSize(), false);
     };
-    loadFont(regularBake, impl->regular, impl->regularAtlas);
-    loadFont(boldBake, impl->bold, impl->boldAtlas);
+    loadFont(fonts.regular, impl->regular, impl->regularAtlas);
+    loadFont(fonts.bold, impl->bold, impl->boldAtlas);
     IconAtlas icons = BuildIconAtlas(64);
     impl->iconAtlas = impl->AddTexture(
         impl->CreateTexture2D({icons.size, icons.size}, GL_R8, GL_RED, icons.pixels.data(), true),
@@ -484,11 +500,17 @@ Result<PixelImage> Renderer::ReadPixels() const {
     return img;
 }
 
-Status Renderer::SaveScreenshot(const std::string& path) const {
+Result<PixelImage> Renderer::ReadScreenshot() const {
     auto img = ReadPixels();
-    if (!img) return Fail(img.error());
+    if (!img) return img;
     // The back buffer's alpha is whatever blending left; a screenshot is opaque.
     for (size_t i = 3; i < img.value().pixels.size(); i += 4) img.value().pixels[i] = 255;
+    return img;
+}
+
+Status Renderer::SaveScreenshot(const std::string& path) const {
+    auto img = ReadScreenshot();
+    if (!img) return Fail(img.error());
     return WritePng(path, img.value());
 }
 

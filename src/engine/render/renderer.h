@@ -7,6 +7,7 @@
 // Create it only while a GL context is current; headless runs never create one.
 
 #include <cstdint>
+#include <future>
 #include <glm/glm.hpp>
 #include <memory>
 #include <string>
@@ -128,12 +129,23 @@ struct RendererDesc {
     bool softwareShadows = false;
 };
 
+/// Glyph atlases baking on worker threads. Baking needs no GL, so the game starts it before the
+/// window opens and hands it to Renderer::Create.
+struct FontBake {
+    std::future<Result<Font>> regular;  ///< the regular face
+    std::future<Result<Font>> bold;     ///< the bold face
+};
+
+/// Starts baking the desc's faces at its base size.
+FontBake StartFontBake(const RendererDesc& desc = {});
+
 /// The renderer.
 class Renderer {
 public:
-    /// Compiles shaders and bakes the font and icon atlases. Needs a current GL context.
+    /// Compiles shaders, takes the glyph atlases from `fonts` (baking whatever face it lacks)
+    /// and bakes the icon atlas. Needs a current GL context.
     /// A missing font is logged and text is then skipped; GL failures fail the call.
-    static Result<std::unique_ptr<Renderer>> Create(const RendererDesc& desc = {});
+    static Result<std::unique_ptr<Renderer>> Create(const RendererDesc& desc = {}, FontBake fonts = {});
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -174,6 +186,8 @@ public:
 
     /// Reads the frame drawn so far (call before SwapBuffers).
     Result<PixelImage> ReadPixels() const;
+    /// Reads the frame as a screenshot: opaque, top row first.
+    Result<PixelImage> ReadScreenshot() const;
     /// Reads the frame and writes it as a PNG.
     Status SaveScreenshot(const std::string& path) const;
 
