@@ -77,6 +77,17 @@ TEST(LocalAnalytics, AnUnusableFileFailsTheCheckAndDisabledCollectionDropsEvents
     EXPECT_EQ(nlohmann::json::parse(lines.Lines()[0])["event"], "kept");
 }
 
+TEST(LocalAnalytics, TheMemorySinkKeepsOnlyTheNewestLines) {
+    MemoryAnalyticsSink sink;
+    const size_t total = MemoryAnalyticsSink::kKeptLines + 5;
+    for (size_t i = 0; i < total; ++i) sink.Append(std::to_string(i));
+    auto lines = sink.Lines();
+    ASSERT_EQ(lines.size(), MemoryAnalyticsSink::kKeptLines);
+    EXPECT_EQ(lines.front(), "5");
+    EXPECT_EQ(lines.back(), std::to_string(total - 1));
+    EXPECT_EQ(sink.Dropped(), 5u);
+}
+
 TEST(AdConfig, DataDirFileOverridesTheContentsKeys) {
     test::TempDir content, data;
     content.Write("config/ads.json", R"(// comments are fine

@@ -243,6 +243,17 @@ TEST_F(AudioMixerTest, NullDeviceRecordsRequestsWithClipSettingsAndStreamTime) {
     EXPECT_TRUE(device.Events().empty());
 }
 
+TEST_F(AudioMixerTest, NullDeviceKeepsRecentRequestsOnly) {
+    // A long headless run must not grow without end; the newest requests are always there.
+    const size_t total = 5 * NullAudioDevice::kKeptEvents + 3;
+    for (size_t i = 0; i < total; ++i) mixer.Play(voice);
+    mixer.Pause(voice);
+    const std::vector<AudioEvent>& events = device.Events();
+    EXPECT_GE(events.size(), NullAudioDevice::kKeptEvents);
+    EXPECT_LE(events.size(), 2 * NullAudioDevice::kKeptEvents);
+    EXPECT_EQ(events.back().kind, AudioEventKind::Pause);
+}
+
 TEST_F(AudioMixerTest, AdvanceMovesVoicesLikeRealPlayback) {
     mixer.Play(voice);
     device.Advance(60.0 / kAudioSampleRate);

@@ -16,7 +16,12 @@ MixerAccess::~MixerAccess() {
 
 NullAudioDevice::NullAudioDevice(const NullAudioDeviceDesc& desc) : channels_(desc.channels) {
     assert((channels_ == 1 || channels_ == 2) && "the null device renders mono or stereo");
-    mixer_.SetEventListener([this](const AudioEvent& event) { events_.push_back(event); });
+    mixer_.SetEventListener([this](const AudioEvent& event) {
+        // Dropping the older half at once keeps the cost per request constant.
+        if (events_.size() >= 2 * kKeptEvents)
+            events_.erase(events_.begin(), events_.begin() + long(kKeptEvents));
+        events_.push_back(event);
+    });
 }
 
 std::vector<float> NullAudioDevice::Render(size_t frames) {

@@ -73,9 +73,12 @@ struct NullAudioDeviceDesc {
     int channels = 2;
 };
 
-/// Plays to nowhere, records every request and renders on demand through the same mixing path.
+/// Plays to nowhere, records the requests and renders on demand through the same mixing path.
+/// A headless game plays for as long as it is fed, so only recent requests are kept: at least
+/// the last kKeptEvents.
 class NullAudioDevice final : public AudioDevice {
 public:
+    static constexpr size_t kKeptEvents = 1024;
     /// Starts recording at once.
     explicit NullAudioDevice(const NullAudioDeviceDesc& desc = {});
 
@@ -90,9 +93,9 @@ public:
     /// Same as Advance: the null device keeps its voices in step with game frames.
     void Update(double seconds) override { Advance(seconds); }
 
-    /// Every request so far, in order.
+    /// The kept requests, in order (every one while fewer than kKeptEvents were made).
     const std::vector<AudioEvent>& Events() const { return events_; }
-    /// Clip names of the Play requests so far, in order.
+    /// Clip names of the kept Play requests, in order.
     std::vector<std::string> PlayedClips() const;
     /// Forgets the recorded requests.
     void ClearEvents() { events_.clear(); }

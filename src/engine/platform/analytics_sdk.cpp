@@ -49,12 +49,21 @@ bool FileAnalyticsSink::Append(const std::string& line) {
 bool MemoryAnalyticsSink::Append(const std::string& line) {
     std::lock_guard lock(mutex_);
     lines_.push_back(line);
+    if (lines_.size() > kKeptLines) {
+        lines_.pop_front();
+        ++dropped_;
+    }
     return true;
 }
 
 std::vector<std::string> MemoryAnalyticsSink::Lines() const {
     std::lock_guard lock(mutex_);
-    return lines_;
+    return {lines_.begin(), lines_.end()};
+}
+
+size_t MemoryAnalyticsSink::Dropped() const {
+    std::lock_guard lock(mutex_);
+    return dropped_;
 }
 
 std::string AnalyticsEventLine(const std::string& name,

@@ -4,6 +4,7 @@
 //
 // Threads: the dependency check completes on a worker thread and its callback runs there; the
 // SDK itself is safe to call from that thread and from the main thread at once.
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -73,17 +74,22 @@ private:
     std::filesystem::path file_;
 };
 
-/// Keeps lines in memory (headless runs and tests).
+/// Keeps the newest lines in memory (headless runs and tests). A headless game runs for as long
+/// as it is fed, so only the last kKeptLines stay.
 class MemoryAnalyticsSink final : public AnalyticsSink {
 public:
+    static constexpr size_t kKeptLines = 2000;
     DependencyStatus Check() override { return DependencyStatus::Available; }
     bool Append(const std::string& line) override;
-    /// Every line so far.
+    /// The kept lines, oldest first.
     std::vector<std::string> Lines() const;
+    /// Lines dropped to keep the newest.
+    size_t Dropped() const;
 
 private:
     mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
+    std::deque<std::string> lines_;
+    size_t dropped_ = 0;
 };
 
 /// One event as a JSON line: {"event": name, "params": {name: value, ...}} in parameter order.
