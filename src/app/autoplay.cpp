@@ -7,6 +7,7 @@
 #include "app/frame_driver.h"
 #include "app/headless_app.h"
 #include "app/scene_query.h"
+#include "engine/content/assets.h"
 #include "engine/content/template.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -249,7 +250,10 @@ int RunAutoplay(const AutoplayDesc& desc, std::ostream& out) {
         store->SetInt(game::PlayerKeys::CheckPointPlayer, stage);
         HeadlessGame game(
             {.contentDir = desc.contentDir, .store = std::move(store), .seed = desc.seed});
-        auto content = game::LoadDataGame(game.GetEngine(), game::kDataGameName);
+        // Through the asset cache: the game reads the same copy when it starts.
+        auto* assets = game.GetEngine().GetService<Assets>();
+        auto content = assets ? assets->Find<game::DataGame>(game::kDataGameName)
+                              : game::LoadDataGame(game.GetEngine(), game::kDataGameName);
         if (!content) {
             out << "autoplay: " << content.error() << '\n';
             return 1;

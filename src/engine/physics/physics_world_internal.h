@@ -132,12 +132,20 @@ private:
 
 struct PhysicsWorld::Impl {
     Impl();
+    // Bullet's contact pools start at 4096 entries each (megabytes written at creation); a map
+    // has a few simulated bodies, and the pools grow from the heap when they run out.
+    static btDefaultCollisionConstructionInfo PoolSizes() {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = 256;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+        return info;
+    }
     ~Impl();
 
     // Bullet objects, in construction order.
     std::array<uint32_t, kLayerCount> layerMasks;
     PairFilter pairFilter{layerMasks};
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{PoolSizes()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
