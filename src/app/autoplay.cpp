@@ -277,13 +277,14 @@ int RunAutoplay(const AutoplayDesc& desc, std::ostream& out) {
         int rounds = played == 0 ? std::max(desc.rounds, 1) : 1;
         AutoplayDriver driver(game.GetEngine(), game.Driver(), desc.map, rounds);
         Engine& engine = game.GetEngine();
-        std::vector<StageOutcome> outcomes;
+        // Only the last outcome steers what follows; a long run keeps no record of the rest.
+        std::optional<StageOutcome> last;
         auto report = [&] {
             for (StageOutcome& o : driver.TakeOutcomes()) {
                 out << o.Line() << '\n';
                 ++played;
                 won += o.won ? 1 : 0;
-                outcomes.push_back(std::move(o));
+                last = std::move(o);
             }
         };
         while (!driver.Finished() && engine.Time() < kGameTimeLimit * rounds) {
@@ -297,15 +298,15 @@ int RunAutoplay(const AutoplayDesc& desc, std::ostream& out) {
             StageOutcome hung{.map = map, .stage = stage, .why = "the game ran an hour without an end"};
             out << hung.Line() << '\n';
             ++played;
-            outcomes.push_back(std::move(hung));
+            last = std::move(hung);
         }
         gameSeconds += engine.Time();
         out.flush();
-        if (outcomes.empty() || outcomes.back().won) break;  // the content's or the map's end
-        if (outcomes.back().flowStuck) break;  // every later stage would get stuck the same way
+        if (!last || last->won) break;  // the content's or the map's end
+        if (last->flowStuck) break;     // every later stage would get stuck the same way
         // Go on from the stage after the failed one, in a fresh game.
-        map = outcomes.back().map;
-        stage = outcomes.back().stage + 1;
+        map = last->map;
+        stage = last->stage + 1;
         if (map < int(data.dataMaps.size()) &&
             stage >= int(data.dataMaps[size_t(map)].missionLevels.size())) {
             ++map;

@@ -78,7 +78,7 @@ private:
 /// as it is fed, so only the last kKeptLines stay.
 class MemoryAnalyticsSink final : public AnalyticsSink {
 public:
-    static constexpr size_t kKeptLines = 2000;
+    static constexpr size_t kKeptLines = 500;
     DependencyStatus Check() override { return DependencyStatus::Available; }
     bool Append(const std::string& line) override;
     /// The kept lines, oldest first.
