@@ -60,20 +60,14 @@ v=$(get loadmap); line "LoadMap (a map copy)" "$v" ms "<= 20" "$(verdict "$v <= 
 # 7 stages, through the end panel's replay and the level selection), whose peak resident memory
 # is compared with a 350-stage run: the bounded diagnostic buffers are full by then, so any
 # difference is growth.
-autoplay() {  # rounds, output name: writes the output and "cpu-seconds peak-kB" (rusage, exact)
-  python3 - "$build/hopscape" "$1" "$tmp/$2" <<'PY'
-import resource, subprocess, sys
-exe, rounds, out = sys.argv[1:]
-with open(out + ".txt", "w") as f:
-    subprocess.run(["taskset", "-c", "0", exe, "--headless", "--autoplay", "--rounds", rounds],
-                   stdin=subprocess.DEVNULL, stdout=f, stderr=subprocess.STDOUT)
-r = resource.getrusage(resource.RUSAGE_CHILDREN)
-open(out + ".time", "w").write(f"{r.ru_utime + r.ru_stime:.4f} {r.ru_maxrss}\n")
-PY
+autoplay() {  # rounds, output name: the output, CPU seconds (bash's time: exact) and peak kB
+  local TIMEFORMAT='%3U %3S'
+  { time /usr/bin/time -f "%M" -o "$tmp/$2.rss" taskset -c 0 "$build/hopscape" --headless \
+      --autoplay --rounds "$1" </dev/null >"$tmp/$2.txt" 2>&1; } 2>"$tmp/$2.cpu" || true
 }
 summary() { sed -n 's/^autoplay: \([0-9]*\) of \([0-9]*\) stages won in \([0-9.]*\) s of game time$/\1 \2 \3/p' "$tmp/$1.txt"; }
-cpu() { awk '{print $1}' "$tmp/$1.time"; }
-peak() { awk '{print $2}' "$tmp/$1.time"; }
+cpu() { awk '{print $1 + $2}' "$tmp/$1.cpu"; }
+peak() { tail -1 "$tmp/$1.rss"; }
 times=()
 for i in 1 2 3 4 5; do
   autoplay 1 "pass$i"

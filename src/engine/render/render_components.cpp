@@ -14,15 +14,21 @@ namespace hs {
 
 namespace {
 
-Result<MeshData> Procedural(const std::string& name) {
-    if (name == "box") return mesh::Box();
-    if (name == "sphere") return mesh::Sphere();
-    if (name == "capsule") return mesh::Capsule(0.5f, 2.0f);
-    if (name == "cylinder") return mesh::Cylinder();
-    if (name == "cone") return mesh::Cone();
-    if (name == "plane") return mesh::Plane(1.0f, 1.0f, 1);
-    if (name == "ramp") return mesh::Ramp();
-    if (name == "torus") return mesh::Torus();
+// A built-in mesh by name; with build false only whether there is one (the data is empty).
+Result<MeshData> Procedural(const std::string& name, bool build = true) {
+    using Make = MeshData (*)();
+    static constexpr std::pair<const char*, Make> kBuiltIn[] = {
+        {"box", [] { return mesh::Box(); }},
+        {"sphere", [] { return mesh::Sphere(); }},
+        {"capsule", [] { return mesh::Capsule(0.5f, 2.0f); }},
+        {"cylinder", [] { return mesh::Cylinder(); }},
+        {"cone", [] { return mesh::Cone(); }},
+        {"plane", [] { return mesh::Plane(1.0f, 1.0f, 1); }},
+        {"ramp", [] { return mesh::Ramp(); }},
+        {"torus", [] { return mesh::Torus(); }},
+    };
+    for (const auto& [builtIn, make] : kBuiltIn)
+        if (name == builtIn) return build ? make() : MeshData{};
     return Error{"no built-in mesh '" + name + "'"};
 }
 
@@ -50,7 +56,10 @@ bool ParseColour(const nlohmann::json& v, glm::vec4& out) {
     return false;
 }
 
-Result<AssetRef<Mesh>> LoadMesh(const std::filesystem::path& root, const std::string& name) {
+// A composed mesh's parts are built-in meshes; they come from the asset cache, so each is built
+// once for all the meshes that use it (the skins alone have some 150 parts).
+Result<AssetRef<Mesh>> LoadMesh(const std::filesystem::path& root, const std::string& name,
+                                Assets& assets) {
     auto mesh = std::make_shared<Mesh>();
     if (auto built = Procedural(name)) {
         mesh->data = std::move(built).value();
@@ -68,7 +77,9 @@ Result<AssetRef<Mesh>> LoadMesh(const std::filesystem::path& root, const std::st
         std::string at = rel + ": /parts/" + std::to_string(i);
         if (!p.is_object() || !p.contains("mesh") || !p["mesh"].is_string())
             return Error{at + "/mesh: expected a built-in mesh name"};
-        auto part = Procedural(p["mesh"].get<std::string>());
+        std::string partName = p["mesh"].get<std::string>();
+        if (!Procedural(partName, /*build=*/false)) return Error{at + "/mesh: no built-in mesh '" + partName + "'"};
+        auto part = assets.Find<Mesh>(partName);
         if (!part) return Error{at + "/mesh: " + part.error()};
         glm::vec3 pos(0), rot(0), scale(1);
         if (!ReadVec3(p, "position", pos) || !ReadVec3(p, "rotation", rot) || !ReadVec3(p, "scale", scale))
@@ -77,7 +88,7 @@ Result<AssetRef<Mesh>> LoadMesh(const std::filesystem::path& root, const std::st
         if (p.contains("color") && !ParseColour(p["color"], tint)) return Error{at + "/color: expected \"#rrggbb\""};
         glm::quat q = QuatFromEulerDegrees(rot);
         glm::mat4 m = glm::translate(glm::mat4(1), pos) * glm::mat4_cast(q) * glm::scale(glm::mat4(1), scale);
-        mesh::Append(mesh->data, part.value(), m, tint);
+        mesh::Append(mesh->data, part.value()->data, m, tint);
     }
     return AssetRef<Mesh>(mesh);
 }
@@ -119,7 +130,7 @@ void InstallRenderAssets(Engine& engine) {
     auto* assets = engine.GetService<Assets>();
     if (!assets) return;
     std::filesystem::path root = assets->Root();
-    assets->SetLoader<Mesh>("mesh", [root](const std::string& n) { return LoadMesh(root, n); });
+    assets->SetLoader<Mesh>("mesh", [root, assets](const std::string& n) { return LoadMesh(root, n, *assets); });
     assets->SetLoader<Material>("material", [root](const std::string& n) { return LoadMaterial(root, n); });
     assets->SetLoader<Sprite>("sprite", [](const std::string& n) -> Result<AssetRef<Sprite>> {
         if (n.empty()) return Error{"empty sprite name"};
