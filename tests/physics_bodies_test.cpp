@@ -42,6 +42,27 @@ protected:
     BodyId floor;
 };
 
+TEST_F(BodiesTest, BodiesThatStartSimulatingAfterStillStepsCollide) {
+    // Steps with nothing simulated skip the contact search; a body dropped in afterwards, or a
+    // frozen one released, must still land on the floor and report the impact.
+    BodyId frozen = DynamicBox({3, 2, 0});
+    world.SetKinematic(frozen, true);
+    BodyId sweeper = world.CreateBody(
+        {.shape = BoxShape{{2, 0.2f, 0.2f}}, .position = {0, 1, 5}, .motion = MotionType::Moving});
+    for (int i = 0; i < 120; ++i) {
+        world.SetTransform(sweeper, {0, 1, 5},
+                           glm::angleAxis(glm::radians(float(i) * 3.0f), glm::vec3(0, 1, 0)));
+        world.Step(kStep);
+    }
+    EXPECT_NEAR(world.GetTransform(frozen).position.y, 2.0f, 1e-4f);
+    BodyId dropped = DynamicBox({0, 1, 0});
+    world.SetKinematic(frozen, false);
+    std::vector<CollisionEvent> events = Simulate(1.5f);
+    EXPECT_NEAR(world.GetTransform(dropped).position.y, 0.25f, 0.02f);
+    EXPECT_NEAR(world.GetTransform(frozen).position.y, 0.25f, 0.02f);
+    EXPECT_GE(events.size(), 2u);
+}
+
 TEST_F(BodiesTest, StaleHandlesAreInvalidAndIgnored) {
     BodyId box = DynamicBox({0, 2, 0});
     EXPECT_TRUE(world.IsValid(box));

@@ -276,8 +276,20 @@ void PhysicsWorld::Step(float dt) {
         impl->bodies[static_cast<size_t>(body->getUserIndex())].preStepVelocity =
             body->getLinearVelocity();
     }
-    // One internal step of exactly dt: the caller already runs a fixed step.
-    impl->world.stepSimulation(dt, 0);
+    bool simulated = false;
+    for (int i = 0; i < moving.size() && !simulated; ++i)
+        simulated = !moving[i]->isStaticOrKinematicObject();
+    if (simulated) {
+        // One internal step of exactly dt: the caller already runs a fixed step.
+        impl->world.stepSimulation(dt, 0);
+    } else {
+        // Nothing is simulated (characters and obstacles are driven): no contacts to solve and,
+        // as only simulated bodies keep pairs, no pairs to find. The broadphase still tidies its
+        // trees, without the pair search.
+        impl->broadphase.m_deferedcollide = false;
+        impl->broadphase.calculateOverlappingPairs(&impl->dispatcher);
+        impl->broadphase.m_deferedcollide = true;
+    }
     impl->CollectCollisionEvents();
     impl->CollectTriggerEvents();
 }
