@@ -486,8 +486,15 @@ void Animator::Write(size_t binding, glm::vec4 value, const glm::quat* rotation)
             return;
         }
         case TrackProperty::Active: o.SetActive(value.x >= 0.5f); return;
-        case TrackProperty::Field: break;
+        case TrackProperty::Field: return WriteField(*r, tb, value);
     }
+}
+
+// Apart from Write, whose transform cases run for every animated part every frame: the field
+// setter and the messages need a large stack frame.
+void Animator::WriteField(Bound& bound, const TrackBinding& tb, glm::vec4 value) {
+    Bound* r = &bound;
+    Object& o = *r->target;
     if (tb.field == "enabled" && tb.step) return r->component->SetEnabled(value.x >= 0.5f);
     FieldSetter setter(tb.field, value, tb.width, tb.step);
     r->component->Fields(setter);

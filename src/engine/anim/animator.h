@@ -158,6 +158,7 @@ private:
     void Sample(const Playing& p, Pose& pose) const;
     void WritePose();
     void Write(size_t binding, glm::vec4 value, const glm::quat* rotation);
+    [[gnu::noinline]] void WriteField(Bound& bound, const TrackBinding& tb, glm::vec4 value);
     Bound* Resolve(size_t binding);
     void FireEvents();
     void Call(const AnimationEvent& e);
