@@ -53,6 +53,18 @@ enum ComponentFamily : unsigned {
     kFamilyButton = 1u << 8,
 };
 
+/// Makes a component class the head of a ComponentFamily: lookups of the class (not of classes
+/// derived from it, which name their own family or none) test the bit.
+#define HS_FAMILY_HEAD(Type, bit)                           \
+public:                                                     \
+    using FamilyOwner = Type;                               \
+    static constexpr unsigned kFamily = bit;                \
+                                                            \
+private:                                                    \
+    bool familyJoined_ = (JoinFamily(kFamily), true);       \
+                                                            \
+public:
+
 /// Base of every component.
 class Component : public Lifetime {
 public:

@@ -16,9 +16,7 @@ struct MeshData;
 /// Base of the box, sphere, capsule and mesh colliders.
 class Collider : public Component {
 public:
-    using FamilyOwner = Collider;  ///< heads its ComponentFamily
-    static constexpr unsigned kFamily = kFamilyCollider;
-    Collider() { JoinFamily(kFamily); }
+    HS_FAMILY_HEAD(Collider, kFamilyCollider)
     bool isTrigger = false;   ///< reports overlaps instead of blocking
     glm::vec3 center{0.0f};   ///< shape centre in the object's local space
     float friction = 0.5f;    ///< surface friction

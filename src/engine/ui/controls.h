@@ -77,9 +77,7 @@ void InvokeBindings(std::vector<UiBinding>& list, Component& owner, const char* 
 class Button : public Component, public UiPointerListener, public UiClickListener {
     HS_COMPONENT(Button)
 public:
-    using FamilyOwner = Button;  ///< heads its ComponentFamily
-    static constexpr unsigned kFamily = kFamilyButton;
-    Button() { JoinFamily(kFamily); }
+    HS_FAMILY_HEAD(Button, kFamilyButton)
     bool interactable = true;
     Ref<Graphic> targetGraphic;  ///< unset: the Image on the same object
     glm::vec4 normalColor{1.0f};

@@ -19,9 +19,7 @@ namespace hs {
 /// Base of what the UI draws and hit-tests: colour, pointer blocking and a control's tint.
 class Graphic : public Component {
 public:
-    using FamilyOwner = Graphic;  ///< heads its ComponentFamily
-    static constexpr unsigned kFamily = kFamilyGraphic;
-    Graphic() { JoinFamily(kFamily); }
+    HS_FAMILY_HEAD(Graphic, kFamilyGraphic)
     static constexpr const char* kTypeName = "Graphic";  ///< for reference messages only
     glm::vec4 color{1.0f};
     bool raycastTarget = true;  ///< receives and blocks the pointer
@@ -44,9 +42,7 @@ private:
 class Image : public Graphic {
     HS_COMPONENT(Image)
 public:
-    using FamilyOwner = Image;  ///< heads its ComponentFamily
-    static constexpr unsigned kFamily = kFamilyImage;
-    Image() { JoinFamily(kFamily); }
+    HS_FAMILY_HEAD(Image, kFamilyImage)
     enum class Type { Simple, Filled };
 
     std::string sprite;         ///< procedural name or sprite asset; "" a plain rectangle
@@ -70,12 +66,8 @@ public:
 class Text : public Graphic {
     HS_COMPONENT(Text)
 public:
-    using FamilyOwner = Text;  ///< heads its ComponentFamily
-    static constexpr unsigned kFamily = kFamilyText;
-    Text() {
-        JoinFamily(kFamily);
-        raycastTarget = false;
-    }
+    HS_FAMILY_HEAD(Text, kFamilyText)
+    Text() { raycastTarget = false; }
     std::string text;
     float fontSize = 36;  ///< canvas units
     UiTextAlign alignment = UiTextAlign::MiddleCenter;
@@ -93,9 +85,7 @@ public:
 class RectMask : public Component {
     HS_COMPONENT(RectMask)
 public:
-    using FamilyOwner = RectMask;  ///< heads its ComponentFamily
-    static constexpr unsigned kFamily = kFamilyRectMask;
-    RectMask() { JoinFamily(kFamily); }
+    HS_FAMILY_HEAD(RectMask, kFamilyRectMask)
 };
 
 /// Cuts its shape out of its children: they are drawn and hit only outside it. The shape is the
@@ -104,9 +94,7 @@ public:
 class CutoutMask : public Component {
     HS_COMPONENT(CutoutMask)
 public:
-    using FamilyOwner = CutoutMask;  ///< heads its ComponentFamily
-    static constexpr unsigned kFamily = kFamilyCutoutMask;
-    CutoutMask() { JoinFamily(kFamily); }
+    HS_FAMILY_HEAD(CutoutMask, kFamilyCutoutMask)
     /// True when a local point (pivot origin) lies inside the shape of a frame min..max.
     bool ShapeContains(glm::vec2 local, glm::vec2 min, glm::vec2 max) const;
 };
