@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
 
 namespace hs {
 namespace {
@@ -328,6 +330,22 @@ struct Derived : Base {
     HS_COMPONENT(Derived)
 };
 // The engine calls a frame hook only on types that override it, inherited overrides included.
+TEST(LogTest, LinesFromManyThreadsArriveWholeAndOneAtATime) {
+    // Workers log beside the game thread; the sink is called one line at a time.
+    std::vector<std::string> lines;
+    LogSink previous = SetLogSink([&](LogLevel, std::string_view text) { lines.emplace_back(text); });
+    constexpr int kThreads = 4, kLines = 2000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < kLines; ++i) LogInfo("thread {} line {}", t, i);
+        });
+    for (auto& th : threads) th.join();
+    SetLogSink(previous);
+    ASSERT_EQ(lines.size(), size_t(kThreads * kLines));
+    for (const std::string& line : lines) EXPECT_EQ(line.rfind("thread ", 0), 0u) << line;
+}
+
 static_assert(FramePhasesOf<OnlyLate>() == kPhaseLateUpdate);
 static_assert(FramePhasesOf<Derived>() == kPhaseUpdate);
 static_assert(FramePhasesOf<Counter>() == kPhaseFixedUpdate);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 namespace hs {
 namespace {
@@ -9,6 +10,13 @@ namespace {
 LogSink& Sink() {
     static LogSink sink;
     return sink;
+}
+
+// Workers (sound synthesis, audio opening, screenshots, scene preparation) log too: lines are
+// written one at a time. Recursive, so a sink that itself logs does not lock up.
+std::recursive_mutex& SinkLock() {
+    static std::recursive_mutex lock;
+    return lock;
 }
 
 AssertHandler& Handler() {
@@ -28,12 +36,14 @@ const char* LevelName(LogLevel level) {
 }  // namespace
 
 LogSink SetLogSink(LogSink sink) {
+    std::lock_guard guard(SinkLock());
     LogSink previous = std::move(Sink());
     Sink() = std::move(sink);
     return previous;
 }
 
 void LogLine(LogLevel level, std::string_view text) {
+    std::lock_guard guard(SinkLock());
     if (Sink()) {
         Sink()(level, text);
         return;

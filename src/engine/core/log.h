@@ -11,7 +11,7 @@ namespace hs {
 /// Severity of a log line.
 enum class LogLevel { Info, Warn, Error };
 
-/// Receives every log line; the default writes to stderr.
+/// Receives every log line, one call at a time from any thread; the default writes to stderr.
 using LogSink = std::function<void(LogLevel, std::string_view)>;
 
 /// Replaces the sink (nullptr restores stderr); returns the previous one.
