@@ -248,8 +248,10 @@ int RunAutoplay(const AutoplayDesc& desc, std::ostream& out) {
         auto store = std::make_unique<MemoryStore>();
         store->SetInt(game::PlayerKeys::MapPlayer, map);
         store->SetInt(game::PlayerKeys::CheckPointPlayer, stage);
-        HeadlessGame game(
-            {.contentDir = desc.contentDir, .store = std::move(store), .seed = desc.seed});
+        HeadlessGame game({.contentDir = desc.contentDir,
+                           .store = std::move(store),
+                           .seed = desc.seed,
+                           .screen = desc.screen});
         // Through the asset cache: the game reads the same copy when it starts.
         auto* assets = game.GetEngine().GetService<Assets>();
         auto content = assets ? assets->Find<game::DataGame>(game::kDataGameName)

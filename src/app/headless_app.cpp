@@ -21,7 +21,7 @@ HeadlessGame::HeadlessGame(HeadlessDesc desc)
                                  .realAudio = false,
                                  .synthesizeSounds = false});
     driver_ = std::make_unique<FrameDriver>(*engine_);
-    driver_->SetScreen({kScreenWidth, kScreenHeight});
+    driver_->SetScreen(desc.screen);
     console_ = std::make_unique<Console>(*engine_, *driver_,
                                          ConsoleHost{.adsCommand = AdsCommandFor(*engine_)});
 }
@@ -54,6 +54,11 @@ void HeadlessGame::RunLines(std::istream& in, std::ostream& out) {
     }
 }
 
+// Headless runs use a 1920x1080 screen unless --width / --height name one.
+glm::ivec2 HeadlessScreen(const Options& options) {
+    return options.sizeGiven ? glm::ivec2(options.width, options.height) : HeadlessDesc{}.screen;
+}
+
 int RunHeadless(const Options& options) {
     std::unique_ptr<KeyValueStore> store;
     if (options.dataDir) {
@@ -67,11 +72,16 @@ int RunHeadless(const Options& options) {
     // The autoplay starts every game from a fresh in-memory store at the stage it plays, so it
     // never touches the saves.
     if (options.autoplay)
-        return RunAutoplay(
-            {.contentDir = options.ContentDir(), .seed = options.seed, .map = options.map, .rounds = options.rounds},
-            std::cout);
-    HeadlessGame game(
-        {.contentDir = options.ContentDir(), .store = std::move(store), .seed = options.seed});
+        return RunAutoplay({.contentDir = options.ContentDir(),
+                            .seed = options.seed,
+                            .map = options.map,
+                            .rounds = options.rounds,
+                            .screen = HeadlessScreen(options)},
+                           std::cout);
+    HeadlessGame game({.contentDir = options.ContentDir(),
+                       .store = std::move(store),
+                       .seed = options.seed,
+                       .screen = HeadlessScreen(options)});
     if (Status started = game.Start(); !started) {
         LogError("cannot start: {}", started.error());
         return 1;

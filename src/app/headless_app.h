@@ -12,6 +12,8 @@
 #include "app/console.h"
 #include "app/frame_driver.h"
 #include "app/options.h"
+#include <glm/glm.hpp>
+
 #include "engine/core/engine.h"
 #include "engine/core/result.h"
 #include "engine/store/key_value_store.h"
@@ -24,6 +26,7 @@ struct HeadlessDesc {
     std::unique_ptr<KeyValueStore> store;  ///< progress store; nullptr: in memory (a fresh start)
     uint64_t seed = 1;                     ///< random seed
     std::string firstScene = "Loading";    ///< scene loaded by Start; "" loads none
+    glm::ivec2 screen{1920, 1080};         ///< the screen headless cameras and canvases use
 };
 
 /// One headless game with its console.
@@ -31,9 +34,6 @@ class HeadlessGame {
 public:
     /// Headless frames are this long.
     static constexpr float kFrameSeconds = 1.0f / 60.0f;
-    /// The screen size headless cameras and canvases use.
-    static constexpr int kScreenWidth = 1920, kScreenHeight = 1080;
-
     explicit HeadlessGame(HeadlessDesc desc);
     /// Loads the first scene.
     Status Start();

@@ -17,8 +17,13 @@ void Options::Declare(CLI::App& cli) {
     cli.add_option("--map", map, "With --autoplay: only this map");
     cli.add_option("--rounds", rounds, "With --headless --autoplay: play the content this many times in one game")
         ->check(CLI::Range(1, 100000));
-    cli.add_option("--width", width, "Window width")->check(CLI::Range(320, 7680));
-    cli.add_option("--height", height, "Window height")->check(CLI::Range(240, 4320));
+    auto given = [this](const std::string&) { sizeGiven = true; };
+    cli.add_option("--width", width, "Window width (headless: screen width)")
+        ->check(CLI::Range(320, 7680))
+        ->each(given);
+    cli.add_option("--height", height, "Window height (headless: screen height)")
+        ->check(CLI::Range(240, 4320))
+        ->each(given);
     cli.add_flag("--fullscreen", fullscreen, "Start in fullscreen");
     cli.add_option("--shot", shotFile, "Write a screenshot (PNG) after --shot-after seconds, then quit");
     cli.add_option("--shot-after", shotAfter, "Seconds of play before --shot")->check(CLI::Range(0.0f, 600.0f));

@@ -402,6 +402,9 @@ void RouteFollower::HoldStick(glm::vec2 axes) {
     auto* area = stick ? stick->GetComponent<RectTransform>() : nullptr;
     if (!area || !stick->IsActiveAndEnabled()) return Fail("no on-screen joystick is visible");
     UiRect r = area->ScreenRect();
+    // A thumb lands on the stick, then slides: a full push lies on the stick's very edge, where
+    // rounding at some screen sizes puts a first touch just outside it.
+    if (!driver_.Touch(kStickTouch)) return driver_.SetTouch(kStickTouch, r.Center());
     driver_.SetTouch(kStickTouch,
                      r.Center() + glm::vec2(axes.x, -axes.y) * glm::vec2(r.width, r.height) * 0.5f);
 }
