@@ -27,7 +27,7 @@ verdict() { python3 -c "import sys; print('ok' if $1 else 'MISSED')"; }
 # --- Headless frame, scaling, LoadMap (Google Benchmark, one core) --------------------------
 taskset -c 0 "$build/game_frame_bench" --benchmark_format=json --benchmark_repetitions=3 \
   --benchmark_report_aggregates_only=true >"$tmp/frame.json" 2>/dev/null
-taskset -c 0 "$build/physics_bench" --benchmark_filter=BM_Step --benchmark_format=json \
+taskset -c 0 "$build/physics_bench" --benchmark_format=json \
   >"$tmp/physics.json" 2>/dev/null
 python3 - "$tmp/frame.json" "$tmp/physics.json" <<'EOF' >"$tmp/frame.txt"
 import json, sys
@@ -44,14 +44,18 @@ print(f"realtime {(1e6 / 60) / frame:.0f}")
 print(f"x10 {med['BM_GameFrame/10'] / med['BM_GameFrame/1']:.2f}")
 print(f"x100 {med['BM_GameFrame/100'] / med['BM_GameFrame/1']:.2f}")
 print(f"loadmap {med['BM_LoadMap'] / 1e6:.2f}")
-print(f"step {med['BM_Step/10000'] / med['BM_Step/100']:.2f}")
+print(f"controller {med['BM_ControllerRunFrame/10000'] / med['BM_ControllerRunFrame/100']:.2f}")
+print(f"ray {med['BM_Raycast/10000'] / med['BM_Raycast/100']:.2f}")
+print(f"step {med['BM_Step/10000'] / 1e3:.2f}")
 EOF
 get() { awk -v k="$1" '$1 == k { print $2 }' "$tmp/frame.txt"; }
 v=$(get frame); line "headless frame, content map, running" "$v" us "<= 100" "$(verdict "$v <= 100")"
 v=$(get realtime); line "frame bench alone over real time (16.7 ms / frame)" "$v" x "(information)" "-"
 v=$(get x10); line "frame with 10x statics / content map" "$v" ratio "<= 2" "$(verdict "$v <= 2")"
 v=$(get x100); line "frame with 100x statics / content map" "$v" ratio "<= 2" "$(verdict "$v <= 2")"
-v=$(get step); line "physics step, 10,000 / 100 static colliders" "$v" ratio "<= 2" "$(verdict "$v <= 2")"
+v=$(get controller); line "character run frame, 10,000 / 100 static colliders" "$v" ratio "<= 2" "$(verdict "$v <= 2")"
+v=$(get ray); line "ray cast, 10,000 / 100 static colliders" "$v" ratio "<= 2" "$(verdict "$v <= 2")"
+v=$(get step); line "physics step, 10,000 static colliders, none simulated" "$v" us "(information)" "-"
 v=$(get loadmap); line "LoadMap (a map copy)" "$v" ms "<= 20" "$(verdict "$v <= 20")"
 
 # --- Headless autoplay: game seconds played (the summary line's "in N s of game time", panels
