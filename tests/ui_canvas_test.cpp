@@ -9,6 +9,7 @@
 #include "engine/content/content_setup.h"
 #include "engine/content/template.h"
 #include "engine/core/log.h"
+#include "engine/ui/stack_layout.h"
 #include "support/ui_fixture.h"
 
 namespace hs {
@@ -74,6 +75,30 @@ TEST_F(UiFixture, AnchorsAndPivotPlaceRectanglesAtEveryWindowSize) {
         ExpectRect(rect(bar), {0, w.y - 80 * k, w.x, 80 * k}, at + " full-width bottom bar");
         ExpectRect(rect(inner), {30 * k, w.y - 90 * k, 100 * k, 50 * k}, at + " inside the stretched parent");
     }
+}
+
+TEST_F(UiFixture, AStackClosesTheGapOfAHiddenChild) {
+    // Buttons of 100 and 50 units with 20 between; the middle one is hidden at first.
+    Object* stack = Rect("Stack", {.size = {600, 600}});
+    auto* layout = stack->AddComponent<StackLayout>();
+    layout->spacing = 20;
+    Object* a = Rect("A", {.size = {300, 100}}, stack);
+    Object* b = Rect("B", {.size = {300, 100}}, stack);
+    Object* c = Rect("C", {.pivot = {0.5f, 1}, .size = {300, 50}}, stack);
+    b->SetActive(false);
+    auto y = [](Object* o) { return o->GetComponent<RectTransform>()->anchoredPosition.y; };
+    engine.Frame(1 / 60.f);
+    // Centred: 170 units tall, so A's middle is 35 above the stack's, C's top 35 below.
+    EXPECT_FLOAT_EQ(y(a), 35);
+    EXPECT_FLOAT_EQ(y(c), -35);
+    b->SetActive(true);
+    engine.Frame(1 / 60.f);
+    EXPECT_FLOAT_EQ(y(a), 95);   // 290 tall now
+    EXPECT_FLOAT_EQ(y(b), -25);
+    EXPECT_FLOAT_EQ(y(c), -95);
+    layout->centred = false;
+    layout->Arrange();
+    EXPECT_FLOAT_EQ(y(a), 250);  // from the stack's top edge
 }
 
 TEST_F(UiFixture, ObjectScaleAndRotationApplyAboutThePivotAndReachChildren) {

@@ -6,6 +6,7 @@
 #include "engine/content/component_registry.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphics.h"
+#include "engine/ui/stack_layout.h"
 
 namespace hs {
 
@@ -367,6 +368,7 @@ void RegisterUiComponents(ComponentRegistry& registry) {
     registry.Register<Joystick>();
     registry.Register<RectMask>();
     registry.Register<CutoutMask>();
+    registry.Register<StackLayout>();
 }
 
 UiSystem& InstallUi(Engine& engine) {
