@@ -15,7 +15,7 @@ void Options::Declare(CLI::App& cli) {
     cli.add_option("--seed", seed, "Random seed");
     cli.add_flag("--autoplay", autoplay, "Play every stage by its route (attract mode in the window)");
     cli.add_option("--map", map, "With --autoplay: only this map");
-    cli.add_option("--rounds", rounds, "With --headless --autoplay: play the content this many times in one game")
+    cli.add_option("--rounds", rounds, "With --headless --autoplay: play the content this many times in one game (with --map: the last map only)")
         ->check(CLI::Range(1, 100000));
     auto given = [this](const std::string&) { sizeGiven = true; };
     cli.add_option("--width", width, "Window width (headless: screen width)")
