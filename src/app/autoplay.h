@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/frame_driver.h"
 #include "app/route_follower.h"
 
 namespace hs {
@@ -90,7 +91,7 @@ struct AutoplayDesc {
     uint64_t seed = 1;
     int map = -1;  ///< only this map; -1: every map
     int rounds = 1;  ///< how many times the content is played in one game
-    glm::ivec2 screen{1920, 1080};  ///< the screen the game is laid out for
+    glm::ivec2 screen = kHeadlessScreen;  ///< the screen the game is laid out for
 };
 
 /// Plays every stage (a stage that fails is reported, and play goes on from the next stage in

@@ -15,6 +15,9 @@ class CameraSystem;
 
 namespace hs::app {
 
+/// The screen a run without a window lays the game out for, unless told otherwise.
+inline constexpr glm::ivec2 kHeadlessScreen{1920, 1080};
+
 /// Feeds input to the UI and runs engine frames.
 class FrameDriver {
 public:

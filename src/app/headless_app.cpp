@@ -54,9 +54,9 @@ void HeadlessGame::RunLines(std::istream& in, std::ostream& out) {
     }
 }
 
-// Headless runs use a 1920x1080 screen unless --width / --height name one.
+// Headless runs use kHeadlessScreen unless --width / --height name one.
 glm::ivec2 HeadlessScreen(const Options& options) {
-    return options.sizeGiven ? glm::ivec2(options.width, options.height) : HeadlessDesc{}.screen;
+    return options.sizeGiven ? glm::ivec2(options.width, options.height) : kHeadlessScreen;
 }
 
 int RunHeadless(const Options& options) {

@@ -3,6 +3,7 @@
 // device, and the automation console on standard input or a script. Tests drive the same class
 // in-process.
 #include <cstdint>
+#include <glm/glm.hpp>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -12,8 +13,6 @@
 #include "app/console.h"
 #include "app/frame_driver.h"
 #include "app/options.h"
-#include <glm/glm.hpp>
-
 #include "engine/core/engine.h"
 #include "engine/core/result.h"
 #include "engine/store/key_value_store.h"
@@ -26,7 +25,7 @@ struct HeadlessDesc {
     std::unique_ptr<KeyValueStore> store;  ///< progress store; nullptr: in memory (a fresh start)
     uint64_t seed = 1;                     ///< random seed
     std::string firstScene = "Loading";    ///< scene loaded by Start; "" loads none
-    glm::ivec2 screen{1920, 1080};         ///< the screen headless cameras and canvases use
+    glm::ivec2 screen = kHeadlessScreen;   ///< the screen headless cameras and canvases use
 };
 
 /// One headless game with its console.

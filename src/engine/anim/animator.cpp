@@ -493,13 +493,12 @@ void Animator::Write(size_t binding, glm::vec4 value, const glm::quat* rotation)
 // Apart from Write, whose transform cases run for every animated part every frame: the field
 // setter and the messages need a large stack frame.
 void Animator::WriteField(Bound& bound, const TrackBinding& tb, glm::vec4 value) {
-    Bound* r = &bound;
-    Object& o = *r->target;
-    if (tb.field == "enabled" && tb.step) return r->component->SetEnabled(value.x >= 0.5f);
+    if (tb.field == "enabled" && tb.step) return bound.component->SetEnabled(value.x >= 0.5f);
     FieldSetter setter(tb.field, value, tb.width, tb.step);
-    r->component->Fields(setter);
+    bound.component->Fields(setter);
     if (setter.outcome == FieldSetter::Outcome::Set) return;
-    r->failed = true;
+    bound.failed = true;
+    const Object& o = *bound.target;
     WarnOnce("field:" + tb.path + ":" + tb.componentType + "." + tb.field,
              Describe() + ": " + tb.componentType + " on '" + o.Path() + "' has no " +
                  (setter.outcome == FieldSetter::Outcome::Missing ? "field '"

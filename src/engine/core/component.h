@@ -39,8 +39,8 @@ constexpr unsigned FramePhasesOf() {
            (std::is_same_v<decltype(&T::LateUpdate), Hook> ? 0u : unsigned(kPhaseLateUpdate));
 }
 
-/// Engine component families that hot paths look up every frame. The family's base class sets
-/// its bit and declares `kFamily` and `FamilyOwner`, and lookups of it skip dynamic_cast.
+/// Engine component families that hot paths look up every frame. A family's head class names
+/// itself with HS_FAMILY_HEAD, and lookups of it test the bit instead of a dynamic_cast.
 enum ComponentFamily : unsigned {
     kFamilyCollider = 1u << 0,
     kFamilyRectTransform = 1u << 1,
@@ -126,7 +126,7 @@ public:
     unsigned Families() const { return families_; }
 
 protected:
-    /// Called by a family's base class constructor.
+    /// Called as a family head is built (HS_FAMILY_HEAD).
     void JoinFamily(unsigned bits) { families_ |= bits; }
 
 private:

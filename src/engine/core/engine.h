@@ -28,8 +28,6 @@
 #include <future>
 #include <memory>
 #include <string>
-#include <typeindex>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/core/clock.h"
@@ -137,7 +135,7 @@ public:
         std::vector<T*> out;
         for (Component* c : components_)
             if (c && !c->destroying_)
-                if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+                if (auto* t = ComponentAs<T>(c)) out.push_back(t);
         return out;
     }
 

@@ -117,26 +117,22 @@ public:
         const btTransform& transform = object->getWorldTransform();
         const btCollisionShape* shape = object->getCollisionShape();
         int type = shape->getShapeType();
-        if (type == BOX_SHAPE_PROXYTYPE || type == SPHERE_SHAPE_PROXYTYPE) {
+        if (type == BOX_SHAPE_PROXYTYPE || type == SPHERE_SHAPE_PROXYTYPE ||
+            type == CAPSULE_SHAPE_PROXYTYPE) {
             glm::vec3 localOrigin = ToGlm(transform.invXform(ToBt(origin)));
             glm::vec3 localDir = ToGlm(transform.getBasis().transpose() * ToBt(dir));
-            auto hit =
-                type == BOX_SHAPE_PROXYTYPE
-                    ? RayBox(
-                          localOrigin, localDir,
-                          ToGlm(static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin()),
-                          limit)
-                    : RaySphere(localOrigin, localDir,
-                                static_cast<const btSphereShape*>(shape)->getRadius(), limit);
-            if (hit) Add(object, hit->first, ToGlm(transform.getBasis() * ToBt(hit->second)));
-            return true;
-        }
-        if (type == CAPSULE_SHAPE_PROXYTYPE) {
-            auto* capsule = static_cast<const btCapsuleShape*>(shape);
-            glm::vec3 localOrigin = ToGlm(transform.invXform(ToBt(origin)));
-            glm::vec3 localDir = ToGlm(transform.getBasis().transpose() * ToBt(dir));
-            auto hit = RayCapsule(localOrigin, localDir, capsule->getUpAxis(),
-                                  capsule->getHalfHeight(), capsule->getRadius(), limit);
+            std::optional<std::pair<float, glm::vec3>> hit;
+            if (type == BOX_SHAPE_PROXYTYPE) {
+                auto* box = static_cast<const btBoxShape*>(shape);
+                hit = RayBox(localOrigin, localDir, ToGlm(box->getHalfExtentsWithMargin()), limit);
+            } else if (type == SPHERE_SHAPE_PROXYTYPE) {
+                auto* sphere = static_cast<const btSphereShape*>(shape);
+                hit = RaySphere(localOrigin, localDir, sphere->getRadius(), limit);
+            } else {
+                auto* capsule = static_cast<const btCapsuleShape*>(shape);
+                hit = RayCapsule(localOrigin, localDir, capsule->getUpAxis(),
+                                 capsule->getHalfHeight(), capsule->getRadius(), limit);
+            }
             if (hit) Add(object, hit->first, ToGlm(transform.getBasis() * ToBt(hit->second)));
             return true;
         }

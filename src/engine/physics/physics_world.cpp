@@ -234,13 +234,6 @@ void PhysicsWorld::Impl::StaticChanged(BodyRecord& record) {
     staticTree.loose.push_back(static_cast<uint32_t>(record.body->getUserIndex()));
 }
 
-void PhysicsWorld::Impl::SetTriggerSlot(uint32_t slot, bool isTrigger) {
-    auto it = std::lower_bound(triggerBodies.begin(), triggerBodies.end(), slot);
-    bool present = it != triggerBodies.end() && *it == slot;
-    if (isTrigger && !present) triggerBodies.insert(it, slot);
-    if (!isTrigger && present) triggerBodies.erase(it);
-}
-
 void PhysicsWorld::Impl::Refresh(BodyRecord& record) {
     RemoveFromWorld(record);
     AddToWorld(record);
@@ -390,7 +383,6 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
                                btCollisionObject::CF_NO_CONTACT_RESPONSE);
     impl->AddToWorld(record);
     if (desc.motion != MotionType::Static) impl->nonStaticBodies.push_back(slot);
-    if (desc.isTrigger) impl->SetTriggerSlot(slot, true);
     return {slot + 1, generation};
 }
 
@@ -401,7 +393,6 @@ void PhysicsWorld::DestroyBody(BodyId id) {
     uint32_t slot = id.index - 1;
     auto& moving = impl->nonStaticBodies;
     moving.erase(std::remove(moving.begin(), moving.end(), slot), moving.end());
-    impl->SetTriggerSlot(slot, false);
     uint32_t generation = record->generation;
     *record = BodyRecord{};
     record->generation = generation;
@@ -456,7 +447,6 @@ void PhysicsWorld::SetTrigger(BodyId id, bool isTrigger) {
     BodyRecord* record = impl->Find(id);
     if (!record || record->isTrigger == isTrigger) return;
     record->isTrigger = isTrigger;
-    impl->SetTriggerSlot(id.index - 1, isTrigger);
     int flags = record->body->getCollisionFlags();
     flags = isTrigger ? flags | btCollisionObject::CF_NO_CONTACT_RESPONSE
                       : flags & ~btCollisionObject::CF_NO_CONTACT_RESPONSE;

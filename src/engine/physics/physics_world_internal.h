@@ -154,7 +154,6 @@ struct PhysicsWorld::Impl {
     std::vector<BodyRecord> bodies;
     std::vector<uint32_t> freeBodies;
     std::vector<uint32_t> nonStaticBodies;  // slots of moving and dynamic bodies
-    std::vector<uint32_t> triggerBodies;    // slots of triggers, sorted
     std::vector<uint32_t> triggerScratch;   // triggers to test this step
     mutable StaticTree staticTree;
     std::vector<CharacterRecord> characters;
@@ -195,7 +194,6 @@ struct PhysicsWorld::Impl {
 
     // Queries.
     void StaticChanged(BodyRecord& record);
-    void SetTriggerSlot(uint32_t slot, bool isTrigger);
     void RebuildStaticTree() const;
     std::vector<RayHit> Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
                                 uint32_t layerMask, QueryTriggers triggers, bool all) const;

@@ -14,21 +14,27 @@ namespace hs {
 
 namespace {
 
-// A built-in mesh by name; with build false only whether there is one (the data is empty).
-Result<MeshData> Procedural(const std::string& name, bool build = true) {
-    using Make = MeshData (*)();
-    static constexpr std::pair<const char*, Make> kBuiltIn[] = {
-        {"box", [] { return mesh::Box(); }},
-        {"sphere", [] { return mesh::Sphere(); }},
-        {"capsule", [] { return mesh::Capsule(0.5f, 2.0f); }},
-        {"cylinder", [] { return mesh::Cylinder(); }},
-        {"cone", [] { return mesh::Cone(); }},
-        {"plane", [] { return mesh::Plane(1.0f, 1.0f, 1); }},
-        {"ramp", [] { return mesh::Ramp(); }},
-        {"torus", [] { return mesh::Torus(); }},
-    };
-    for (const auto& [builtIn, make] : kBuiltIn)
-        if (name == builtIn) return build ? make() : MeshData{};
+using MakeMesh = MeshData (*)();
+constexpr std::pair<const char*, MakeMesh> kBuiltInMeshes[] = {
+    {"box", [] { return mesh::Box(); }},
+    {"sphere", [] { return mesh::Sphere(); }},
+    {"capsule", [] { return mesh::Capsule(0.5f, 2.0f); }},
+    {"cylinder", [] { return mesh::Cylinder(); }},
+    {"cone", [] { return mesh::Cone(); }},
+    {"plane", [] { return mesh::Plane(1.0f, 1.0f, 1); }},
+    {"ramp", [] { return mesh::Ramp(); }},
+    {"torus", [] { return mesh::Torus(); }},
+};
+
+bool IsBuiltInMesh(const std::string& name) {
+    for (const auto& [builtIn, make] : kBuiltInMeshes)
+        if (name == builtIn) return true;
+    return false;
+}
+
+Result<MeshData> Procedural(const std::string& name) {
+    for (const auto& [builtIn, make] : kBuiltInMeshes)
+        if (name == builtIn) return make();
     return Error{"no built-in mesh '" + name + "'"};
 }
 
@@ -78,7 +84,7 @@ Result<AssetRef<Mesh>> LoadMesh(const std::filesystem::path& root, const std::st
         if (!p.is_object() || !p.contains("mesh") || !p["mesh"].is_string())
             return Error{at + "/mesh: expected a built-in mesh name"};
         std::string partName = p["mesh"].get<std::string>();
-        if (!Procedural(partName, /*build=*/false)) return Error{at + "/mesh: no built-in mesh '" + partName + "'"};
+        if (!IsBuiltInMesh(partName)) return Error{at + "/mesh: no built-in mesh '" + partName + "'"};
         auto part = assets.Find<Mesh>(partName);
         if (!part) return Error{at + "/mesh: " + part.error()};
         glm::vec3 pos(0), rot(0), scale(1);
