@@ -7,16 +7,13 @@
 
 #include "engine/render/image.h"
 #include "support/child_process.h"
+#include "support/pixel_checks.h"
 #include "support/temp_dir.h"
 
 namespace hs::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-int Luma(glm::u8vec4 c) {
-    return (299 * c.r + 587 * c.g + 114 * c.b) / 1000;
-}
 
 TEST(AppWindow, ShotOfTheFixtureContentShowsBoxSkyLabelAndPanel) {
     std::string xvfb = FindOnPath("Xvfb");
@@ -59,15 +56,7 @@ TEST(AppWindow, ShotOfTheFixtureContentShowsBoxSkyLabelAndPanel) {
     EXPECT_GT(Luma(box), 40);
     EXPECT_LT(box.r, 235);
     // The white label above it, and no white in the sky beside it.
-    auto countWhite = [&](int x0, int y0, int x1, int y1) {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                glm::u8vec4 c = img.At(x, y);
-                n += c.r > 235 && c.g > 235 && c.b > 235;
-            }
-        return n;
-    };
+    auto countWhite = [&](int x0, int y0, int x1, int y1) { return CountWhite(img, x0, y0, x1, y1); };
     EXPECT_GT(countWhite(440, 30, 840, 160), 2000);
     EXPECT_EQ(countWhite(0, 30, 400, 160), 0);
     EXPECT_EQ(countWhite(880, 30, 1280, 160), 0);

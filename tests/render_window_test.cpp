@@ -19,6 +19,7 @@
 
 #include "engine/render/image.h"
 #include "support/child_process.h"
+#include "support/pixel_checks.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -29,6 +30,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::FindOnPath;
 using test::RunProgram;
+using test::CountWhite;
+using test::Luma;
 using test::VirtualDisplay;
 
 // "key a b c" lines of the probe's report.
@@ -42,10 +45,6 @@ std::map<std::string, std::vector<int>> ParseReport(const std::string& text) {
         for (int v; words >> v;) out[key].push_back(v);
     }
     return out;
-}
-
-int Luma(glm::u8vec4 c) {
-    return (299 * c.r + 587 * c.g + 114 * c.b) / 1000;
 }
 
 // The same frame through an ES 3.0 context and through the desktop GL 3.3 fallback.
@@ -97,15 +96,7 @@ TEST_P(RenderWindow, FixtureFrameShowsSceneLabelShadowAndUi) {
     }
 
     // The label: its white letters stand out in its area and nowhere else in the sky.
-    auto countWhite = [&](int x0, int y0, int x1, int y1) {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                glm::u8vec4 c = img.At(x, y);
-                n += c.r > 235 && c.g > 235 && c.b > 235;
-            }
-        return n;
-    };
+    auto countWhite = [&](int x0, int y0, int x1, int y1) { return CountWhite(img, x0, y0, x1, y1); };
     const auto& l = r["label"];
     int area = (l[2] - l[0]) * (l[3] - l[1]);
     ASSERT_GT(area, 1000);
