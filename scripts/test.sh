@@ -3,6 +3,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
+"$root/scripts/check_format.sh"
 cmake --preset ci -S "$root" >/dev/null
 cmake --build "$root/build/ci"
 cd "$root/build/ci"

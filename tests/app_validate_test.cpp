@@ -30,8 +30,10 @@ TEST(AppValidate, BrokenFileNamesFilePathAndExpectation) {
     dir.Write("content/templates/level/bad.json", R"({"name": "Bad", "scale": "big"})");
     ProcessRun r = RunHopscape("--validate " + (dir.Path() / "content").string());
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.out.find("content/templates/level/bad.json: /scale: expected a number or an array of 3 numbers"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find(
+            "content/templates/level/bad.json: /scale: expected a number or an array of 3 numbers"),
+        std::string::npos)
         << r.out;
 }
 

@@ -56,7 +56,9 @@ TEST(AppWindow, ShotOfTheFixtureContentShowsBoxSkyLabelAndPanel) {
     EXPECT_GT(Luma(box), 40);
     EXPECT_LT(box.r, 235);
     // The white label above it, and no white in the sky beside it.
-    auto countWhite = [&](int x0, int y0, int x1, int y1) { return CountWhite(img, x0, y0, x1, y1); };
+    auto countWhite = [&](int x0, int y0, int x1, int y1) {
+        return CountWhite(img, x0, y0, x1, y1);
+    };
     EXPECT_GT(countWhite(440, 30, 840, 160), 2000);
     EXPECT_EQ(countWhite(0, 30, 400, 160), 0);
     EXPECT_EQ(countWhite(880, 30, 1280, 160), 0);

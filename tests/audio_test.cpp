@@ -681,7 +681,8 @@ TEST(AudioMixerSkip, MovesVoicesAsMixingWould) {
         bool loop;
         size_t frames;
     };
-    for (Case c : {Case{false, 30}, Case{false, 100}, Case{false, 250}, Case{true, 30}, Case{true, 250}}) {
+    for (Case c :
+         {Case{false, 30}, Case{false, 100}, Case{false, 250}, Case{true, 30}, Case{true, 250}}) {
         AudioMixer mixed, skipped;
         ClipRef clip = MakeClip("ramp", 100);
         VoiceId a = mixed.CreateVoice({.clip = clip, .loop = c.loop});

@@ -1,7 +1,8 @@
 // Virtual cameras: orbit inputs, walls pulling the camera in, blends and cuts, screen rays.
+#include "engine/camera/camera.h"
+
 #include <gtest/gtest.h>
 
-#include "engine/camera/camera.h"
 #include "engine/camera/virtual_cameras.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/physics_system.h"
@@ -37,7 +38,8 @@ TEST_F(CameraFixture, OrbitInputTurnsAroundTheTarget) {
     glm::vec3 after = main->Position();
     EXPECT_NEAR(freeLook->xAxisValue, 90.0f, 6.0f);
     EXPECT_LT(after.x, -1.0f) << "a quarter turn puts it to the side";
-    EXPECT_GT(glm::dot(main->Forward(), target->Position() - after), 0.0f) << "still looking at the target";
+    EXPECT_GT(glm::dot(main->Forward(), target->Position() - after), 0.0f)
+        << "still looking at the target";
 }
 
 TEST_F(CameraFixture, WallBetweenPullsTheCameraIn) {

@@ -54,12 +54,15 @@ struct ContentFixture : ::testing::Test {
     void SetUp() override {
         auto& registry = InstallContent(engine, dir.Path() / "content");
         registry.Register<Pointer>();
-        engine.GetService<Assets>()->SetLoader<Tint>("tint", [](const std::string& n) -> Result<AssetRef<Tint>> {
-            if (n == "red") return AssetRef<Tint>(std::make_shared<Tint>());
-            return Error{"unknown tint"};
-        });
+        engine.GetService<Assets>()->SetLoader<Tint>(
+            "tint", [](const std::string& n) -> Result<AssetRef<Tint>> {
+                if (n == "red") return AssetRef<Tint>(std::make_shared<Tint>());
+                return Error{"unknown tint"};
+            });
     }
-    AssetRef<Template> Load(const std::string& name) { return engine.GetService<Assets>()->Get<Template>(name); }
+    AssetRef<Template> Load(const std::string& name) {
+        return engine.GetService<Assets>()->Get<Template>(name);
+    }
 };
 
 TEST_F(ContentFixture, InstancesReferToTheirOwnCopy) {
@@ -87,7 +90,8 @@ TEST_F(ContentFixture, InstancesReferToTheirOwnCopy) {
 }
 
 TEST_F(ContentFixture, NestedInstanceWithOverrides) {
-    dir.Write("content/templates/leaf.json", R"({"name": "Leaf", "components": [{"type": "Pointer", "count": 1}],
+    dir.Write("content/templates/leaf.json",
+              R"({"name": "Leaf", "components": [{"type": "Pointer", "count": 1}],
         "children": [{"name": "Cap", "active": true}]})");
     dir.Write("content/templates/tree.json", R"({"name": "Tree", "children": [
         {"template": "leaf", "name": "L1", "position": [0, 2, 0],
@@ -104,7 +108,9 @@ TEST_F(ContentFixture, NestedInstanceWithOverrides) {
 }
 
 TEST_F(ContentFixture, DumpFieldForTheConsole) {
-    dir.Write("content/templates/one.json", R"({"name": "One", "components": [{"type": "Pointer", "count": 3, "target": "@", "spots": [{"weight": 9}]}]})");
+    dir.Write(
+        "content/templates/one.json",
+        R"({"name": "One", "components": [{"type": "Pointer", "count": 3, "target": "@", "spots": [{"weight": 9}]}]})");
     Object* o = Instantiate(engine, *Load("one"));
     bool found = false;
     auto* p = o->GetComponent<Pointer>();
@@ -123,17 +129,29 @@ TEST(ContentErrors, EachProblemGivesOneLine) {
         const char* expected;  // a substring of the single error line
     };
     std::vector<Case> cases = {
-        {"unknown component", R"({"components": [{"type": "Nope"}]})", "t.json: /components/0/type: unknown component 'Nope'"},
-        {"unknown field", R"({"components": [{"type": "Pointer", "count": 1, "cuont": 2}]})", "t.json: /components/0/cuont: unknown field"},
-        {"wrong type", R"({"components": [{"type": "Pointer", "count": "two"}]})", "/components/0/count: expected an integer, got a string"},
-        {"dangling reference", R"({"components": [{"type": "Pointer", "count": 1, "target": "@Missing"}]})", "/components/0/target: dangling reference '@Missing'"},
-        {"missing asset", R"({"components": [{"type": "Pointer", "count": 1, "tint": "blue"}]})", "/components/0/tint: missing tint 'blue'"},
-        {"missing required", R"({"components": [{"type": "Pointer"}]})", "/components/0/count: required field is missing"},
-        {"wrong component on reference", R"({"components": [{"type": "Pointer", "count": 1, "peer": "@Kid"}], "children": [{"name": "Kid"}]})", "'@Kid' has no Pointer component"},
+        {"unknown component", R"({"components": [{"type": "Nope"}]})",
+         "t.json: /components/0/type: unknown component 'Nope'"},
+        {"unknown field", R"({"components": [{"type": "Pointer", "count": 1, "cuont": 2}]})",
+         "t.json: /components/0/cuont: unknown field"},
+        {"wrong type", R"({"components": [{"type": "Pointer", "count": "two"}]})",
+         "/components/0/count: expected an integer, got a string"},
+        {"dangling reference",
+         R"({"components": [{"type": "Pointer", "count": 1, "target": "@Missing"}]})",
+         "/components/0/target: dangling reference '@Missing'"},
+        {"missing asset", R"({"components": [{"type": "Pointer", "count": 1, "tint": "blue"}]})",
+         "/components/0/tint: missing tint 'blue'"},
+        {"missing required", R"({"components": [{"type": "Pointer"}]})",
+         "/components/0/count: required field is missing"},
+        {"wrong component on reference",
+         R"({"components": [{"type": "Pointer", "count": 1, "peer": "@Kid"}], "children": [{"name": "Kid"}]})",
+         "'@Kid' has no Pointer component"},
         {"bad vector", R"({"position": [1, 2]})", "/position: expected an array of 3 numbers"},
         {"unknown node key", R"({"colour": 1})", "/colour: unknown field"},
-        {"nested element type", R"({"components": [{"type": "Pointer", "count": 1, "spots": [{"weight": 1.5}]}]})", "/components/0/spots/0/weight: expected an integer"},
-        {"missing template", R"({"children": [{"template": "ghost"}]})", "/children/0/template: missing template 'ghost'"},
+        {"nested element type",
+         R"({"components": [{"type": "Pointer", "count": 1, "spots": [{"weight": 1.5}]}]})",
+         "/components/0/spots/0/weight: expected an integer"},
+        {"missing template", R"({"children": [{"template": "ghost"}]})",
+         "/children/0/template: missing template 'ghost'"},
         {"not json", "{ nope", "not valid JSON"},
     };
     for (auto& c : cases) {
@@ -141,10 +159,11 @@ TEST(ContentErrors, EachProblemGivesOneLine) {
         dir.Write("content/templates/t.json", c.text);
         auto errors = ValidateContent(dir.Path() / "content", [](Engine& e) {
             e.GetService<ComponentRegistry>()->Register<Pointer>();
-            e.GetService<Assets>()->SetLoader<Tint>("tint", [](const std::string& n) -> Result<AssetRef<Tint>> {
-                if (n == "red") return AssetRef<Tint>(std::make_shared<Tint>());
-                return Error{"unknown tint"};
-            });
+            e.GetService<Assets>()->SetLoader<Tint>(
+                "tint", [](const std::string& n) -> Result<AssetRef<Tint>> {
+                    if (n == "red") return AssetRef<Tint>(std::make_shared<Tint>());
+                    return Error{"unknown tint"};
+                });
         });
         ASSERT_EQ(errors.size(), 1u) << c.what << ": " << (errors.empty() ? "" : errors[0]);
         EXPECT_NE(errors[0].find(c.expected), std::string::npos) << c.what << ": " << errors[0];
@@ -152,7 +171,9 @@ TEST(ContentErrors, EachProblemGivesOneLine) {
 }
 
 TEST_F(ContentFixture, SceneLoadHeldUntilAllowed) {
-    dir.Write("content/scenes/Next.json", R"({"objects": [{"name": "A", "components": [{"type": "Pointer", "count": 1, "target": "@B"}]}, {"name": "B"}]})");
+    dir.Write(
+        "content/scenes/Next.json",
+        R"({"objects": [{"name": "A", "components": [{"type": "Pointer", "count": 1, "target": "@B"}]}, {"name": "B"}]})");
     auto op = engine.LoadSceneAsync("Next");
     op->allowSceneActivation = false;
     for (int i = 0; i < 30; ++i) engine.Frame(1 / 60.f);

@@ -67,8 +67,9 @@ TEST_F(Fixture, LifecycleOrderOverAFrameAndDestroy) {
     engine.Destroy(a);
     EXPECT_TRUE(a->IsAlive()) << "destroy is deferred to the end of the frame";
     engine.Frame(1 / 60.f);
-    Log expected = {"A.Awake",  "A.OnEnable",  "B.Awake",   "B.OnEnable",   "A.Start",  "B.Start",
-                    "A.Update", "B.Update",    "A.OnDisable", "B.OnDisable", "A.OnDestroy", "B.OnDestroy"};
+    Log expected = {"A.Awake",     "A.OnEnable",  "B.Awake",     "B.OnEnable",
+                    "A.Start",     "B.Start",     "A.Update",    "B.Update",
+                    "A.OnDisable", "B.OnDisable", "A.OnDestroy", "B.OnDestroy"};
     EXPECT_EQ(log, expected);
 }
 
@@ -82,7 +83,9 @@ TEST_F(Fixture, ActivationRules) {
     std::vector<Case> cases = {
         {"never active never wakes", false, {}, {}},
         {"first activation wakes", false, {true}, {"X.Awake", "X.OnEnable"}},
-        {"reactivation only enables", true, {false, true},
+        {"reactivation only enables",
+         true,
+         {false, true},
          {"X.Awake", "X.OnEnable", "X.OnDisable", "X.OnEnable"}},
         {"repeated SetActive is a no-op", true, {true, true}, {"X.Awake", "X.OnEnable"}},
     };
@@ -333,7 +336,8 @@ struct Derived : Base {
 TEST(LogTest, LinesFromManyThreadsArriveWholeAndOneAtATime) {
     // Workers log beside the game thread; the sink is called one line at a time.
     std::vector<std::string> lines;
-    LogSink previous = SetLogSink([&](LogLevel, std::string_view text) { lines.emplace_back(text); });
+    LogSink previous =
+        SetLogSink([&](LogLevel, std::string_view text) { lines.emplace_back(text); });
     constexpr int kThreads = 4, kLines = 2000;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)

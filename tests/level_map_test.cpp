@@ -310,7 +310,10 @@ TEST_F(MapTest, TheSkyIsTheLightingsSkyColourWhereAMapSetsOne) {
     glm::vec4 sky = sunset->ClearColor(cameraClear);
     EXPECT_EQ(glm::vec3(sky), sunset->fogColor);
     EXPECT_EQ(sky.a, 1.0f);
-    EXPECT_EQ(Spawn("maps/map0")->Find("Lighting")->GetComponent<SceneLighting>()->ClearColor(cameraClear),
+    EXPECT_EQ(Spawn("maps/map0")
+                  ->Find("Lighting")
+                  ->GetComponent<SceneLighting>()
+                  ->ClearColor(cameraClear),
               cameraClear);
 }
 

@@ -36,20 +36,31 @@ protected:
         Object* dots = Rect("Dots", panel, {400, 40}, {0, -400});
         pager = container->AddComponent<SwipPage>();
         pager->page = viewport->GetComponent<RectTransform>();
-        pager->prfDot = Tmpl("dot", {{"name", "Dot"}, {"components", {{{"type", "RectTransform"}}, {{"type", "Image"}}}}});
+        pager->prfDot = Tmpl(
+            "dot",
+            {{"name", "Dot"}, {"components", {{{"type", "RectTransform"}}, {{"type", "Image"}}}}});
         pager->parentDot = dots;
         pager->sprDotSelect = Picture("dotOn");
         pager->sprDotUnSelect = Picture("dotOff");
         screen = panel->AddComponent<SelectLevel>();
         screen->parentItem = container;
         screen->swipPage = pager;
-        screen->prfPage = Tmpl("page", {{"name", "Page"},
-                                        {"components", {{{"type", "RectTransform"}, {"sizeDelta", {kPageWidth, 600}}},
-                                                        {{"type", "Image"}, {"color", {1, 1, 1, 0}}}}}});
-        screen->prfItem = Tmpl("item", {{"name", "Level"}, {"active", false},
-                                        {"components", {{{"type", "RectTransform"}}, {{"type", "Image"}},
-                                                        {{"type", "ItemSelectLevel"}, {"txtNumberLevel", "@Number"}, {"bgItem", "@"}}}},
-                                        {"children", {{{"name", "Number"}, {"components", {{{"type", "RectTransform"}}, {{"type", "Text"}}}}}}}});
+        screen->prfPage =
+            Tmpl("page", {{"name", "Page"},
+                          {"components",
+                           {{{"type", "RectTransform"}, {"sizeDelta", {kPageWidth, 600}}},
+                            {{"type", "Image"}, {"color", {1, 1, 1, 0}}}}}});
+        screen->prfItem =
+            Tmpl("item",
+                 {{"name", "Level"},
+                  {"active", false},
+                  {"components",
+                   {{{"type", "RectTransform"}},
+                    {{"type", "Image"}},
+                    {{"type", "ItemSelectLevel"}, {"txtNumberLevel", "@Number"}, {"bgItem", "@"}}}},
+                  {"children",
+                   {{{"name", "Number"},
+                     {"components", {{{"type", "RectTransform"}}, {{"type", "Text"}}}}}}}});
         screen->sprLock = Picture("lock");
         screen->sprSelect = Picture("select");
         screen->sprUnLock = Picture("passed");
@@ -76,7 +87,8 @@ protected:
         input.ProcessInput({.position = start, .down = true});
         engine->Frame(1.0f / 60.0f);
         for (int i = 1; i <= 4; ++i) {
-            input.ProcessInput({.position = start + glm::vec2(dx * float(i) / 4.0f, 0), .down = true});
+            input.ProcessInput(
+                {.position = start + glm::vec2(dx * float(i) / 4.0f, 0), .down = true});
             engine->Frame(1.0f / 60.0f);
         }
         input.ProcessInput({.position = start + glm::vec2(dx, 0), .down = false});
@@ -96,7 +108,8 @@ TEST_F(MetaSelectLevel, FortyStagesMakeThreePagesOfFifteenFifteenAndTenWithThree
     EXPECT_EQ(Pages()->Child(0)->ChildCount(), 15u);
     EXPECT_EQ(Pages()->Child(1)->ChildCount(), 15u);
     EXPECT_EQ(Pages()->Child(2)->ChildCount(), 10u);
-    EXPECT_EQ(Pages()->Child(1)->Child(0)->GetComponent<ItemSelectLevel>()->id, 15) << "in stage order";
+    EXPECT_EQ(Pages()->Child(1)->Child(0)->GetComponent<ItemSelectLevel>()->id, 15)
+        << "in stage order";
     EXPECT_EQ(Button(23)->idMap, 2);
     EXPECT_EQ(Button(23)->idCheckPoint, 3);
     EXPECT_EQ(Button(23)->txtNumberLevel->text, "24");

@@ -60,7 +60,8 @@ protected:
 };
 
 TEST_F(MetaSetting, OpeningShowsTheSettingsAndScalesTheBodyIn) {
-    EXPECT_TRUE(On(setting->aniSettingMusic) && On(setting->aniSettingSound) && On(setting->aniSettingRung));
+    EXPECT_TRUE(On(setting->aniSettingMusic) && On(setting->aniSettingSound) &&
+                On(setting->aniSettingRung));
     EXPECT_FLOAT_EQ(TheSlider().value, 1.0f);
     EXPECT_LT(setting->popupSetting->LocalScale().x, 0.5f);
     Run(0.85f);
@@ -89,9 +90,12 @@ TEST_F(MetaSetting, EachSwitchTurnsAnyNonzeroValueOnWithOnePress) {
         std::function<void(SettingGame&)> press;
         Ref<Animator> SettingGame::*view;
     };
-    const Case cases[] = {{&InfoPlayer::SettingMusic, [](SettingGame& g) { g.SettingMusic(); }, &SettingGame::aniSettingMusic},
-                          {&InfoPlayer::SettingSound, [](SettingGame& g) { g.SettingSound(); }, &SettingGame::aniSettingSound},
-                          {&InfoPlayer::SettingRung, [](SettingGame& g) { g.SettingRung(); }, &SettingGame::aniSettingRung}};
+    const Case cases[] = {{&InfoPlayer::SettingMusic, [](SettingGame& g) { g.SettingMusic(); },
+                           &SettingGame::aniSettingMusic},
+                          {&InfoPlayer::SettingSound, [](SettingGame& g) { g.SettingSound(); },
+                           &SettingGame::aniSettingSound},
+                          {&InfoPlayer::SettingRung, [](SettingGame& g) { g.SettingRung(); },
+                           &SettingGame::aniSettingRung}};
     for (const Case& c : cases) {
         *c.setting = 2;  // stored by some other version: off all the same
         popup->SetActive(false);
@@ -148,7 +152,9 @@ protected:
         auto it = into_.find(key);
         return it == into_.end() ? std::nullopt : std::optional<StoredValue>(it->second);
     }
-    void Save(std::string_view key, const StoredValue& value) override { into_[std::string(key)] = value; }
+    void Save(std::string_view key, const StoredValue& value) override {
+        into_[std::string(key)] = value;
+    }
 
 private:
     Values& into_;
@@ -158,7 +164,8 @@ TEST(MetaSettingQuit, QuittingWithThePopupOpenStillStoresTheSettings) {
     Values values;
     {
         Engine engine;
-        InstallGame(engine, {.store = std::make_unique<SharedStore>(values), .synthesizeSounds = false});
+        InstallGame(engine,
+                    {.store = std::make_unique<SharedStore>(values), .synthesizeSounds = false});
         InfoPlayer::Load(*engine.GetService<KeyValueStore>());
         Object* popup = engine.CreateObject("popupSetting");
         auto* setting = popup->AddComponent<SettingGame>();
@@ -176,7 +183,8 @@ TEST(MetaSettingQuit, QuittingWithThePopupOpenStillStoresTheSettings) {
 TEST(MetaUrlOpener, OnlyPlainAddressesArePassedOn) {
     RecordingUrlOpener opener;
     EXPECT_TRUE(opener.Open("market://details?id=com.hopscape.game").ok());
-    for (const char* bad : {"", "details", "://x", "market://a b", "market://a\nb", "1http://x", "ma rket://x"})
+    for (const char* bad :
+         {"", "details", "://x", "market://a b", "market://a\nb", "1http://x", "ma rket://x"})
         EXPECT_FALSE(opener.Open(bad).ok()) << bad;
     EXPECT_EQ(opener.opened.size(), 1u);
 }
@@ -190,7 +198,8 @@ TEST(MetaAppInfo, ThePackageIdentifierComesFromTheConfigAndBadFilesAreNamed) {
     auto good = write(R"({ /* ours */ "packageIdentifier": "com.example.game" })");
     ASSERT_TRUE(good.ok()) << good.error();
     EXPECT_EQ(good.value().packageIdentifier, "com.example.game");
-    for (const char* bad : {R"({"packageIdentifier": "com..x"})", R"({"packageIdentifier": 3})", "[1]", "{"}) {
+    for (const char* bad :
+         {R"({"packageIdentifier": "com..x"})", R"({"packageIdentifier": 3})", "[1]", "{"}) {
         auto r = write(bad);
         EXPECT_FALSE(r.ok()) << bad;
         EXPECT_NE(r.error().find("app.json"), std::string::npos) << r.error();

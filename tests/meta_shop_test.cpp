@@ -18,9 +18,13 @@ namespace {
 using nlohmann::json;
 
 json Node(std::string name, json components = json::array(), json children = json::array()) {
-    return {{"name", std::move(name)}, {"components", std::move(components)}, {"children", std::move(children)}};
+    return {{"name", std::move(name)},
+            {"components", std::move(components)},
+            {"children", std::move(children)}};
 }
-json TextNode(std::string name) { return Node(std::move(name), {{{"type", "RectTransform"}}, {{"type", "Text"}}}); }
+json TextNode(std::string name) {
+    return Node(std::move(name), {{{"type", "RectTransform"}}, {{"type", "Text"}}});
+}
 
 // A card as content builds it: picture, buy group (coin and video buttons), use button, lock.
 json CardTemplate() {
@@ -28,9 +32,17 @@ json CardTemplate() {
     use["active"] = false;
     json card = Node("Card",
                      {{{"type", "RectTransform"}, {"sizeDelta", {300, 400}}},
-                      {{"type", "ItemShop"}, {"imgChar", "@Picture"}, {"txtVideo", "@Buy/Video/Text"},
-                       {"txtCoin", "@Buy/Coin/Text"}, {"btnBuy", "@Buy"}, {"btnUse", "@Use"}, {"imgBtnUse", "@Use"},
-                       {"sprUse", "use"}, {"sprInUse", "inUse"}, {"txtUse", "@Use/Text"}, {"iconLock", "@Lock"}}},
+                      {{"type", "ItemShop"},
+                       {"imgChar", "@Picture"},
+                       {"txtVideo", "@Buy/Video/Text"},
+                       {"txtCoin", "@Buy/Coin/Text"},
+                       {"btnBuy", "@Buy"},
+                       {"btnUse", "@Use"},
+                       {"imgBtnUse", "@Use"},
+                       {"sprUse", "use"},
+                       {"sprInUse", "inUse"},
+                       {"txtUse", "@Use/Text"},
+                       {"iconLock", "@Lock"}}},
                      {Node("Picture", {{{"type", "RectTransform"}}, {{"type", "Image"}}}),
                       Node("Buy", {{{"type", "RectTransform"}}},
                            {Node("Coin", {{{"type", "RectTransform"}}}, {TextNode("Text")}),
@@ -45,18 +57,22 @@ protected:
     void SetUp() override {
         auto data = std::make_shared<DataGame>();
         // Skin 0 is free; skin 1 costs 100 coins or 3 videos; skin 2 50 coins and no videos.
-        data->dataSkinCharacters = {{.sprCharShop = Picture("skin0")},
-                                    {.sprCharShop = Picture("skin1"), .priceCoin = 100, .priceVideo = 3},
-                                    {.sprCharShop = Picture("skin2"), .priceCoin = 50, .priceVideo = 0}};
+        data->dataSkinCharacters = {
+            {.sprCharShop = Picture("skin0")},
+            {.sprCharShop = Picture("skin1"), .priceCoin = 100, .priceVideo = 3},
+            {.sprCharShop = Picture("skin2"), .priceCoin = 50, .priceVideo = 0}};
         Build(data);
     }
     void OpenShop() {
         panel = Rect("panelShop", canvas);
         parent = Rect("Cards", panel);
-        shop = Make<ShopManager>("Shop", [&](ShopManager& s) {
-            s.prfItemShop = Tmpl("card", CardTemplate());
-            s.parentShop = parent;
-        }, panel);
+        shop = Make<ShopManager>(
+            "Shop",
+            [&](ShopManager& s) {
+                s.prfItemShop = Tmpl("card", CardTemplate());
+                s.parentShop = parent;
+            },
+            panel);
     }
     ItemShop* Card(int i) { return parent->Child(size_t(i))->GetComponent<ItemShop>(); }
     std::string UseText(int i) { return Card(i)->txtUse->text; }
@@ -76,7 +92,8 @@ TEST_F(MetaShop, AFreshShopOwnsAndWearsSkinZeroAndLocksTheRest) {
     EXPECT_EQ(ShopManager::instance.Get(), shop);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(Card(i)->id, i);
-        EXPECT_EQ(Card(i)->imgChar->sprite, "skin" + std::to_string(i)) << "headless: the skin's picture";
+        EXPECT_EQ(Card(i)->imgChar->sprite, "skin" + std::to_string(i))
+            << "headless: the skin's picture";
         EXPECT_EQ(Card(i)->imgChar->renderTexture, 0);
     }
     EXPECT_TRUE(Card(0)->isOpen);
@@ -152,7 +169,8 @@ TEST_F(MetaShop, ThreeVideosUnlockASkinPricedAtThreeAndTheCountSurvives) {
     EXPECT_EQ(Store().GetInt("SkinOpen1", 0), 1);
     EXPECT_EQ(UseText(1), "Use");
     EXPECT_FALSE(Locked(1));
-    EXPECT_EQ(Store().GetInt("AmoutVideoSkin1", -1), 2) << "the count that completes it is not stored";
+    EXPECT_EQ(Store().GetInt("AmoutVideoSkin1", -1), 2)
+        << "the count that completes it is not stored";
     EXPECT_EQ(Played("audioClipClick"), 4);
     // A skin of 0 videos never opens by videos.
     WithVideo([&] { Card(2)->EventBuy(false); });

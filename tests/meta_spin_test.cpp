@@ -32,13 +32,14 @@ TEST(MetaSpinDraw, EachSectorHoldsItsWeightBandAndTheTotalGoesToTheLast) {
         float value;
         int sector;
     };
-    const Case cases[] = {
-        {{1, 1, 2}, 0.0f, 0},   {{1, 1, 2}, 0.24f, 0}, {{1, 1, 2}, 0.25f, 1},
-        {{1, 1, 2}, 0.49f, 1},  {{1, 1, 2}, 0.5f, 2},  {{1, 1, 2}, 1.0f, 2},
-        {{1, 0, 1}, 0.5f, 2},   // a weight 0 in the middle has no band at all
-        {{1, 1, 0}, 0.99f, 1},  // ...nor at the end, until the value is exactly 1
-        {{1, 1, 0}, 1.0f, 2},
-    };
+    const Case cases[] =
+        {
+            {{1, 1, 2}, 0.0f, 0},  {{1, 1, 2}, 0.24f, 0}, {{1, 1, 2}, 0.25f, 1},
+            {{1, 1, 2}, 0.49f, 1}, {{1, 1, 2}, 0.5f, 2},  {{1, 1, 2}, 1.0f, 2},
+            {{1, 0, 1}, 0.5f, 2},   // a weight 0 in the middle has no band at all
+            {{1, 1, 0}, 0.99f, 1},  // ...nor at the end, until the value is exactly 1
+            {{1, 1, 0}, 1.0f, 2},
+        };
     for (const Case& c : cases)
         EXPECT_EQ(PanelSpin::DrawSector(Sectors(c.ratios), c.value), c.sector)
             << "value " << c.value << " on " << c.ratios.size() << " sectors";
@@ -64,7 +65,8 @@ protected:
     }
 
     // The wheel panel, shown (so it opens and sets up in the next frame).
-    void Open(float wait = 3600.0f, std::vector<DataSpin> sectors = {{.angle = 120, .ratio = 1, .reward = 25}}) {
+    void Open(float wait = 3600.0f,
+              std::vector<DataSpin> sectors = {{.angle = 120, .ratio = 1, .reward = 25}}) {
         panelObject = Rect("PanelSpin", canvas);
         panelObject->SetActive(false);
         wheel = Rect("Wheel", panelObject);
@@ -87,7 +89,8 @@ protected:
         panel->imgBarProcess = bar;
         panel->posAniCoin = Rect("CoinStart", panelObject);
         for (int i = 0; i < 3; ++i)
-            panel->rewardProcess.push_back({.icon = Rect("Bonus" + std::to_string(i), panelObject), .coinReward = 100 * (i + 1)});
+            panel->rewardProcess.push_back({.icon = Rect("Bonus" + std::to_string(i), panelObject),
+                                            .coinReward = 100 * (i + 1)});
         panel->lightRewardProcess = light;
         ui->PanelSpin = panelObject;
         ui->LoadPanel(panelObject);
@@ -134,7 +137,8 @@ TEST_F(MetaSpin, AFreeSpinTurnsSixSecondsStopsOnTheSectorPaysAndStartsTheWait) {
     Run(3.0f);
     Frames(2);
     EXPECT_NEAR(std::fmod(wheel->LocalEulerAngles().z + 360.0f, 360.0f), 120.0f, 0.5f);
-    EXPECT_EQ(InfoPlayer::CoinPlayer, 25) << "no coin flight in this scene: paid as the wheel stops";
+    EXPECT_EQ(InfoPlayer::CoinPlayer, 25)
+        << "no coin flight in this scene: paid as the wheel stops";
     EXPECT_EQ(caption->text, "01:00:00");
     Run(1.0f);
     EXPECT_EQ(caption->text, "00:59:59");
@@ -263,7 +267,7 @@ TEST_F(MetaSpin, TheTwentyFirstSpinStartsANewCycleAndAnUncollectedBonusCarriesOv
     Open(0.0f);
     FreeSpin();  // the 20th
     EXPECT_FLOAT_EQ(bar->fillAmount, 1.0f);
-    Run(1.0f);  // the free wait of 0 s ends
+    Run(1.0f);   // the free wait of 0 s ends
     FreeSpin();  // the 21st
     EXPECT_FLOAT_EQ(Store().GetFloat("ProcessSpin", -1), 1);
     EXPECT_FLOAT_EQ(bar->fillAmount, 1.0f / 20.0f);

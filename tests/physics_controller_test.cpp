@@ -157,12 +157,15 @@ INSTANTIATE_TEST_SUITE_P(Heights, StepTest,
 // fits. Beyond the doorway, under open sky, a 0.25 step is still climbed.
 TEST_F(ControllerTest, WalksThroughAnOpeningJustTallerThanItselfAndStillClimbsStepsBeyond) {
     world.DestroyCharacter(character);
-    character = world.CreateCharacter(
-        {.radius = 0.35f, .height = 1.8f, .center = {0, 0.9f, 0}, .stepOffset = 0.35f, .position = {0, 0.2f, 0}});
-    Box({3.2f, 2.5f, 0}, {0.2f, 0.5f, 3});       // lintel, underside at 2.0
-    Box({3.2f, 1, 1.6f}, {0.2f, 1, 1});          // jambs at z = +-0.6
+    character = world.CreateCharacter({.radius = 0.35f,
+                                       .height = 1.8f,
+                                       .center = {0, 0.9f, 0},
+                                       .stepOffset = 0.35f,
+                                       .position = {0, 0.2f, 0}});
+    Box({3.2f, 2.5f, 0}, {0.2f, 0.5f, 3});  // lintel, underside at 2.0
+    Box({3.2f, 1, 1.6f}, {0.2f, 1, 1});     // jambs at z = +-0.6
     Box({3.2f, 1, -1.6f}, {0.2f, 1, 1});
-    Box({26, 0.125f, 0}, {20, 0.125f, 3});       // step face at x = 6, top at 0.25
+    Box({26, 0.125f, 0}, {20, 0.125f, 3});  // step face at x = 6, top at 0.25
     Run({0, 0, 0}, 0.3f);
     for (float speed : {1.5f, 6.0f}) {
         SCOPED_TRACE(speed);

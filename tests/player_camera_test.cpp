@@ -2,8 +2,8 @@
 // clamped in pitch and scaled by the sensitivity.
 #include <gtest/gtest.h>
 
-#include "game/player/control_camera.h"
 #include "engine/input/input.h"
+#include "game/player/control_camera.h"
 #include "support/player_fixture.h"
 
 namespace hs::test {

@@ -28,10 +28,10 @@ namespace hs {
 namespace {
 
 namespace fs = std::filesystem;
-using test::FindOnPath;
-using test::RunProgram;
 using test::CountWhite;
+using test::FindOnPath;
 using test::Luma;
+using test::RunProgram;
 using test::VirtualDisplay;
 
 // "key a b c" lines of the probe's report.
@@ -96,7 +96,9 @@ TEST_P(RenderWindow, FixtureFrameShowsSceneLabelShadowAndUi) {
     }
 
     // The label: its white letters stand out in its area and nowhere else in the sky.
-    auto countWhite = [&](int x0, int y0, int x1, int y1) { return CountWhite(img, x0, y0, x1, y1); };
+    auto countWhite = [&](int x0, int y0, int x1, int y1) {
+        return CountWhite(img, x0, y0, x1, y1);
+    };
     const auto& l = r["label"];
     int area = (l[2] - l[0]) * (l[3] - l[1]);
     ASSERT_GT(area, 1000);

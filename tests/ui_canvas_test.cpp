@@ -42,14 +42,15 @@ TEST_F(UiFixture, CanvasScaleBlendsWidthAndHeightRatios) {
         float match, scale;
     };
     // Portrait 1080x2340 against 1920x1080: width ratio 0.5625, height ratio 2.1667.
-    const Case cases[] = {{{1920, 1080}, 0.5f, 1.0f},        {{1280, 720}, 0.5f, 2.0f / 3.0f},
-                          {{1080, 2340}, 0.0f, 0.5625f},     {{1080, 2340}, 1.0f, 2340.0f / 1080.0f},
-                          {{1080, 2340}, 0.5f, 1.103970f},   {{2340, 1080}, 0.5f, 1.103970f},
-                          {{2340, 1080}, 1.0f, 1.0f},        {{0, 0}, 0.5f, 1.0f}};
+    const Case cases[] = {{{1920, 1080}, 0.5f, 1.0f},      {{1280, 720}, 0.5f, 2.0f / 3.0f},
+                          {{1080, 2340}, 0.0f, 0.5625f},   {{1080, 2340}, 1.0f, 2340.0f / 1080.0f},
+                          {{1080, 2340}, 0.5f, 1.103970f}, {{2340, 1080}, 0.5f, 1.103970f},
+                          {{2340, 1080}, 1.0f, 1.0f},      {{0, 0}, 0.5f, 1.0f}};
     for (const Case& c : cases) {
         canvas->matchWidthOrHeight = c.match;
         ui.SetScreenSize(c.screen);
-        EXPECT_NEAR(canvas->ScaleFactor(), c.scale, 1e-4f) << c.screen.x << "x" << c.screen.y << " match " << c.match;
+        EXPECT_NEAR(canvas->ScaleFactor(), c.scale, 1e-4f)
+            << c.screen.x << "x" << c.screen.y << " match " << c.match;
         if (c.screen.x > 0) {
             EXPECT_NEAR(canvas->Size().x * c.scale, c.screen.x, 0.05f);
             EXPECT_NEAR(canvas->Size().y * c.scale, c.screen.y, 0.05f);
@@ -59,21 +60,36 @@ TEST_F(UiFixture, CanvasScaleBlendsWidthAndHeightRatios) {
 
 TEST_F(UiFixture, AnchorsAndPivotPlaceRectanglesAtEveryWindowSize) {
     Object* centred = Rect("Centred", {.size = {200, 100}});
-    Object* corner = Rect("TopRight", {.anchorMin = {1, 1}, .anchorMax = {1, 1}, .pivot = {1, 1}, .position = {-10, -10}});
-    Object* stretch = Rect("Stretch", {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .size = {-40, -40}});
-    Object* bar = Rect("BottomBar", {.anchorMin = {0, 0}, .anchorMax = {1, 0}, .pivot = {0.5f, 0}, .size = {0, 80}});
-    Object* inner = Rect("Inner", {.anchorMin = {0, 0}, .anchorMax = {0, 0}, .pivot = {0, 0}, .position = {10, 20}, .size = {100, 50}}, stretch);
+    Object* corner =
+        Rect("TopRight",
+             {.anchorMin = {1, 1}, .anchorMax = {1, 1}, .pivot = {1, 1}, .position = {-10, -10}});
+    Object* stretch =
+        Rect("Stretch", {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .size = {-40, -40}});
+    Object* bar =
+        Rect("BottomBar",
+             {.anchorMin = {0, 0}, .anchorMax = {1, 0}, .pivot = {0.5f, 0}, .size = {0, 80}});
+    Object* inner = Rect("Inner",
+                         {.anchorMin = {0, 0},
+                          .anchorMax = {0, 0},
+                          .pivot = {0, 0},
+                          .position = {10, 20},
+                          .size = {100, 50}},
+                         stretch);
     for (const Screen& s : kScreens) {
         ui.SetScreenSize(s.size);
         float k = canvas->ScaleFactor();
         glm::vec2 w = s.size;
         auto rect = [](Object* o) { return o->GetComponent<RectTransform>()->ScreenRect(); };
         std::string at = s.name;
-        ExpectRect(rect(centred), {w.x / 2 - 100 * k, w.y / 2 - 50 * k, 200 * k, 100 * k}, at + " centred");
-        ExpectRect(rect(corner), {w.x - 110 * k, 10 * k, 100 * k, 100 * k}, at + " glued to the top-right corner");
-        ExpectRect(rect(stretch), {20 * k, 20 * k, w.x - 40 * k, w.y - 40 * k}, at + " stretched with margins");
+        ExpectRect(rect(centred), {w.x / 2 - 100 * k, w.y / 2 - 50 * k, 200 * k, 100 * k},
+                   at + " centred");
+        ExpectRect(rect(corner), {w.x - 110 * k, 10 * k, 100 * k, 100 * k},
+                   at + " glued to the top-right corner");
+        ExpectRect(rect(stretch), {20 * k, 20 * k, w.x - 40 * k, w.y - 40 * k},
+                   at + " stretched with margins");
         ExpectRect(rect(bar), {0, w.y - 80 * k, w.x, 80 * k}, at + " full-width bottom bar");
-        ExpectRect(rect(inner), {30 * k, w.y - 90 * k, 100 * k, 50 * k}, at + " inside the stretched parent");
+        ExpectRect(rect(inner), {30 * k, w.y - 90 * k, 100 * k, 50 * k},
+                   at + " inside the stretched parent");
     }
 }
 
@@ -93,7 +109,7 @@ TEST_F(UiFixture, AStackClosesTheGapOfAHiddenChild) {
     EXPECT_FLOAT_EQ(y(c), -35);
     b->SetActive(true);
     engine.Frame(1 / 60.f);
-    EXPECT_FLOAT_EQ(y(a), 95);   // 290 tall now
+    EXPECT_FLOAT_EQ(y(a), 95);  // 290 tall now
     EXPECT_FLOAT_EQ(y(b), -25);
     EXPECT_FLOAT_EQ(y(c), -95);
     layout->centred = false;
@@ -105,7 +121,8 @@ TEST_F(UiFixture, ObjectScaleAndRotationApplyAboutThePivotAndReachChildren) {
     Object* panel = Rect("Panel", {.size = {200, 100}});
     Object* child = Rect("Fill", {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .size = {0, 0}}, panel);
     panel->SetLocalScale({2, 2, 1});
-    ExpectRect(child->GetComponent<RectTransform>()->ScreenRect(), {760, 440, 400, 200}, "scaled about the centre");
+    ExpectRect(child->GetComponent<RectTransform>()->ScreenRect(), {760, 440, 400, 200},
+               "scaled about the centre");
 
     panel->SetLocalScale({1, 1, 1});
     panel->SetLocalEulerAngles({0, 0, 90});
@@ -121,13 +138,17 @@ TEST_F(UiFixture, ObjectScaleAndRotationApplyAboutThePivotAndReachChildren) {
     ui.Paint(painter, 1920, 1080);
     ASSERT_EQ(painter.Ops().size(), 1u);
     EXPECT_NEAR(painter.Ops()[0].rect.rotation, 90.0f, 1e-3f) << "counter-clockwise on screen";
-    ExpectRect(painter.Ops()[0].rect.rect, {860, 490, 200, 100}, "unrotated rectangle about the centre");
+    ExpectRect(painter.Ops()[0].rect.rect, {860, 490, 200, 100},
+               "unrotated rectangle about the centre");
 }
 
 TEST_F(UiFixture, CanvasPositionMovesAnElementOntoAnotherThroughScaledParents) {
     ui.SetScreenSize({1080, 2340});
-    Object* counter = Rect("Counter", {.anchorMin = {0, 1}, .anchorMax = {0, 1}, .position = {120, -80}, .size = {60, 60}});
-    Object* burst = Rect("Burst", {.anchorMin = {1, 0}, .anchorMax = {1, 0}, .position = {-300, 200}});
+    Object* counter =
+        Rect("Counter",
+             {.anchorMin = {0, 1}, .anchorMax = {0, 1}, .position = {120, -80}, .size = {60, 60}});
+    Object* burst =
+        Rect("Burst", {.anchorMin = {1, 0}, .anchorMax = {1, 0}, .position = {-300, 200}});
     burst->SetLocalScale({0.5f, 0.5f, 1});
     Object* coin = Rect("Coin", {.position = {40, -30}, .size = {30, 30}}, burst);
     auto* coinRect = coin->GetComponent<RectTransform>();
@@ -138,12 +159,17 @@ TEST_F(UiFixture, CanvasPositionMovesAnElementOntoAnotherThroughScaledParents) {
 
     glm::vec2 p{123.5f, 2000.25f};
     EXPECT_NEAR(glm::distance(canvas->CanvasToScreen(canvas->ScreenToCanvas(p)), p), 0.0f, 0.01f);
-    EXPECT_GT(canvas->ScreenToCanvasDelta({0, -10}).y, 0.0f) << "an upward movement is up in canvas units";
+    EXPECT_GT(canvas->ScreenToCanvasDelta({0, -10}).y, 0.0f)
+        << "an upward movement is up in canvas units";
 }
 
 TEST_F(UiFixture, HitTestingFindsEachButtonAtEveryWindowSize) {
-    Button* corner = MakeButton("Corner", {.anchorMin = {1, 1}, .anchorMax = {1, 1}, .pivot = {1, 1}, .position = {-10, -10}});
-    Button* bottom = MakeButton("Bottom", {.anchorMin = {0, 0}, .anchorMax = {0, 0}, .pivot = {0, 0}, .position = {20, 20}});
+    Button* corner = MakeButton(
+        "Corner",
+        {.anchorMin = {1, 1}, .anchorMax = {1, 1}, .pivot = {1, 1}, .position = {-10, -10}});
+    Button* bottom = MakeButton(
+        "Bottom",
+        {.anchorMin = {0, 0}, .anchorMax = {0, 0}, .pivot = {0, 0}, .position = {20, 20}});
     Button* centre = MakeButton("Centre", {.size = {300, 120}});
     for (const Screen& s : kScreens) {
         ui.SetScreenSize(s.size);
@@ -151,14 +177,17 @@ TEST_F(UiFixture, HitTestingFindsEachButtonAtEveryWindowSize) {
             Object* o = &b->GetObject();
             UiRect r = o->GetComponent<RectTransform>()->ScreenRect();
             EXPECT_EQ(ui.TestPoint(At(o)).pressTarget, o) << s.name << " " << o->name;
-            EXPECT_EQ(ui.TestPoint({r.x + 1, r.y + 1}).pressTarget, o) << s.name << " inner corner of " << o->name;
-            EXPECT_NE(ui.TestPoint({r.x - 2, r.y - 2}).pressTarget, o) << s.name << " outside " << o->name;
+            EXPECT_EQ(ui.TestPoint({r.x + 1, r.y + 1}).pressTarget, o)
+                << s.name << " inner corner of " << o->name;
+            EXPECT_NE(ui.TestPoint({r.x - 2, r.y - 2}).pressTarget, o)
+                << s.name << " outside " << o->name;
         }
     }
     ui.SetScreenSize({1080, 2340});
     Step(At(&corner->GetObject()), true);
     Step(At(&corner->GetObject()), false);
-    EXPECT_EQ(counter->log, std::vector<std::string>{"Hit"}) << "a tap on a phone in portrait clicks";
+    EXPECT_EQ(counter->log, std::vector<std::string>{"Hit"})
+        << "a tap on a phone in portrait clicks";
 }
 
 TEST_F(UiFixture, PaintWalksTreeOrderWithMasksAndFillParameters) {
@@ -178,12 +207,14 @@ TEST_F(UiFixture, PaintWalksTreeOrderWithMasksAndFillParameters) {
     wipe->AddComponent<CutoutMask>();
     Picture("Cover", {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .size = {4000, 4000}}, wipe);
     auto* wrongFill = Picture("Top", {}, nullptr, "check")->GetComponent<Image>();
-    wrongFill->imageType = Image::Type::Filled, wrongFill->fillAmount = 1.5f, wrongFill->fillOrigin = Image::Origin::Top;
+    wrongFill->imageType = Image::Type::Filled, wrongFill->fillAmount = 1.5f,
+    wrongFill->fillOrigin = Image::Origin::Top;
 
     RecordingPainter painter;
     ui.Paint(painter, 1280, 720);
-    std::vector<std::string> expected = {"rect:panel", "text:Hello", "rect:rounded", "rect:",  "clip", "rect:star",
-                                         "/clip",      "mask:circle", "rect:",       "/mask", "rect:check"};
+    std::vector<std::string> expected = {
+        "rect:panel", "text:Hello",  "rect:rounded", "rect:", "clip",      "rect:star",
+        "/clip",      "mask:circle", "rect:",        "/mask", "rect:check"};
     EXPECT_EQ(painter.Summary(), expected);
 
     const auto& ops = painter.Ops();
@@ -196,14 +227,17 @@ TEST_F(UiFixture, PaintWalksTreeOrderWithMasksAndFillParameters) {
     EXPECT_EQ(ops[2].rect.fillOrigin, UiFillOrigin::Top);
     EXPECT_FALSE(ops[2].rect.fillClockwise);
     EXPECT_FLOAT_EQ(ops[2].rect.fillAmount, 0.25f);
-    ExpectRect(ops[4].clip, list->GetComponent<RectTransform>()->ScreenRect(), "clip is the mask's rectangle");
-    ExpectRect(ops[7].rect.rect, wipe->GetComponent<RectTransform>()->ScreenRect(), "mask shape is the hole");
+    ExpectRect(ops[4].clip, list->GetComponent<RectTransform>()->ScreenRect(),
+               "clip is the mask's rectangle");
+    ExpectRect(ops[7].rect.rect, wipe->GetComponent<RectTransform>()->ScreenRect(),
+               "mask shape is the hole");
     EXPECT_EQ(ops[10].rect.fillMethod, UiFillMethod::Horizontal);
     EXPECT_EQ(ops[10].rect.fillOrigin, UiFillOrigin::Left) << "top does not suit a horizontal fill";
     EXPECT_FLOAT_EQ(ops[10].rect.fillAmount, 1.0f) << "clamped";
 
     // The hole lets the pointer through; the cover around it blocks.
-    EXPECT_EQ(ui.TestPoint({640 + 60, 360}).hit, panel) << "inside the hole: what lies under the wipe";
+    EXPECT_EQ(ui.TestPoint({640 + 60, 360}).hit, panel)
+        << "inside the hole: what lies under the wipe";
     EXPECT_EQ(ui.TestPoint({20, 20}).hit, wipe->Child(0)) << "the cover outside the hole";
 }
 
@@ -223,7 +257,8 @@ TEST_F(UiFixture, HigherCanvasesDrawLaterAndTakeThePointerFirst) {
     topObject->SetActive(false);
     painter.Clear();
     ui.Paint(painter, 1920, 1080);
-    EXPECT_EQ(painter.Summary(), std::vector<std::string>{"rect:back"}) << "inactive canvas draws nothing";
+    EXPECT_EQ(painter.Summary(), std::vector<std::string>{"rect:back"})
+        << "inactive canvas draws nothing";
 }
 
 // --- content --------------------------------------------------------------------------------
@@ -265,7 +300,8 @@ TEST_F(UiFixture, ContentBuildsACanvasWhoseButtonCallsItsHandler) {
     registry.Register<test::UiCounter>();
 
     std::vector<std::string> warnings;
-    LogSink previous = SetLogSink([&](LogLevel, std::string_view line) { warnings.emplace_back(line); });
+    LogSink previous =
+        SetLogSink([&](LogLevel, std::string_view line) { warnings.emplace_back(line); });
     auto tmpl = engine.GetService<Assets>()->Find<Template>("ui/home");
     ASSERT_TRUE(tmpl) << tmpl.error();
     Object* home = Instantiate(engine, *tmpl.value());

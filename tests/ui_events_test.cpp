@@ -1,8 +1,7 @@
 // Pointer routing: the press, click, drag and pointer-handler rows written in ui_system.h, the
 // blocking overlay, the slider, the joystick, the click hook and the console query.
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -20,9 +19,15 @@ class DragLog : public Component, public UiDragListener {
     HS_COMPONENT(DragLog)
 public:
     std::vector<std::string> log;
-    void OnBeginDrag(const PointerEventData& e) override { log.push_back(fmt::format("begin {},{}", e.delta.x, e.delta.y)); }
-    void OnDrag(const PointerEventData& e) override { log.push_back(fmt::format("drag {},{}", e.delta.x, e.delta.y)); }
-    void OnEndDrag(const PointerEventData& e) override { log.push_back(fmt::format("end {},{}", e.position.x, e.position.y)); }
+    void OnBeginDrag(const PointerEventData& e) override {
+        log.push_back(fmt::format("begin {},{}", e.delta.x, e.delta.y));
+    }
+    void OnDrag(const PointerEventData& e) override {
+        log.push_back(fmt::format("drag {},{}", e.delta.x, e.delta.y));
+    }
+    void OnEndDrag(const PointerEventData& e) override {
+        log.push_back(fmt::format("end {},{}", e.position.x, e.position.y));
+    }
 };
 
 struct EventScene : test::UiScene {
@@ -50,7 +55,9 @@ TEST_F(Events, ButtonRows) {
     };
     std::vector<Case> cases = {
         {"1-2 down and up over A", {{OverA, true}, {OverA, false}}, {"Say:A"}},
-        {"3-4 off and back on, up over A", {{OverA, true}, {Off, true}, {OverA, true}, {OverA, false}}, {"Say:A"}},
+        {"3-4 off and back on, up over A",
+         {{OverA, true}, {Off, true}, {OverA, true}, {OverA, false}},
+         {"Say:A"}},
         {"5 down over A, up off A", {{OverA, true}, {Off, true}, {Off, false}}, {}},
         {"6 down over A, up over B", {{OverA, true}, {OverB, true}, {OverB, false}}, {}},
         {"7 down on nothing, up over A", {{Off, true}, {OverA, true}, {OverA, false}}, {}},
@@ -58,15 +65,21 @@ TEST_F(Events, ButtonRows) {
          {{OverA, true}, {OverA, false}},
          {},
          [](EventScene& f) {
-             f.b->GetComponent<RectTransform>()->anchoredPosition = {-300, 0};  // B now lies under A
+             f.b->GetComponent<RectTransform>()->anchoredPosition = {-300,
+                                                                     0};  // B now lies under A
              f.a->interactable = false;
          }},
-        {"10 A disabled while held", {{OverA, true}, {OverA, false}}, {}, nullptr,
+        {"10 A disabled while held",
+         {{OverA, true}, {OverA, false}},
+         {},
+         nullptr,
          [](EventScene& f) { f.a->interactable = false; }},
         {"11 overlay covers A",
          {{OverA, true}, {OverA, false}},
          {},
-         [](EventScene& f) { f.Picture("Overlay", {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .size = {0, 0}}); }},
+         [](EventScene& f) {
+             f.Picture("Overlay", {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .size = {0, 0}});
+         }},
     };
     for (Case& c : cases) {
         EventScene f;
@@ -131,7 +144,8 @@ TEST_F(Drags, DragPastTheThresholdTakesThePressAndCarriesEachStepsMovement) {
     EXPECT_EQ(ui.FrameDelta(), glm::vec2(5, 12));
     Step(off, false);
     EXPECT_EQ(drag->log.back(), fmt::format("end {},{}", off.x, off.y)) << "row 15";
-    EXPECT_EQ(drag->log[drag->log.size() - 2], fmt::format("drag {},{}", off.x - p.x - 20, off.y - p.y - 10))
+    EXPECT_EQ(drag->log[drag->log.size() - 2],
+              fmt::format("drag {},{}", off.x - p.x - 20, off.y - p.y - 10))
         << "the release's own movement arrives before the end";
     EXPECT_TRUE(counter->log.empty()) << "no click after a drag";
 }
@@ -162,8 +176,10 @@ struct Holds : Drags {
     PointerHandlers* hold = [this] {
         Object* o = Picture("Hold", {.position = {600, 300}, .size = {150, 150}});
         auto* h = o->AddComponent<PointerHandlers>();
-        h->onPointerDown.push_back({.target = Ref<Object>(handlerObject), .method = "UiCounter.Say", .argument = "down"});
-        h->onPointerUp.push_back({.target = Ref<Object>(handlerObject), .method = "UiCounter.Say", .argument = "up"});
+        h->onPointerDown.push_back(
+            {.target = Ref<Object>(handlerObject), .method = "UiCounter.Say", .argument = "down"});
+        h->onPointerUp.push_back(
+            {.target = Ref<Object>(handlerObject), .method = "UiCounter.Say", .argument = "up"});
         return h;
     }();
     glm::vec2 HoldAt() { return UiScene::At(&hold->GetObject()); }
@@ -207,12 +223,15 @@ struct Sliders : UiFixture {
     Object* track = Picture("Slider", {.position = {0, -200}, .size = {400, 40}});
     Slider* slider = [this] {
         auto* s = track->AddComponent<Slider>();
-        s->fillRect = Ref<RectTransform>(Rect("Fill", {.anchorMin = {0, 0}, .anchorMax = {0, 1}, .size = {0, 0}}, track)
-                                             ->GetComponent<RectTransform>());
+        s->fillRect = Ref<RectTransform>(
+            Rect("Fill", {.anchorMin = {0, 0}, .anchorMax = {0, 1}, .size = {0, 0}}, track)
+                ->GetComponent<RectTransform>());
         s->handleRect = Ref<RectTransform>(
-            Rect("Handle", {.anchorMin = {0, 0}, .anchorMax = {0, 1}, .size = {20, 0}}, track)->GetComponent<RectTransform>());
+            Rect("Handle", {.anchorMin = {0, 0}, .anchorMax = {0, 1}, .size = {20, 0}}, track)
+                ->GetComponent<RectTransform>());
         s->maxValue = 10;
-        s->onValueChanged.push_back({.target = Ref<Object>(handlerObject), .method = "UiCounter.Value"});
+        s->onValueChanged.push_back(
+            {.target = Ref<Object>(handlerObject), .method = "UiCounter.Value"});
         return s;
     }();
     glm::vec2 AtFraction(float t) { return {760 + 400 * t, 740}; }
@@ -259,10 +278,13 @@ TEST_F(Sliders, WholeNumbersRound) {
 // --- joystick -------------------------------------------------------------------------------
 
 struct Sticks : UiFixture {
-    Object* area = Picture("Stick", {.anchorMin = {0, 0}, .anchorMax = {0, 0}, .position = {300, 300}, .size = {200, 200}});
+    Object* area = Picture(
+        "Stick",
+        {.anchorMin = {0, 0}, .anchorMax = {0, 0}, .position = {300, 300}, .size = {200, 200}});
     Joystick* stick = [this] {
         auto* j = area->AddComponent<Joystick>();
-        j->handle = Ref<RectTransform>(Picture("Knob", {.size = {60, 60}}, area)->GetComponent<RectTransform>());
+        j->handle = Ref<RectTransform>(
+            Picture("Knob", {.size = {60, 60}}, area)->GetComponent<RectTransform>());
         return j;
     }();
     glm::vec2 centre = UiScene::At(area);  // (300, 780) on 1920 x 1080
@@ -274,14 +296,18 @@ TEST_F(Sticks, AxesFollowThePointerInsideTheUnitCircleAndResetOnRelease) {
         glm::vec2 axes;
     };
     const float d = 0.70710678f;
-    for (Case c : {Case{{50, 0}, {0.5f, 0}}, {{0, -50}, {0, 0.5f}}, {{-100, 0}, {-1, 0}}, {{300, -300}, {d, d}},
+    for (Case c : {Case{{50, 0}, {0.5f, 0}},
+                   {{0, -50}, {0, 0.5f}},
+                   {{-100, 0}, {-1, 0}},
+                   {{300, -300}, {d, d}},
                    {{0, 250}, {0, -1}}}) {
         Step(centre + glm::vec2(0, 0), true);
         Step(centre + c.offset, true);
         EXPECT_NEAR(stick->Horizontal(), c.axes.x, 1e-4f) << c.offset.x << "," << c.offset.y;
         EXPECT_NEAR(stick->Vertical(), c.axes.y, 1e-4f) << c.offset.x << "," << c.offset.y;
         EXPECT_LE(glm::length(stick->Axes()), 1.0f + 1e-5f);
-        EXPECT_NEAR(glm::distance(stick->handle->anchoredPosition, c.axes * 100.0f), 0.0f, 1e-3f) << "handle follows";
+        EXPECT_NEAR(glm::distance(stick->handle->anchoredPosition, c.axes * 100.0f), 0.0f, 1e-3f)
+            << "handle follows";
         Step(centre + c.offset, false);
         EXPECT_EQ(stick->Axes(), glm::vec2(0, 0)) << "released";
         EXPECT_EQ(stick->handle->anchoredPosition, glm::vec2(0, 0));
@@ -312,7 +338,8 @@ TEST_F(Sticks, PressAloneDeflectsAndDeadZoneAndExternalInput) {
 
 // Row 19: a second finger taps a button while the first holds the stick.
 TEST_F(Sticks, SecondPointerClicksWhileTheFirstHoldsTheStick) {
-    Button* jump = MakeButton("Jump", {.anchorMin = {1, 0}, .anchorMax = {1, 0}, .position = {-200, 200}});
+    Button* jump =
+        MakeButton("Jump", {.anchorMin = {1, 0}, .anchorMax = {1, 0}, .position = {-200, 200}});
     ui.ProcessInput({.id = 0, .position = centre + glm::vec2(0, -60), .down = true});
     ui.ProcessInput({.id = 1, .position = UiScene::At(&jump->GetObject()), .down = true});
     engine.Frame(1.0f / 60.0f);
@@ -329,7 +356,9 @@ TEST_F(Sticks, SecondPointerClicksWhileTheFirstHoldsTheStick) {
 
 TEST_F(Events, ClickHookRunsAfterTheHandlersUnlessTheButtonOptsOut) {
     std::vector<std::string> sounds;
-    ui.SetClickHook([&](Button& button) { sounds.push_back(button.GetObject().name + " after " + counter->log.back()); });
+    ui.SetClickHook([&](Button& button) {
+        sounds.push_back(button.GetObject().name + " after " + counter->log.back());
+    });
     b->playClickSound = false;
     for (Button* button : {a, b}) {
         Step(At(button), true);
@@ -342,12 +371,15 @@ TEST_F(Events, ClickHookRunsAfterTheHandlersUnlessTheButtonOptsOut) {
 TEST_F(Events, BrokenBindingsAreLoggedOnceAndTheRestStillRun) {
     Object* doomed = engine.CreateObject("Doomed");
     doomed->AddComponent<test::UiCounter>();
-    a->onClick.insert(a->onClick.begin(), {.target = Ref<Object>(doomed), .method = "UiCounter.Hit"});
-    a->onClick.push_back({.target = Ref<Object>(handlerObject), .method = "UiCounter.Value", .argument = "x"});
+    a->onClick.insert(a->onClick.begin(),
+                      {.target = Ref<Object>(doomed), .method = "UiCounter.Hit"});
+    a->onClick.push_back(
+        {.target = Ref<Object>(handlerObject), .method = "UiCounter.Value", .argument = "x"});
     engine.Destroy(doomed);
     engine.Frame(1.0f / 60.0f);
     std::vector<std::string> lines;
-    LogSink previous = SetLogSink([&](LogLevel, std::string_view line) { lines.emplace_back(line); });
+    LogSink previous =
+        SetLogSink([&](LogLevel, std::string_view line) { lines.emplace_back(line); });
     for (int i = 0; i < 2; ++i) {
         Step(At(a), true);
         Step(At(a), false);
@@ -355,7 +387,9 @@ TEST_F(Events, BrokenBindingsAreLoggedOnceAndTheRestStillRun) {
     SetLogSink(previous);
     EXPECT_EQ(counter->log, (std::vector<std::string>{"Say:A", "Say:A"}));
     ASSERT_EQ(lines.size(), 2u) << "one line per broken binding, not per click";
-    EXPECT_NE(lines[0].find("Canvas/A: Button: onClick[0]: target object was destroyed"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("Canvas/A: Button: onClick[0]: target object was destroyed"),
+              std::string::npos)
+        << lines[0];
     EXPECT_NE(lines[1].find("argument 'x'"), std::string::npos) << lines[1];
 }
 
@@ -371,7 +405,8 @@ TEST_F(Events, ConsoleFindsVisibleInteractableControlsAndWhatCoversThem) {
     EXPECT_EQ(first.control, b) << "B comes first in tree order";
     EXPECT_EQ(first.screenCenter, At(b));
     EXPECT_EQ(ui.FindControl("UiCounter.Say#1").control, a);
-    EXPECT_EQ(ui.FindControl("UiCounter.Hit").control, last) << "hidden, locked and off-screen buttons are skipped";
+    EXPECT_EQ(ui.FindControl("UiCounter.Hit").control, last)
+        << "hidden, locked and off-screen buttons are skipped";
     EXPECT_NE(ui.FindControl("UiCounter.Hit#1").error.find("1 found"), std::string::npos);
     for (const char* bad : {"UiCounter.Hit#", "UiCounter.Hit#x", "NoDot"})
         EXPECT_NE(ui.FindControl(bad).error.find("expected"), std::string::npos) << bad;

@@ -18,7 +18,9 @@ Result<std::filesystem::path> PrepareDataDir(const std::optional<std::string>& o
     if (!dir) return Error{dir.error()};
     auto log = std::make_shared<std::ofstream>(dir.value() / "hopscape.log", std::ios::app);
     SetLogSink([log](LogLevel level, std::string_view text) {
-        const char* name = level == LogLevel::Info ? "info" : level == LogLevel::Warn ? "warn" : "error";
+        const char* name = level == LogLevel::Info   ? "info"
+                           : level == LogLevel::Warn ? "warn"
+                                                     : "error";
         std::fprintf(stderr, "[%s] %.*s\n", name, int(text.size()), text.data());
         if (*log) {
             *log << '[' << name << "] " << text << '\n';
@@ -31,7 +33,8 @@ Result<std::filesystem::path> PrepareDataDir(const std::optional<std::string>& o
 std::unique_ptr<KeyValueStore> OpenProgressStore(const std::filesystem::path& dataDir) {
     auto store = SqliteStore::Open(dataDir / "progress.db");
     if (store) return std::move(store).value();
-    LogError("progress store unavailable ({}); this session keeps progress in memory only", store.error());
+    LogError("progress store unavailable ({}); this session keeps progress in memory only",
+             store.error());
     return std::make_unique<MemoryStore>();
 }
 
@@ -42,7 +45,8 @@ std::string ScreenshotPath(const std::filesystem::path& dataDir) {
     char name[64];
     std::strftime(name, sizeof name, "screenshot-%Y%m%d-%H%M%S", &local);
     std::filesystem::path p = dataDir / (std::string(name) + ".png");
-    for (int i = 1; std::filesystem::exists(p); ++i) p = dataDir / (std::string(name) + "-" + std::to_string(i) + ".png");
+    for (int i = 1; std::filesystem::exists(p); ++i)
+        p = dataDir / (std::string(name) + "-" + std::to_string(i) + ".png");
     return p.string();
 }
 

@@ -297,7 +297,8 @@ int RunAutoplay(const AutoplayDesc& desc, std::ostream& out) {
         }
         report();
         if (!driver.Finished()) {
-            StageOutcome hung{.map = map, .stage = stage, .why = "the game ran an hour without an end"};
+            StageOutcome hung{
+                .map = map, .stage = stage, .why = "the game ran an hour without an end"};
             out << hung.Line() << '\n';
             ++played;
             last = std::move(hung);

@@ -89,8 +89,8 @@ bool ContentHasRoutes(const game::DataGame& data);
 struct AutoplayDesc {
     std::string contentDir;
     uint64_t seed = 1;
-    int map = -1;  ///< only this map; -1: every map
-    int rounds = 1;  ///< how many times the content is played in one game
+    int map = -1;                         ///< only this map; -1: every map
+    int rounds = 1;                       ///< how many times the content is played in one game
     glm::ivec2 screen = kHeadlessScreen;  ///< the screen the game is laid out for
 };
 

@@ -337,7 +337,8 @@ void Console::CmdJoystick(const Args& a) {
                      glm::vec2 v = ref ? ref->Axes() : glm::vec2(0.0f);
                      return ConsoleOk({{"axes", {v.x, v.y}}});
                  }};
-    if (newPress) hold.inputs.push_back([this, c = r.Center()] { driver_.SetTouch(kJoystickTouch, c); });
+    if (newPress)
+        hold.inputs.push_back([this, c = r.Center()] { driver_.SetTouch(kJoystickTouch, c); });
     hold.inputs.push_back([this, point] { driver_.SetTouch(kJoystickTouch, point); });
     Queue(std::move(hold));
 }
@@ -396,7 +397,8 @@ void Console::CmdPress(const Args& a) {
     if (!wantArg)
         for (const Candidate& c : found)
             if (c.argument != found.front().argument)
-                return Error("press: " + selector + " is bound with several arguments; give one ('" +
+                return Error("press: " + selector +
+                             " is bound with several arguments; give one ('" +
                              found.front().argument + "', '" + c.argument + "', ...)");
 
     const UiControlLookup& pick = found.front().control;

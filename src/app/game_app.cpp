@@ -14,8 +14,8 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
-#include "engine/platform/url_opener.h"
 #include "engine/platform/social_sdk.h"
+#include "engine/platform/url_opener.h"
 #include "engine/platform/vibrator.h"
 #include "engine/platform/window.h"
 #include "engine/render/render_system.h"
@@ -126,9 +126,10 @@ int RunDesktop(const Options& options) {
         win.SwapBuffers();
         if (!firstFrameLogged) {
             firstFrameLogged = true;
-            LogInfo("first frame shown {:.0f} ms after start", std::chrono::duration<double, std::milli>(
-                                                                  std::chrono::steady_clock::now() - started)
-                                                                  .count());
+            LogInfo("first frame shown {:.0f} ms after start",
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                              started)
+                        .count());
         }
         if (console) {
             console->AfterFrame();

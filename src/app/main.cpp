@@ -1,6 +1,5 @@
 // hopscape: the desktop game, the headless automation console and the content check.
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <filesystem>
 

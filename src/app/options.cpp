@@ -4,7 +4,6 @@
 
 #include "game/game_setup.h"
 
-
 namespace hs::app {
 
 void Options::Declare(CLI::App& cli) {
@@ -13,9 +12,12 @@ void Options::Declare(CLI::App& cli) {
     cli.add_option("--content", contentDir, "The game's content folder");
     cli.add_option("--script", script, "Console commands to run (headless or window)");
     cli.add_option("--seed", seed, "Random seed");
-    cli.add_flag("--autoplay", autoplay, "Play every stage by its route (attract mode in the window)");
+    cli.add_flag("--autoplay", autoplay,
+                 "Play every stage by its route (attract mode in the window)");
     cli.add_option("--map", map, "With --autoplay: only this map");
-    cli.add_option("--rounds", rounds, "With --headless --autoplay: play the content this many times in one game (with --map: the last map only)")
+    cli.add_option("--rounds", rounds,
+                   "With --headless --autoplay: play the content this many times in one game (with "
+                   "--map: the last map only)")
         ->check(CLI::Range(1, 100000));
     auto given = [this](const std::string&) { sizeGiven = true; };
     cli.add_option("--width", width, "Window width (headless: screen width)")
@@ -25,9 +27,12 @@ void Options::Declare(CLI::App& cli) {
         ->check(CLI::Range(240, 4320))
         ->each(given);
     cli.add_flag("--fullscreen", fullscreen, "Start in fullscreen");
-    cli.add_option("--shot", shotFile, "Write a screenshot (PNG) after --shot-after seconds, then quit");
-    cli.add_option("--shot-after", shotAfter, "Seconds of play before --shot")->check(CLI::Range(0.0f, 600.0f));
-    auto* v = cli.add_option("--validate", validateDir, "Check all content (of DIR, default the game's) and exit")
+    cli.add_option("--shot", shotFile,
+                   "Write a screenshot (PNG) after --shot-after seconds, then quit");
+    cli.add_option("--shot-after", shotAfter, "Seconds of play before --shot")
+        ->check(CLI::Range(0.0f, 600.0f));
+    auto* v = cli.add_option("--validate", validateDir,
+                             "Check all content (of DIR, default the game's) and exit")
                   ->expected(0, 1);
     v->each([this](const std::string&) { validate = true; });
     v->trigger_on_parse();

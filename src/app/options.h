@@ -12,26 +12,27 @@ namespace hs::app {
 
 /// Everything the command line can set.
 struct Options {
-    bool validate = false;          ///< check content and exit
-    std::string validateDir;        ///< content folder to check (default: the game's)
-    std::string contentDir;         ///< the game's content folder
+    bool validate = false;               ///< check content and exit
+    std::string validateDir;             ///< content folder to check (default: the game's)
+    std::string contentDir;              ///< the game's content folder
     std::optional<std::string> dataDir;  ///< saves, logs and screenshots
-    bool headless = false;          ///< no window: automation console on stdin or --script
-    std::string script;             ///< console commands to run
-    uint64_t seed = 1;              ///< random seed (headless runs)
-    bool autoplay = false;          ///< play every stage by its route
-    int map = -1;                   ///< only this map for --autoplay
-    int rounds = 1;                 ///< times the headless autoplay plays the content
-    int width = 1280;               ///< window size (headless: the screen, when given)
+    bool headless = false;               ///< no window: automation console on stdin or --script
+    std::string script;                  ///< console commands to run
+    uint64_t seed = 1;                   ///< random seed (headless runs)
+    bool autoplay = false;               ///< play every stage by its route
+    int map = -1;                        ///< only this map for --autoplay
+    int rounds = 1;                      ///< times the headless autoplay plays the content
+    int width = 1280;                    ///< window size (headless: the screen, when given)
     int height = 720;
-    bool sizeGiven = false;         ///< --width or --height was on the command line
+    bool sizeGiven = false;  ///< --width or --height was on the command line
     bool fullscreen = false;
-    std::string shotFile;           ///< write a screenshot here after shotAfter seconds, then quit
+    std::string shotFile;  ///< write a screenshot here after shotAfter seconds, then quit
     float shotAfter = 5.0f;
 
     /// Declares the options on a CLI11 app.
     void Declare(CLI::App& cli);
-    /// The content folder to use: --content, else the game's default (beside the program or the source tree).
+    /// The content folder to use: --content, else the game's default (beside the program or the
+    /// source tree).
     std::string ContentDir() const;
 };
 

@@ -11,8 +11,9 @@ namespace hs::app {
 
 int RunValidate(const Options& options) {
     std::string dir = options.validateDir.empty() ? options.ContentDir() : options.validateDir;
-    auto errors = ValidateContent(dir, [dir](Engine& engine) { game::InstallGame(engine, {.contentDir = dir}); },
-                                  game::CheckGameContent);
+    auto errors = ValidateContent(
+        dir, [dir](Engine& engine) { game::InstallGame(engine, {.contentDir = dir}); },
+        game::CheckGameContent);
     // Controllers no template names yet are checked too.
     for (auto& e : ValidateAnimatorControllers(dir)) errors.push_back(e);
     for (auto& e : errors) std::printf("%s\n", e.c_str());

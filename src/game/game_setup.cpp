@@ -16,8 +16,8 @@
 #include "engine/platform/local_sdks.h"
 #include "engine/platform/vibrator.h"
 #include "engine/render/render_components.h"
-#include "engine/ui/ui_system.h"
 #include "engine/store/memory_store.h"
+#include "engine/ui/ui_system.h"
 #include "game/flow/data_game.h"
 #include "game/register.h"
 #include "game/services/control_vibrate.h"
@@ -51,7 +51,8 @@ std::string DefaultContentDir() {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec && fs::is_directory(exe.parent_path() / "content")) return (exe.parent_path() / "content").string();
+    if (!ec && fs::is_directory(exe.parent_path() / "content"))
+        return (exe.parent_path() / "content").string();
     return std::string(HOPSCAPE_SOURCE_DIR) + "/content";
 }
 
@@ -69,9 +70,11 @@ void InstallGame(Engine& engine, GameSetup setup) {
     InstallAudio(engine, {.useSdlDevice = setup.realAudio,
                           .soundFolder = content + "/sounds",
                           .synthesize = setup.synthesizeSounds});
-    InstallLocalSdks(engine, {.contentDir = content,
-                              .dataDir = setup.dataDir.empty() ? std::nullopt
-                                                               : std::optional<std::filesystem::path>(setup.dataDir)});
+    InstallLocalSdks(
+        engine,
+        {.contentDir = content,
+         .dataDir = setup.dataDir.empty() ? std::nullopt
+                                          : std::optional<std::filesystem::path>(setup.dataDir)});
     if (!setup.store) setup.store = std::make_unique<MemoryStore>();
     engine.SetService<KeyValueStore>(std::move(setup.store));
     InstallDataGame(engine);

@@ -2,9 +2,8 @@
 // Small types every game area shares, and the engine types the game's headers name. The engine
 // components are only forward-declared here: game headers hold them through Ref<T> / AssetRef<T>,
 // and each area's .cpp includes the engine header it really calls into.
-#include <glm/glm.hpp>
-
 #include <functional>
+#include <glm/glm.hpp>
 
 #include "engine/core/asset.h"
 #include "engine/core/component.h"

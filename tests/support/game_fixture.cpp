@@ -15,7 +15,8 @@ void GameFixture::LoadScene(const std::string& name) {
 
 std::vector<std::string> GameFixture::PlayedClips() const {
     auto* audio = engine->GetService<AudioSystem>();
-    return audio && audio->NullDevice() ? audio->NullDevice()->PlayedClips() : std::vector<std::string>{};
+    return audio && audio->NullDevice() ? audio->NullDevice()->PlayedClips()
+                                        : std::vector<std::string>{};
 }
 
 }  // namespace hs::test

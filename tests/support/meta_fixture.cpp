@@ -6,13 +6,13 @@
 #include "engine/content/assets.h"
 #include "engine/platform/reachability.h"
 #include "engine/platform/social_sdk.h"
-#include "game/services/applovin_max_manager.h"
-#include "support/fake_sdks.h"
 #include "engine/store/memory_store.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/info_player.h"
 #include "game/flow/ui_manager.h"
+#include "game/services/applovin_max_manager.h"
 #include "game/services/audio_manager.h"
+#include "support/fake_sdks.h"
 
 namespace hs::test {
 
@@ -59,7 +59,8 @@ void MetaFixture::EnableAds() {
     engine->SetService<AnalyticsSdk>(std::make_unique<RecordingAnalytics>());
     engine->SetService<SocialSdk>(std::make_unique<LocalSocialSdk>());
     engine->SetService<Reachability>(std::make_unique<FixedReachability>(true));
-    Make<ApplovinMaxManager>("Ads", [](ApplovinMaxManager& m) { m.rewardAdUnitId = "reward-unit"; });
+    Make<ApplovinMaxManager>("Ads",
+                             [](ApplovinMaxManager& m) { m.rewardAdUnitId = "reward-unit"; });
     Frames(1);
 }
 
@@ -68,7 +69,8 @@ void MetaFixture::WithVideo(const std::function<void()>& press) {
     const int shown = ads->Count("ShowRewardedAd");
     press();
     if (ads->Count("ShowRewardedAd") > shown)
-        ads->notices.rewardReceived.Raise("reward-unit", AdReward{"coins", 1}, FakeAdSdk::Info("reward-unit"));
+        ads->notices.rewardReceived.Raise("reward-unit", AdReward{"coins", 1},
+                                          FakeAdSdk::Info("reward-unit"));
     Frames(1);
 }
 

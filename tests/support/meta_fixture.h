@@ -6,9 +6,8 @@
 
 #include <functional>
 #include <memory>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "engine/content/template.h"
 #include "engine/core/local_clock.h"
@@ -38,7 +37,8 @@ protected:
     /// A component created on a new object under parent (the canvas when null), its fields set
     /// by init before it wakes.
     template <class T>
-    T* Make(const std::string& name, const std::function<void(T&)>& init, Object* parent = nullptr) {
+    T* Make(const std::string& name, const std::function<void(T&)>& init,
+            Object* parent = nullptr) {
         Object* o = engine->CreateObject(name, parent ? parent : canvas);
         o->SetActive(false);
         T* c = o->AddComponent<T>();
@@ -47,7 +47,8 @@ protected:
         return c;
     }
     /// A rectangle under parent.
-    Object* Rect(const std::string& name, Object* parent, glm::vec2 size = {100, 100}, glm::vec2 at = {0, 0});
+    Object* Rect(const std::string& name, Object* parent, glm::vec2 size = {100, 100},
+                 glm::vec2 at = {0, 0});
     /// A named picture asset.
     static AssetRef<Sprite> Picture(const std::string& name);
     /// A template from a JSON node.

@@ -15,7 +15,9 @@ public:
     TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& Path() const { return path_; }
     /// Path() / name.
-    std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
+    std::filesystem::path operator/(const std::filesystem::path& name) const {
+        return path_ / name;
+    }
     /// Writes a text file (creating folders) and returns its path.
     std::filesystem::path Write(const std::string& relative, const std::string& text) const;
 

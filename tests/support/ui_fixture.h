@@ -22,7 +22,8 @@ public:
     void Handlers(HandlerTable& t) override {
         t.Add("Hit", [this] { log.push_back("Hit"); });
         t.Add("Say", [this](const std::string& s) { log.push_back("Say:" + s); });
-        t.Add("Value", std::function<void(float)>([this](float v) { log.push_back("Value:" + std::to_string(v)); }));
+        t.Add("Value", std::function<void(float)>(
+                           [this](float v) { log.push_back("Value:" + std::to_string(v)); }));
     }
 };
 
@@ -51,7 +52,8 @@ struct UiScene {
         return o;
     }
     /// A rectangle with an image.
-    Object* Picture(const std::string& name, RectDesc d = {}, Object* parent = nullptr, std::string sprite = "") {
+    Object* Picture(const std::string& name, RectDesc d = {}, Object* parent = nullptr,
+                    std::string sprite = "") {
         Object* o = Rect(name, d, parent);
         o->AddComponent<Image>()->sprite = std::move(sprite);
         return o;
@@ -61,7 +63,9 @@ struct UiScene {
                        const std::string& handler = "Hit", const std::string& argument = "") {
         Object* o = Picture(name, d, parent);
         auto* b = o->AddComponent<Button>();
-        b->onClick.push_back({.target = Ref<Object>(handlerObject), .method = "UiCounter." + handler, .argument = argument});
+        b->onClick.push_back({.target = Ref<Object>(handlerObject),
+                              .method = "UiCounter." + handler,
+                              .argument = argument});
         return b;
     }
     virtual ~UiScene() = default;

@@ -34,8 +34,8 @@ struct Args {
     int frames = 120;
     bool desktopGl = false;
     bool gallery = false;
-    int msaa = -1;           // multisampling of the window; -1 the game's default
-    int shadowSize = -1;     // shadow map side; -1 the game's default
+    int msaa = -1;        // multisampling of the window; -1 the game's default
+    int shadowSize = -1;  // shadow map side; -1 the game's default
     bool shadows = true;
     bool timeFixture = false;  // draw the fixture for `frames` frames and print the time
 };
@@ -69,7 +69,8 @@ bool ParseArgs(int argc, char** argv, Args& a) {
         else
             return false;
     }
-    return a.width > 0 && a.height > 0 && a.frames > 0 && (a.benchBoxes > 0 || a.timeFixture || !a.out.empty());
+    return a.width > 0 && a.height > 0 && a.frames > 0 &&
+           (a.benchBoxes > 0 || a.timeFixture || !a.out.empty());
 }
 
 struct Meshes {
@@ -410,14 +411,15 @@ int main(int argc, char** argv) {
                      "  options: --msaa S --shadow-size P --no-shadow\n");
         return 2;
     }
-    auto window = Window::Create({.title = "render_probe",
-                                  .width = args.width,
-                                  .height = args.height,
-                                  .resizable = false,
-                                  .vsync = false,
-                                  .forceDesktopGl = args.desktopGl,
-                                  .msaaSamples = args.msaa < 0 ? WindowDesc{}.msaaSamples : args.msaa,
-                                  .msaaOnSoftwareGl = args.msaa >= 0});
+    auto window =
+        Window::Create({.title = "render_probe",
+                        .width = args.width,
+                        .height = args.height,
+                        .resizable = false,
+                        .vsync = false,
+                        .forceDesktopGl = args.desktopGl,
+                        .msaaSamples = args.msaa < 0 ? WindowDesc{}.msaaSamples : args.msaa,
+                        .msaaOnSoftwareGl = args.msaa >= 0});
     if (!window) {
         std::fprintf(stderr, "render_probe: %s\n", window.error().c_str());
         return 1;

@@ -85,10 +85,14 @@ private:
 
 const char* KindName(ParameterType t) {
     switch (t) {
-        case ParameterType::Bool: return "bool";
-        case ParameterType::Trigger: return "trigger";
-        case ParameterType::Float: return "float";
-        case ParameterType::Int: return "int";
+        case ParameterType::Bool:
+            return "bool";
+        case ParameterType::Trigger:
+            return "trigger";
+        case ParameterType::Float:
+            return "float";
+        case ParameterType::Int:
+            return "int";
     }
     return "?";
 }
@@ -286,12 +290,18 @@ bool Animator::Holds(const AnimatorCondition& c) const {
                         ? double(v.i)
                         : double(v.f);
     switch (c.mode) {
-        case ConditionMode::True: return v.b;
-        case ConditionMode::False: return !v.b;
-        case ConditionMode::Greater: return number > c.threshold;
-        case ConditionMode::Less: return number < c.threshold;
-        case ConditionMode::Equals: return number == c.threshold;
-        case ConditionMode::NotEquals: return number != c.threshold;
+        case ConditionMode::True:
+            return v.b;
+        case ConditionMode::False:
+            return !v.b;
+        case ConditionMode::Greater:
+            return number > c.threshold;
+        case ConditionMode::Less:
+            return number < c.threshold;
+        case ConditionMode::Equals:
+            return number == c.threshold;
+        case ConditionMode::NotEquals:
+            return number != c.threshold;
     }
     return false;
 }
@@ -485,8 +495,11 @@ void Animator::Write(size_t binding, glm::vec4 value, const glm::quat* rotation)
             if (std::abs(glm::dot(o.LocalRotation(), q)) < 1.0f - 1e-7f) o.SetLocalRotation(q);
             return;
         }
-        case TrackProperty::Active: o.SetActive(value.x >= 0.5f); return;
-        case TrackProperty::Field: return WriteField(*r, tb, value);
+        case TrackProperty::Active:
+            o.SetActive(value.x >= 0.5f);
+            return;
+        case TrackProperty::Field:
+            return WriteField(*r, tb, value);
     }
 }
 

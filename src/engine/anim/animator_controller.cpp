@@ -1,7 +1,5 @@
 #include "engine/anim/animator_controller.h"
 
-#include "engine/content/json_text.h"
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -10,6 +8,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "engine/content/json_text.h"
 #include "engine/content/template.h"
 
 namespace hs {
@@ -46,7 +45,6 @@ namespace {
 
 constexpr const char* kAny = "Any";
 
-
 std::string Trim(std::string_view s) {
     size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
     return a == std::string_view::npos ? std::string() : std::string(s.substr(a, b - a + 1));
@@ -64,7 +62,6 @@ bool ParseNumber(const std::string& text, float& out) {
     out = std::strtof(text.c_str(), &end);
     return *end == '\0' && std::isfinite(out);
 }
-
 
 // Reads one controller file, collecting one message per problem.
 class Parser {

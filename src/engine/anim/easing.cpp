@@ -15,15 +15,24 @@ constexpr float kBack = 1.70158f;  // the customary 10% overshoot
 // Each family is written once as its "in" curve; out and in-out are derived from it.
 float InCurve(int family, float t) {
     switch (family) {
-        case 0: return t;
-        case 1: return t * t;
-        case 2: return t * t * t;
-        case 3: return t * t * t * t;
-        case 4: return t * t * t * t * t;
-        case 5: return 1.0f - std::cos(t * kPi * 0.5f);
-        case 6: return t <= 0.0f ? 0.0f : std::pow(2.0f, 10.0f * t - 10.0f);
-        case 7: return 1.0f - std::sqrt(std::max(0.0f, 1.0f - t * t));
-        case 8: return (kBack + 1.0f) * t * t * t - kBack * t * t;
+        case 0:
+            return t;
+        case 1:
+            return t * t;
+        case 2:
+            return t * t * t;
+        case 3:
+            return t * t * t * t;
+        case 4:
+            return t * t * t * t * t;
+        case 5:
+            return 1.0f - std::cos(t * kPi * 0.5f);
+        case 6:
+            return t <= 0.0f ? 0.0f : std::pow(2.0f, 10.0f * t - 10.0f);
+        case 7:
+            return 1.0f - std::sqrt(std::max(0.0f, 1.0f - t * t));
+        case 8:
+            return (kBack + 1.0f) * t * t * t - kBack * t * t;
         case 9:
             if (t <= 0.0f || t >= 1.0f) return t;
             return -std::pow(2.0f, 10.0f * t - 10.0f) *
@@ -90,8 +99,10 @@ float Evaluate(Ease ease, float t) {
     int index = int(ease) - 1;
     int family = index / 3 + 1;
     switch (index % 3) {
-        case 0: return InCurve(family, t);
-        case 1: return 1.0f - InCurve(family, 1.0f - t);
+        case 0:
+            return InCurve(family, t);
+        case 1:
+            return 1.0f - InCurve(family, 1.0f - t);
         default:
             return t < 0.5f ? 0.5f * InCurve(family, 2.0f * t)
                             : 1.0f - 0.5f * InCurve(family, 2.0f - 2.0f * t);

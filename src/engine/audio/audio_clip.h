@@ -16,7 +16,8 @@ inline constexpr int kAudioSampleRate = 48000;
 /// Its asset name is the name content refers to it by (the recipe's file name without extension).
 struct AudioClip : Asset {
     AudioClip() = default;
-    AudioClip(std::string clipName, std::vector<float> clipSamples = {}) : samples(std::move(clipSamples)) {
+    AudioClip(std::string clipName, std::vector<float> clipSamples = {})
+        : samples(std::move(clipSamples)) {
         name = std::move(clipName);
     }
     /// Mono samples at kAudioSampleRate.

@@ -8,8 +8,8 @@
 
 namespace hs {
 
-AudioSystem::AudioSystem(Engine& engine, std::unique_ptr<AudioDevice> device, std::function<SoundLibrary()> build,
-                         bool background)
+AudioSystem::AudioSystem(Engine& engine, std::unique_ptr<AudioDevice> device,
+                         std::function<SoundLibrary()> build, bool background)
     : engine_(engine),
       device_(std::move(device)),
       build_(std::move(build)),
@@ -19,8 +19,10 @@ AudioSystem::AudioSystem(Engine& engine, std::unique_ptr<AudioDevice> device, st
 void AudioSystem::StartBuilding() const {
     if (started_) return;
     started_ = true;
-    if (background_) worker_ = std::thread(std::move(build_));
-    else build_();
+    if (background_)
+        worker_ = std::thread(std::move(build_));
+    else
+        build_();
 }
 
 const SoundLibrary& AudioSystem::Library() const {
@@ -38,7 +40,8 @@ SoundLibrary BuildLibrary(const AudioDesc& desc) {
         std::error_code ec;
         for (auto& entry : std::filesystem::directory_iterator(desc.soundFolder, ec))
             if (entry.path().extension() == ".json")
-                library.Add(AudioClip(entry.path().stem().string(), std::vector<float>(2400, 0.0f)));
+                library.Add(
+                    AudioClip(entry.path().stem().string(), std::vector<float>(2400, 0.0f)));
         return library;
     }
     auto loaded = SoundLibrary::LoadFolder(desc.soundFolder);
@@ -68,18 +71,23 @@ AudioSystem& InstallAudio(Engine& engine, const AudioDesc& desc) {
         // Opening the sound card takes up to a tenth of a second: it happens beside the first
         // frame, and plays wait for it (a device that never opens reports it in Render).
         auto sdl = SdlAudioDevice::OpenInBackground({});
-        if (sdl) device = std::move(sdl).value();
-        else LogWarn("no sound device ({}); playing silently", sdl.error());
+        if (sdl)
+            device = std::move(sdl).value();
+        else
+            LogWarn("no sound device ({}); playing silently", sdl.error());
     }
     if (!device) device = std::make_unique<NullAudioDevice>();
-    auto& system = engine.SetService(std::make_unique<AudioSystem>(engine, std::move(device), std::move(build), desc.synthesize));
+    auto& system = engine.SetService(std::make_unique<AudioSystem>(
+        engine, std::move(device), std::move(build), desc.synthesize));
     engine.AddSystem(&system, 90);
     if (auto* assets = engine.GetService<Assets>()) {
         AudioSystem* s = &system;
-        assets->SetLoader<AudioClip>("sound", [s](const std::string& name) -> Result<AssetRef<AudioClip>> {
-            if (!s->Library().Contains(name)) return Error{"no recipe content/sounds/" + name + ".json"};
-            return AssetRef<AudioClip>(s->Library().Find(name));
-        });
+        assets->SetLoader<AudioClip>(
+            "sound", [s](const std::string& name) -> Result<AssetRef<AudioClip>> {
+                if (!s->Library().Contains(name))
+                    return Error{"no recipe content/sounds/" + name + ".json"};
+                return AssetRef<AudioClip>(s->Library().Find(name));
+            });
     }
     return system;
 }
@@ -97,8 +105,8 @@ void AudioSource::Fields(FieldVisitor& v) {
 void AudioSource::Awake() {
     system_ = GetEngine().GetService<AudioSystem>();
     if (!system_) return;
-    voice_ = system_->Device().Access()->CreateVoice({.name = GetObject().name, .clip = clip, .loop = loop,
-                                                      .volume = volume, .mute = mute});
+    voice_ = system_->Device().Access()->CreateVoice(
+        {.name = GetObject().name, .clip = clip, .loop = loop, .volume = volume, .mute = mute});
 }
 
 void AudioSource::OnEnable() {

@@ -3,9 +3,9 @@
 // device (SDL, or the recording null device headless) and the clip library.
 #include <functional>
 #include <future>
-#include <thread>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_device.h"
@@ -20,8 +20,8 @@ class AudioSystem final : public EngineSystem {
 public:
     /// build makes the clips; with background it runs on a worker thread started after the first
     /// frame (so the loading screen comes up first), else when the clips are first needed.
-    AudioSystem(Engine& engine, std::unique_ptr<AudioDevice> device, std::function<SoundLibrary()> build,
-                bool background);
+    AudioSystem(Engine& engine, std::unique_ptr<AudioDevice> device,
+                std::function<SoundLibrary()> build, bool background);
     ~AudioSystem() override;
     AudioDevice& Device() { return *device_; }
     /// The recording device when running headless, else nullptr.
@@ -44,9 +44,9 @@ private:
 
 /// How InstallAudio picks its output.
 struct AudioDesc {
-    bool useSdlDevice = false;      ///< open the sound card (falls back to the null device)
-    std::string soundFolder;        ///< recipes to synthesize; empty: no clips
-    bool synthesize = true;         ///< false: each recipe becomes a short silent clip of its name
+    bool useSdlDevice = false;  ///< open the sound card (falls back to the null device)
+    std::string soundFolder;    ///< recipes to synthesize; empty: no clips
+    bool synthesize = true;     ///< false: each recipe becomes a short silent clip of its name
 };
 
 /// Adds audio to an engine and registers the AudioClip asset loader.

@@ -30,7 +30,8 @@ Result<std::unique_ptr<SdlAudioDevice>> SdlAudioDevice::Open(const SdlAudioDevic
     return device;
 }
 
-Result<std::unique_ptr<SdlAudioDevice>> SdlAudioDevice::OpenInBackground(const SdlAudioDeviceDesc& desc) {
+Result<std::unique_ptr<SdlAudioDevice>> SdlAudioDevice::OpenInBackground(
+    const SdlAudioDeviceDesc& desc) {
     if (Status ok = CheckDesc(desc); !ok) return Fail(ok.error());
     std::unique_ptr<SdlAudioDevice> device(new SdlAudioDevice(desc));
     // An SDL thread, not a std::thread: SDL frees its per-thread error text only on its own.

@@ -39,7 +39,8 @@ public:
     static Result<std::unique_ptr<SdlAudioDevice>> Open(const SdlAudioDeviceDesc& desc = {});
     /// Checks the settings and returns at once while a worker thread opens the device; fails
     /// only on bad settings. SDL video is never touched from the worker.
-    static Result<std::unique_ptr<SdlAudioDevice>> OpenInBackground(const SdlAudioDeviceDesc& desc = {});
+    static Result<std::unique_ptr<SdlAudioDevice>> OpenInBackground(
+        const SdlAudioDeviceDesc& desc = {});
     /// Waits for a background opening, then closes the device and releases SDL audio.
     ~SdlAudioDevice() override;
 
@@ -61,7 +62,8 @@ protected:
     void Unlock() override { mixerMutex_.unlock(); }
 
 private:
-    explicit SdlAudioDevice(const SdlAudioDeviceDesc& desc) : desc_(desc), channels_(desc.channels) {}
+    explicit SdlAudioDevice(const SdlAudioDeviceDesc& desc)
+        : desc_(desc), channels_(desc.channels) {}
     static Status CheckDesc(const SdlAudioDeviceDesc& desc);
     // Runs on whichever thread opens the device; publishes the outcome through state_.
     void OpenNow();

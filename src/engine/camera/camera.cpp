@@ -14,12 +14,14 @@ void Camera::Fields(FieldVisitor& v) {
     v("isMain", isMain);
     std::vector<float> cull(layerCullDistances.begin(), layerCullDistances.end());
     v("layerCullDistances", cull);
-    for (size_t i = 0; i < layerCullDistances.size(); ++i) layerCullDistances[i] = i < cull.size() ? cull[i] : 0.0f;
+    for (size_t i = 0; i < layerCullDistances.size(); ++i)
+        layerCullDistances[i] = i < cull.size() ? cull[i] : 0.0f;
 }
 
 void Camera::Awake() {
     if (!isMain) return;
-    if (auto* system = GetEngine().GetService<CameraSystem>(); system && !system->Main()) system->SetMain(this);
+    if (auto* system = GetEngine().GetService<CameraSystem>(); system && !system->Main())
+        system->SetMain(this);
 }
 
 void Camera::OnDestroy() {
@@ -53,11 +55,14 @@ glm::vec3 Camera::WorldToScreenPoint(glm::vec3 world, const Screen& screen) cons
     glm::vec4 clip = ProjectionMatrix(screen.Aspect()) * ViewMatrix() * glm::vec4(world, 1.0f);
     if (std::abs(clip.w) < 1e-6f) return {0, 0, -1};
     glm::vec3 ndc = glm::vec3(clip) / clip.w;
-    return {(ndc.x + 1.0f) * 0.5f * float(screen.width), (1.0f - ndc.y) * 0.5f * float(screen.height), clip.w};
+    return {(ndc.x + 1.0f) * 0.5f * float(screen.width),
+            (1.0f - ndc.y) * 0.5f * float(screen.height), clip.w};
 }
 
 CameraSystem::CameraSystem(Engine& engine) : engine_(engine) {}
-CameraSystem::~CameraSystem() { engine_.RemoveSystem(this); }
+CameraSystem::~CameraSystem() {
+    engine_.RemoveSystem(this);
+}
 
 void CameraSystem::LateFrame(float dt) {
     for (size_t i = 0; i < brains_.size(); ++i)

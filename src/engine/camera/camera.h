@@ -1,9 +1,8 @@
 #pragma once
 // The rendering camera and the screen it draws to. The camera looks along its object's +Z;
 // Y is up and X is right, as in the rest of the world.
-#include <glm/glm.hpp>
-
 #include <array>
+#include <glm/glm.hpp>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -11,7 +10,6 @@
 #include "engine/core/geometry.h"
 
 namespace hs {
-
 
 /// The size of the screen in pixels (the window's drawable, or a fixed size headless).
 struct Screen {

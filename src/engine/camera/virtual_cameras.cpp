@@ -1,8 +1,7 @@
 #include "engine/camera/virtual_cameras.h"
 
-#include <glm/gtx/quaternion.hpp>
-
 #include <algorithm>
+#include <glm/gtx/quaternion.hpp>
 
 #include "engine/camera/camera.h"
 #include "engine/core/engine.h"
@@ -20,11 +19,15 @@ glm::quat LookRotation(glm::vec3 forward) {
 }
 
 // Smooth start and end, for blends.
-float EaseInOut(float t) { return t * t * (3.0f - 2.0f * t); }
+float EaseInOut(float t) {
+    return t * t * (3.0f - 2.0f * t);
+}
 
 }  // namespace
 
-void VirtualCamera::Fields(FieldVisitor& v) { v("priority", priority); }
+void VirtualCamera::Fields(FieldVisitor& v) {
+    v("priority", priority);
+}
 
 void VirtualCamera::Awake() {
     if (auto* s = GetEngine().GetService<CameraSystem>()) s->Add(this);
@@ -63,7 +66,8 @@ void FreeLookCamera::Fields(FieldVisitor& v) {
 
 CameraPose FreeLookCamera::UpdatePose(float dt) {
     xAxisValue = std::fmod(xAxisValue + xAxisInput * xMaxSpeed * dt, 360.0f);
-    yAxisValue = std::clamp(yAxisValue + (invertY ? -1.0f : 1.0f) * yAxisInput * yMaxSpeed * dt, 0.0f, 1.0f);
+    yAxisValue =
+        std::clamp(yAxisValue + (invertY ? -1.0f : 1.0f) * yAxisInput * yMaxSpeed * dt, 0.0f, 1.0f);
     Object* target = follow.Get();
     Object* aim = lookAt.Get() ? lookAt.Get() : target;
     if (!target) return {GetObject().Position(), GetObject().Rotation()};
@@ -117,14 +121,17 @@ CameraPose FirstPersonCamera::UpdatePose(float) {
 
 // --- brain ----------------------------------------------------------------------------------
 
-void CameraBrain::Fields(FieldVisitor& v) { v("defaultBlendTime", defaultBlendTime); }
+void CameraBrain::Fields(FieldVisitor& v) {
+    v("defaultBlendTime", defaultBlendTime);
+}
 
 void CameraBrain::Step(float dt) {
     VirtualCamera* best = nullptr;
     auto* system = GetEngine().GetService<CameraSystem>();
     if (!system) return;
     for (VirtualCamera* cam : system->VirtualCameras())
-        if (cam->GetObject().ActiveInHierarchy() && (!best || cam->priority > best->priority)) best = cam;
+        if (cam->GetObject().ActiveInHierarchy() && (!best || cam->priority > best->priority))
+            best = cam;
     Object& self = GetObject();
     if (!best || !best->Enabled()) return;  // hold the last pose
     if (best != live_.Get()) {

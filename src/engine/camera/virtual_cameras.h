@@ -31,22 +31,22 @@ public:
 class FreeLookCamera final : public VirtualCamera {
     HS_COMPONENT(FreeLookCamera)
 public:
-    Ref<Object> follow;   ///< the object it orbits
-    Ref<Object> lookAt;   ///< the object it looks at
-    float xAxisValue = 0.0f;      ///< yaw around the target, degrees
-    float yAxisValue = 0.5f;      ///< 0 = bottom ring, 1 = top ring
-    float xAxisInput = 0.0f;      ///< orbit inputs fed each frame (drag, stick)
+    Ref<Object> follow;       ///< the object it orbits
+    Ref<Object> lookAt;       ///< the object it looks at
+    float xAxisValue = 0.0f;  ///< yaw around the target, degrees
+    float yAxisValue = 0.5f;  ///< 0 = bottom ring, 1 = top ring
+    float xAxisInput = 0.0f;  ///< orbit inputs fed each frame (drag, stick)
     float yAxisInput = 0.0f;
-    float xMaxSpeed = 300.0f;     ///< degrees per second per unit of input
-    float yMaxSpeed = 2.0f;       ///< rings per second per unit of input
+    float xMaxSpeed = 300.0f;  ///< degrees per second per unit of input
+    float yMaxSpeed = 2.0f;    ///< rings per second per unit of input
     bool invertY = false;
-    glm::vec2 topRig{4.5f, 1.5f};     ///< (height, radius) of each ring around the target
+    glm::vec2 topRig{4.5f, 1.5f};  ///< (height, radius) of each ring around the target
     glm::vec2 middleRig{2.2f, 5.0f};
     glm::vec2 bottomRig{0.4f, 3.0f};
     glm::vec3 lookAtOffset{0, 1.2f, 0};
-    int collideMask = -1;               ///< layers that pull the camera in front of them
+    int collideMask = -1;  ///< layers that pull the camera in front of them
     float minDistance = 0.6f;
-    float positionDamping = 12.0f;      ///< how fast it catches up (per second; 0 = at once)
+    float positionDamping = 12.0f;  ///< how fast it catches up (per second; 0 = at once)
 
     void Fields(FieldVisitor& v) override;
     CameraPose UpdatePose(float dt) override;

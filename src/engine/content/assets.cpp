@@ -6,7 +6,8 @@ Result<std::shared_ptr<const Asset>> Assets::Find(std::type_index type, const st
     auto key = std::make_pair(type, name);
     if (auto it = cache_.find(key); it != cache_.end()) return it->second;
     auto loader = loaders_.find(type);
-    if (loader == loaders_.end()) return Error{"no loader for assets of this type ('" + name + "')"};
+    if (loader == loaders_.end())
+        return Error{"no loader for assets of this type ('" + name + "')"};
     auto loaded = loader->second.load(name);
     if (!loaded) return Error{loaded.error()};
     auto asset = std::const_pointer_cast<Asset>(loaded.value());

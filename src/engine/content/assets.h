@@ -27,11 +27,12 @@ public:
     /// Installs the loader of an asset type, with a label for messages ("mesh", "template").
     template <class T>
     void SetLoader(std::string label, std::function<Result<AssetRef<T>>(const std::string&)> load) {
-        loaders_[typeid(T)] = {std::move(label), [load](const std::string& n) -> Result<std::shared_ptr<const Asset>> {
-                                   auto r = load(n);
-                                   if (!r) return Error{r.error()};
-                                   return std::shared_ptr<const Asset>(r.value());
-                               }};
+        loaders_[typeid(T)] = {
+            std::move(label), [load](const std::string& n) -> Result<std::shared_ptr<const Asset>> {
+                auto r = load(n);
+                if (!r) return Error{r.error()};
+                return std::shared_ptr<const Asset>(r.value());
+            }};
     }
     /// Adds an asset directly (built-ins and tests).
     template <class T>

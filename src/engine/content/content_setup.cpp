@@ -79,7 +79,8 @@ Status ContentSceneLoader::Build(const std::shared_ptr<const void>& prepared, Sc
     return Status::Ok();
 }
 
-std::vector<std::string> ValidateContent(const fs::path& contentRoot, const std::function<void(Engine&)>& setup,
+std::vector<std::string> ValidateContent(const fs::path& contentRoot,
+                                         const std::function<void(Engine&)>& setup,
                                          const ContentCheck& extraCheck) {
     std::vector<std::string> errors;
     if (!fs::is_directory(contentRoot)) return {contentRoot.string() + ": not a content folder"};
@@ -93,7 +94,8 @@ std::vector<std::string> ValidateContent(const fs::path& contentRoot, const std:
         fs::path dir = contentRoot / sub;
         if (!fs::is_directory(dir)) continue;
         for (auto& entry : fs::recursive_directory_iterator(dir))
-            if (entry.is_regular_file() && entry.path().extension() == ".json") files.push_back(entry.path());
+            if (entry.is_regular_file() && entry.path().extension() == ".json")
+                files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());
     for (auto& file : files) {
@@ -117,7 +119,8 @@ std::vector<std::string> ValidateContent(const fs::path& contentRoot, const std:
             for (size_t i = 0; i < scratch.RootCount(); ++i) engine.Destroy(scratch.Root(i));
             engine.Frame(0);
         } else {
-            std::string name = fs::relative(file, contentRoot / "templates").replace_extension().generic_string();
+            std::string name =
+                fs::relative(file, contentRoot / "templates").replace_extension().generic_string();
             auto tmpl = assets.Find<Template>(name);
             if (!tmpl) {
                 errors.push_back(tmpl.error());

@@ -12,17 +12,18 @@ namespace hs {
 
 using nlohmann::json;
 
-namespace {
-
-
-
-}  // namespace
+namespace {}  // namespace
 
 // --- loading --------------------------------------------------------------------------------
 
-JsonLoadVisitor::JsonLoadVisitor(const json& node, Pass pass, Assets* assets, ReferenceResolver resolve,
-                                 std::string file, std::string path, std::vector<std::string>* errors)
-    : pass_(pass), assets_(assets), resolve_(std::move(resolve)), file_(std::move(file)), errors_(errors) {
+JsonLoadVisitor::JsonLoadVisitor(const json& node, Pass pass, Assets* assets,
+                                 ReferenceResolver resolve, std::string file, std::string path,
+                                 std::vector<std::string>* errors)
+    : pass_(pass),
+      assets_(assets),
+      resolve_(std::move(resolve)),
+      file_(std::move(file)),
+      errors_(errors) {
     stack_.push_back({&node, std::move(path), {}});
 }
 
@@ -31,7 +32,9 @@ std::string JsonLoadVisitor::PathOf(const char* name) const {
 }
 
 void JsonLoadVisitor::Fail(const char* name, const std::string& expected, const json* got) {
-    if (errors_) errors_->push_back(file_ + ": " + PathOf(name) + ": expected " + expected + ", got " + DescribeJson(got));
+    if (errors_)
+        errors_->push_back(file_ + ": " + PathOf(name) + ": expected " + expected + ", got " +
+                           DescribeJson(got));
 }
 
 const json* JsonLoadVisitor::Take(const char* name, unsigned flags) {
@@ -60,32 +63,40 @@ void JsonLoadVisitor::Visit(const char* name, bool& value, unsigned flags) {
     if (pass_ != Pass::Values) return;
     const json* v = Take(name, flags);
     if (!v) return;
-    if (v->is_boolean()) value = v->get<bool>();
-    else Fail(name, "a boolean", v);
+    if (v->is_boolean())
+        value = v->get<bool>();
+    else
+        Fail(name, "a boolean", v);
 }
 
 void JsonLoadVisitor::Visit(const char* name, int& value, unsigned flags) {
     if (pass_ != Pass::Values) return;
     const json* v = Take(name, flags);
     if (!v) return;
-    if (v->is_number_integer()) value = v->get<int>();
-    else Fail(name, "an integer", v);
+    if (v->is_number_integer())
+        value = v->get<int>();
+    else
+        Fail(name, "an integer", v);
 }
 
 void JsonLoadVisitor::Visit(const char* name, float& value, unsigned flags) {
     if (pass_ != Pass::Values) return;
     const json* v = Take(name, flags);
     if (!v) return;
-    if (v->is_number()) value = v->get<float>();
-    else Fail(name, "a number", v);
+    if (v->is_number())
+        value = v->get<float>();
+    else
+        Fail(name, "a number", v);
 }
 
 void JsonLoadVisitor::Visit(const char* name, std::string& value, unsigned flags) {
     if (pass_ != Pass::Values) return;
     const json* v = Take(name, flags);
     if (!v) return;
-    if (v->is_string()) value = v->get<std::string>();
-    else Fail(name, "a string", v);
+    if (v->is_string())
+        value = v->get<std::string>();
+    else
+        Fail(name, "a string", v);
 }
 
 bool JsonLoadVisitor::ReadFloats(const char* name, float* out, int count, const json& v) {
@@ -125,7 +136,8 @@ void JsonLoadVisitor::Visit(const char* name, glm::vec4& value, unsigned flags) 
     if (!v) return;
     // Colours may be "#rrggbb" or "#rrggbbaa" as well as four numbers.
     if (v->is_string()) {
-        if (!ParseHexColour(v->get<std::string>(), value)) Fail(name, "a colour \"#rrggbb\" or \"#rrggbbaa\"", v);
+        if (!ParseHexColour(v->get<std::string>(), value))
+            Fail(name, "a colour \"#rrggbb\" or \"#rrggbbaa\"", v);
         return;
     }
     float f[4];
@@ -150,7 +162,9 @@ Object* JsonLoadVisitor::Resolve(const char* name, const json& v, bool& ok) {
     }
     Object* target = resolve_ ? resolve_(v.get<std::string>()) : nullptr;
     if (!target) {
-        if (errors_) errors_->push_back(file_ + ": " + PathOf(name) + ": dangling reference '" + v.get<std::string>() + "'");
+        if (errors_)
+            errors_->push_back(file_ + ": " + PathOf(name) + ": dangling reference '" +
+                               v.get<std::string>() + "'");
         ok = false;
     }
     return target;
@@ -170,7 +184,8 @@ void JsonLoadVisitor::VisitComponent(const char* name, ComponentRefSlot& slot, u
     bool ok;
     Object* target = Resolve(name, *v, ok);
     if (ok && !slot.SetFromObject(target) && errors_)
-        errors_->push_back(file_ + ": " + PathOf(name) + ": '" + v->get<std::string>() + "' has no " + slot.TypeName() + " component");
+        errors_->push_back(file_ + ": " + PathOf(name) + ": '" + v->get<std::string>() +
+                           "' has no " + slot.TypeName() + " component");
 }
 
 void JsonLoadVisitor::VisitAsset(const char* name, AssetSlot& slot, unsigned flags) {
@@ -189,11 +204,15 @@ void JsonLoadVisitor::VisitAsset(const char* name, AssetSlot& slot, unsigned fla
     std::string assetName = v->get<std::string>();
     auto found = assets_->Find(slot.Type(), assetName);
     if (!found) {
-        if (errors_) errors_->push_back(file_ + ": " + PathOf(name) + ": missing " + assets_->Label(slot.Type()) + " '" + assetName + "': " + found.error());
+        if (errors_)
+            errors_->push_back(file_ + ": " + PathOf(name) + ": missing " +
+                               assets_->Label(slot.Type()) + " '" + assetName +
+                               "': " + found.error());
         return;
     }
     if (!slot.Set(found.value()) && errors_)
-        errors_->push_back(file_ + ": " + PathOf(name) + ": '" + assetName + "' is not a " + assets_->Label(slot.Type()));
+        errors_->push_back(file_ + ": " + PathOf(name) + ": '" + assetName + "' is not a " +
+                           assets_->Label(slot.Type()));
 }
 
 bool JsonLoadVisitor::BeginStruct(const char* name, unsigned flags) {
@@ -220,8 +239,10 @@ bool JsonLoadVisitor::BeginList(const char* name, size_t& size, unsigned flags) 
         return false;
     }
     // The references pass must not resize: the values pass already did.
-    if (pass_ == Pass::Values) size = v->size();
-    else if (size != v->size()) return false;
+    if (pass_ == Pass::Values)
+        size = v->size();
+    else if (size != v->size())
+        return false;
     stack_.push_back({v, PathOf(name), {}});
     return true;
 }
@@ -231,26 +252,48 @@ void JsonLoadVisitor::BeginElement(size_t index) {
     stack_.push_back({&(*list.node)[index], list.path + "/" + std::to_string(index), {}});
 }
 
-void JsonLoadVisitor::EndElement() { stack_.pop_back(); }
-void JsonLoadVisitor::EndList() { stack_.pop_back(); }
+void JsonLoadVisitor::EndElement() {
+    stack_.pop_back();
+}
+void JsonLoadVisitor::EndList() {
+    stack_.pop_back();
+}
 
 // --- dumping --------------------------------------------------------------------------------
 
-JsonDumpVisitor::JsonDumpVisitor() { stack_.push_back(json::object()); }
+JsonDumpVisitor::JsonDumpVisitor() {
+    stack_.push_back(json::object());
+}
 
 void JsonDumpVisitor::Put(const char* name, json value) {
     json& top = stack_.back();
-    if (top.is_array()) top.push_back(std::move(value));
-    else top[name ? name : "?"] = std::move(value);
+    if (top.is_array())
+        top.push_back(std::move(value));
+    else
+        top[name ? name : "?"] = std::move(value);
 }
 
-void JsonDumpVisitor::Visit(const char* name, bool& value, unsigned) { Put(name, value); }
-void JsonDumpVisitor::Visit(const char* name, int& value, unsigned) { Put(name, value); }
-void JsonDumpVisitor::Visit(const char* name, float& value, unsigned) { Put(name, value); }
-void JsonDumpVisitor::Visit(const char* name, std::string& value, unsigned) { Put(name, value); }
-void JsonDumpVisitor::Visit(const char* name, glm::vec2& v, unsigned) { Put(name, json::array({v.x, v.y})); }
-void JsonDumpVisitor::Visit(const char* name, glm::vec3& v, unsigned) { Put(name, json::array({v.x, v.y, v.z})); }
-void JsonDumpVisitor::Visit(const char* name, glm::vec4& v, unsigned) { Put(name, json::array({v.x, v.y, v.z, v.w})); }
+void JsonDumpVisitor::Visit(const char* name, bool& value, unsigned) {
+    Put(name, value);
+}
+void JsonDumpVisitor::Visit(const char* name, int& value, unsigned) {
+    Put(name, value);
+}
+void JsonDumpVisitor::Visit(const char* name, float& value, unsigned) {
+    Put(name, value);
+}
+void JsonDumpVisitor::Visit(const char* name, std::string& value, unsigned) {
+    Put(name, value);
+}
+void JsonDumpVisitor::Visit(const char* name, glm::vec2& v, unsigned) {
+    Put(name, json::array({v.x, v.y}));
+}
+void JsonDumpVisitor::Visit(const char* name, glm::vec3& v, unsigned) {
+    Put(name, json::array({v.x, v.y, v.z}));
+}
+void JsonDumpVisitor::Visit(const char* name, glm::vec4& v, unsigned) {
+    Put(name, json::array({v.x, v.y, v.z, v.w}));
+}
 void JsonDumpVisitor::Visit(const char* name, glm::quat& q, unsigned) {
     glm::vec3 e = glm::degrees(glm::eulerAngles(q));
     Put(name, json::array({e.x, e.y, e.z}));
@@ -285,7 +328,9 @@ bool JsonDumpVisitor::BeginList(const char* name, size_t&, unsigned) {
 }
 void JsonDumpVisitor::BeginElement(size_t) {}
 void JsonDumpVisitor::EndElement() {}
-void JsonDumpVisitor::EndList() { EndStruct(); }
+void JsonDumpVisitor::EndList() {
+    EndStruct();
+}
 
 json DumpField(Component& component, const std::string& dottedName, bool& found) {
     JsonDumpVisitor dump;
@@ -295,10 +340,12 @@ json DumpField(Component& component, const std::string& dottedName, bool& found)
     found = true;
     while (start <= dottedName.size()) {
         size_t dot = dottedName.find('.', start);
-        std::string part = dottedName.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        std::string part =
+            dottedName.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
         if (at->is_object() && at->contains(part)) {
             at = &(*at)[part];
-        } else if (at->is_array() && !part.empty() && part.find_first_not_of("0123456789") == std::string::npos &&
+        } else if (at->is_array() && !part.empty() &&
+                   part.find_first_not_of("0123456789") == std::string::npos &&
                    std::stoul(part) < at->size()) {
             at = &(*at)[std::stoul(part)];
         } else {

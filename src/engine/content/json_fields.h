@@ -1,9 +1,8 @@
 #pragma once
 // Field visitors over JSON: loading values and references from content, and dumping a
 // component's fields (for the automation console and debugging).
-#include <nlohmann/json.hpp>
-
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,8 +25,9 @@ public:
         References,  ///< only object and component references
     };
     /// file and path prefix name the place in messages; errors collects one line per problem.
-    JsonLoadVisitor(const nlohmann::json& node, Pass pass, Assets* assets, ReferenceResolver resolve,
-                    std::string file, std::string path, std::vector<std::string>* errors);
+    JsonLoadVisitor(const nlohmann::json& node, Pass pass, Assets* assets,
+                    ReferenceResolver resolve, std::string file, std::string path,
+                    std::vector<std::string>* errors);
 
     /// Reports keys of the top object that no field consumed (call after Fields, Values pass).
     void CheckUnknownKeys(const std::set<std::string>& ignored);

@@ -17,16 +17,23 @@ std::string DescribeJson(const nlohmann::json* v, bool quoteStrings) {
     using nlohmann::json;
     if (!v) return "nothing";
     switch (v->type()) {
-        case json::value_t::null: return "null";
-        case json::value_t::boolean: return "a boolean";
+        case json::value_t::null:
+            return "null";
+        case json::value_t::boolean:
+            return "a boolean";
         case json::value_t::string:
             return quoteStrings ? "the string \"" + v->get<std::string>() + "\"" : "a string";
-        case json::value_t::array: return "an array";
-        case json::value_t::object: return "an object";
-        case json::value_t::number_float: return "a number";
+        case json::value_t::array:
+            return "an array";
+        case json::value_t::object:
+            return "an object";
+        case json::value_t::number_float:
+            return "a number";
         case json::value_t::number_integer:
-        case json::value_t::number_unsigned: return "an integer";
-        default: return "a value";
+        case json::value_t::number_unsigned:
+            return "an integer";
+        default:
+            return "a value";
     }
 }
 

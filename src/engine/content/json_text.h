@@ -3,7 +3,6 @@
 // error messages.
 #include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
-
 #include <string>
 #include <string_view>
 

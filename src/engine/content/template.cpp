@@ -18,8 +18,9 @@ namespace {
 
 constexpr int kMaxNesting = 16;
 
-const std::set<std::string> kNodeKeys = {"name", "tag", "layer", "active", "position", "rotation",
-                                         "scale", "components", "children", "template", "overrides"};
+const std::set<std::string> kNodeKeys = {"name",     "tag",      "layer",    "active",
+                                         "position", "rotation", "scale",    "components",
+                                         "children", "template", "overrides"};
 
 bool ReadVec3(const json& v, glm::vec3& out) {
     if (v.is_number()) {
@@ -32,7 +33,6 @@ bool ReadVec3(const json& v, glm::vec3& out) {
     out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
     return true;
 }
-
 
 }  // namespace
 
@@ -64,30 +64,39 @@ void TreeBuilder::BuildSceneNodes(const json& nodes, const std::string& file, Sc
     }
     // References in a scene file are paths from the scene's roots.
     for (size_t i = 0; i < nodes.size(); ++i)
-        BuildNode(nodes[i], nullptr, &scene, nullptr, false, file, "/objects/" + std::to_string(i), 0);
+        BuildNode(nodes[i], nullptr, &scene, nullptr, false, file, "/objects/" + std::to_string(i),
+                  0);
 }
 
-Object* TreeBuilder::BuildNode(const json& node, Object* parent, Scene* scene, Object* scope, bool ownScope,
-                               const std::string& file, const std::string& path, int depth) {
+Object* TreeBuilder::BuildNode(const json& node, Object* parent, Scene* scene, Object* scope,
+                               bool ownScope, const std::string& file, const std::string& path,
+                               int depth) {
     if (!node.is_object()) {
-        if (errors_) errors_->push_back(file + ": " + (path.empty() ? "/" : path) + ": expected an object node");
+        if (errors_)
+            errors_->push_back(file + ": " + (path.empty() ? "/" : path) +
+                               ": expected an object node");
         return nullptr;
     }
     Object* object = nullptr;
     if (auto t = node.find("template"); t != node.end()) {
         if (!t->is_string()) {
-            if (errors_) errors_->push_back(file + ": " + path + "/template: expected a template name");
+            if (errors_)
+                errors_->push_back(file + ": " + path + "/template: expected a template name");
             return nullptr;
         }
         if (depth >= kMaxNesting) {
-            if (errors_) errors_->push_back(file + ": " + path + "/template: templates nest too deep (a cycle?)");
+            if (errors_)
+                errors_->push_back(file + ": " + path +
+                                   "/template: templates nest too deep (a cycle?)");
             return nullptr;
         }
         auto* assets = engine_.GetService<Assets>();
         auto found = assets ? assets->Find<Template>(t->get<std::string>())
                             : Result<AssetRef<Template>>(Error{"no asset registry"});
         if (!found) {
-            if (errors_) errors_->push_back(file + ": " + path + "/template: missing template '" + t->get<std::string>() + "': " + found.error());
+            if (errors_)
+                errors_->push_back(file + ": " + path + "/template: missing template '" +
+                                   t->get<std::string>() + "': " + found.error());
             return nullptr;
         }
         keepAlive_.push_back(found.value());
@@ -101,7 +110,8 @@ Object* TreeBuilder::BuildNode(const json& node, Object* parent, Scene* scene, O
 
     ApplyNodeProperties(*object, node, file, path);
     for (auto& [key, v] : node.items())
-        if (!kNodeKeys.count(key) && errors_) errors_->push_back(file + ": " + path + "/" + key + ": unknown field");
+        if (!kNodeKeys.count(key) && errors_)
+            errors_->push_back(file + ": " + path + "/" + key + ": unknown field");
     if (auto c = node.find("components"); c != node.end())
         AddComponents(*object, *c, scope, file, path + "/components");
     if (auto ch = node.find("children"); ch != node.end()) {
@@ -109,7 +119,8 @@ Object* TreeBuilder::BuildNode(const json& node, Object* parent, Scene* scene, O
             if (errors_) errors_->push_back(file + ": " + path + "/children: expected an array");
         } else {
             for (size_t i = 0; i < ch->size(); ++i)
-                BuildNode((*ch)[i], object, scene, scope, false, file, path + "/children/" + std::to_string(i), depth);
+                BuildNode((*ch)[i], object, scene, scope, false, file,
+                          path + "/children/" + std::to_string(i), depth);
         }
     }
     if (auto o = node.find("overrides"); o != node.end())
@@ -123,38 +134,52 @@ void TreeBuilder::ApplyNodeProperties(Object& object, const json& node, const st
         if (errors_) errors_->push_back(file + ": " + path + "/" + key + ": expected " + expected);
     };
     if (auto v = node.find("name"); v != node.end()) {
-        if (v->is_string()) object.name = v->get<std::string>();
-        else bad("name", "a string");
+        if (v->is_string())
+            object.name = v->get<std::string>();
+        else
+            bad("name", "a string");
     }
     if (auto v = node.find("tag"); v != node.end()) {
-        if (v->is_string()) object.tag = v->get<std::string>();
-        else bad("tag", "a string");
+        if (v->is_string())
+            object.tag = v->get<std::string>();
+        else
+            bad("tag", "a string");
     }
     if (auto v = node.find("layer"); v != node.end()) {
-        if (v->is_number_integer() && v->get<int>() >= 0 && v->get<int>() < 32) object.layer = v->get<int>();
-        else bad("layer", "an integer from 0 to 31");
+        if (v->is_number_integer() && v->get<int>() >= 0 && v->get<int>() < 32)
+            object.layer = v->get<int>();
+        else
+            bad("layer", "an integer from 0 to 31");
     }
     if (auto v = node.find("active"); v != node.end()) {
-        if (v->is_boolean()) object.SetActive(v->get<bool>());
-        else bad("active", "a boolean");
+        if (v->is_boolean())
+            object.SetActive(v->get<bool>());
+        else
+            bad("active", "a boolean");
     }
     glm::vec3 vec;
     if (auto v = node.find("position"); v != node.end()) {
-        if (v->is_array() && ReadVec3(*v, vec)) object.SetLocalPosition(vec);
-        else bad("position", "an array of 3 numbers");
+        if (v->is_array() && ReadVec3(*v, vec))
+            object.SetLocalPosition(vec);
+        else
+            bad("position", "an array of 3 numbers");
     }
     if (auto v = node.find("rotation"); v != node.end()) {
-        if (v->is_array() && ReadVec3(*v, vec)) object.SetLocalRotation(QuatFromEulerDegrees(vec));
-        else bad("rotation", "an array of 3 numbers (degrees)");
+        if (v->is_array() && ReadVec3(*v, vec))
+            object.SetLocalRotation(QuatFromEulerDegrees(vec));
+        else
+            bad("rotation", "an array of 3 numbers (degrees)");
     }
     if (auto v = node.find("scale"); v != node.end()) {
-        if (ReadVec3(*v, vec)) object.SetLocalScale(vec);
-        else bad("scale", "a number or an array of 3 numbers");
+        if (ReadVec3(*v, vec))
+            object.SetLocalScale(vec);
+        else
+            bad("scale", "a number or an array of 3 numbers");
     }
 }
 
-void TreeBuilder::AddComponents(Object& object, const json& list, Object* scope, const std::string& file,
-                                const std::string& path) {
+void TreeBuilder::AddComponents(Object& object, const json& list, Object* scope,
+                                const std::string& file, const std::string& path) {
     if (!list.is_array()) {
         if (errors_) errors_->push_back(file + ": " + path + ": expected an array of components");
         return;
@@ -165,13 +190,16 @@ void TreeBuilder::AddComponents(Object& object, const json& list, Object* scope,
         std::string at = path + "/" + std::to_string(i);
         auto type = c.is_object() ? c.find("type") : c.end();
         if (!c.is_object() || type == c.end() || !type->is_string()) {
-            if (errors_) errors_->push_back(file + ": " + at + "/type: expected a component type name");
+            if (errors_)
+                errors_->push_back(file + ": " + at + "/type: expected a component type name");
             continue;
         }
         std::string typeName = type->get<std::string>();
         auto component = registry ? registry->Create(typeName) : nullptr;
         if (!component) {
-            if (errors_) errors_->push_back(file + ": " + at + "/type: unknown component '" + typeName + "'");
+            if (errors_)
+                errors_->push_back(file + ": " + at + "/type: unknown component '" + typeName +
+                                   "'");
             continue;
         }
         Component* added = object.AddComponent(std::move(component));
@@ -179,14 +207,18 @@ void TreeBuilder::AddComponents(Object& object, const json& list, Object* scope,
     }
 }
 
-void TreeBuilder::LoadComponentValues(Component& c, const json& fields, Object* scope, const std::string& file,
-                                      const std::string& path, bool fromType) {
-    JsonLoadVisitor values(fields, JsonLoadVisitor::Pass::Values, engine_.GetService<Assets>(), nullptr, file,
-                           path, errors_);
+void TreeBuilder::LoadComponentValues(Component& c, const json& fields, Object* scope,
+                                      const std::string& file, const std::string& path,
+                                      bool fromType) {
+    JsonLoadVisitor values(fields, JsonLoadVisitor::Pass::Values, engine_.GetService<Assets>(),
+                           nullptr, file, path, errors_);
     c.Fields(values);
-    if (fromType) values.CheckUnknownKeys({"type", "enabled"});
-    else values.CheckUnknownKeys({"enabled"});
-    if (auto e = fields.find("enabled"); e != fields.end() && e->is_boolean()) c.SetEnabled(e->get<bool>());
+    if (fromType)
+        values.CheckUnknownKeys({"type", "enabled"});
+    else
+        values.CheckUnknownKeys({"enabled"});
+    if (auto e = fields.find("enabled"); e != fields.end() && e->is_boolean())
+        c.SetEnabled(e->get<bool>());
     pending_.push_back({&c, &fields, scope, &c.GetObject().GetScene(), file, path});
 }
 
@@ -202,7 +234,9 @@ void TreeBuilder::ApplyOverrides(Object& instance, const json& overrides, Object
         std::string objectPath = key.substr(0, colon);
         Object* target = objectPath.empty() ? &instance : instance.Find(objectPath);
         if (!target) {
-            if (errors_) errors_->push_back(file + ": " + at + ": no object '" + objectPath + "' in the instance");
+            if (errors_)
+                errors_->push_back(file + ": " + at + ": no object '" + objectPath +
+                                   "' in the instance");
             continue;
         }
         if (colon == std::string::npos) {
@@ -217,7 +251,9 @@ void TreeBuilder::ApplyOverrides(Object& instance, const json& overrides, Object
                 break;
             }
         if (!found) {
-            if (errors_) errors_->push_back(file + ": " + at + ": '" + objectPath + "' has no " + typeName + " component");
+            if (errors_)
+                errors_->push_back(file + ": " + at + ": '" + objectPath + "' has no " + typeName +
+                                   " component");
             continue;
         }
         LoadComponentValues(*found, value, scope, file, at, false);
@@ -236,9 +272,10 @@ void TreeBuilder::ResolveReferences() {
     for (auto& p : pending_) {
         Object* scope = p.scope;
         Scene* scene = p.scene;
-        JsonLoadVisitor refs(*p.fields, JsonLoadVisitor::Pass::References, nullptr,
-                             [this, scope, scene](const std::string& t) { return ResolveText(t, scope, scene); },
-                             p.file, p.path, errors_);
+        JsonLoadVisitor refs(
+            *p.fields, JsonLoadVisitor::Pass::References, nullptr,
+            [this, scope, scene](const std::string& t) { return ResolveText(t, scope, scene); },
+            p.file, p.path, errors_);
         p.component->Fields(refs);
     }
     pending_.clear();

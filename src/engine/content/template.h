@@ -3,16 +3,17 @@
 // one; references inside it ("@Child/Path") point into the new copy.
 //
 // A node:  { "name": "Coin", "tag": "Coin", "layer": 0, "active": true,
-//            "position": [x, y, z], "rotation": [pitch, yaw, roll] (degrees), "scale": [x, y, z] or s,
-//            "components": [ { "type": "SphereCollider", "radius": 0.5, ... } ],
-//            "children": [ node, ... ] }
+//            "position": [x, y, z], "rotation": [pitch, yaw, roll] (degrees), "scale": [x, y, z] or
+//            s, "components": [ { "type": "SphereCollider", "radius": 0.5, ... } ], "children": [
+//            node, ... ] }
 // A nested instance: { "template": "level/coin", ...node keys override the instance root...,
-//            "overrides": { "Child/Path:ComponentType": { "field": value }, "Child/Path": { "active": false } } }
-// References: "@" the template root, "@A/B" a descendant of it, "@/Root/A" a path from the scene root.
+//            "overrides": { "Child/Path:ComponentType": { "field": value }, "Child/Path": {
+//            "active": false } } }
+// References: "@" the template root, "@A/B" a descendant of it, "@/Root/A" a path from the scene
+// root.
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
-
 #include <string>
 #include <vector>
 
@@ -66,8 +67,8 @@ private:
                       bool ownScope, const std::string& file, const std::string& path, int depth);
     void ApplyNodeProperties(Object& object, const nlohmann::json& node, const std::string& file,
                              const std::string& path);
-    void AddComponents(Object& object, const nlohmann::json& list, Object* scope, const std::string& file,
-                       const std::string& path);
+    void AddComponents(Object& object, const nlohmann::json& list, Object* scope,
+                       const std::string& file, const std::string& path);
     void ApplyOverrides(Object& instance, const nlohmann::json& overrides, Object* scope,
                         const std::string& file, const std::string& path);
     void LoadComponentValues(class Component& c, const nlohmann::json& fields, Object* scope,

@@ -16,11 +16,11 @@ public:
     /// True while another fixed step is due in this frame (consumes it).
     bool ConsumeFixedStep();
 
-    double Time() const { return time_; }              ///< game seconds since start
-    float DeltaTime() const { return deltaTime_; }     ///< scaled seconds of this frame
+    double Time() const { return time_; }           ///< game seconds since start
+    float DeltaTime() const { return deltaTime_; }  ///< scaled seconds of this frame
     float UnscaledDeltaTime() const { return unscaledDeltaTime_; }
     double UnscaledTime() const { return unscaledTime_; }
-    double FixedTime() const { return fixedTime_; }    ///< game time of the last fixed step
+    double FixedTime() const { return fixedTime_; }  ///< game time of the last fixed step
     uint64_t FrameCount() const { return frameCount_; }
     float TimeScale() const { return timeScale_; }
     /// 0 freezes game time, routines, delayed calls and physics; negative values count as 0.

@@ -30,8 +30,12 @@ RoutineHandle Component::StartRoutine(Routine routine) {
     return e.GetScheduler().Start(this, std::move(routine), e.Time(), e.GetClock().FrameCount());
 }
 
-void Component::StopRoutine(RoutineHandle handle) { GetEngine().GetScheduler().Stop(handle); }
-void Component::StopAllRoutines() { GetEngine().GetScheduler().StopAll(this); }
+void Component::StopRoutine(RoutineHandle handle) {
+    GetEngine().GetScheduler().Stop(handle);
+}
+void Component::StopAllRoutines() {
+    GetEngine().GetScheduler().StopAll(this);
+}
 
 void Component::Invoke(std::string name, float delay, std::function<void()> fn) {
     Engine& e = GetEngine();
@@ -44,8 +48,12 @@ void Component::InvokeRepeating(std::string name, float delay, float interval,
     e.GetScheduler().Invoke(this, std::move(name), e.Time() + delay, interval, std::move(fn));
 }
 
-void Component::CancelInvoke(std::string_view name) { GetEngine().GetScheduler().CancelInvoke(this, name); }
-void Component::CancelInvoke() { GetEngine().GetScheduler().CancelAllInvokes(this); }
+void Component::CancelInvoke(std::string_view name) {
+    GetEngine().GetScheduler().CancelInvoke(this, name);
+}
+void Component::CancelInvoke() {
+    GetEngine().GetScheduler().CancelAllInvokes(this);
+}
 bool Component::IsInvoking(std::string_view name) const {
     return GetEngine().GetScheduler().IsInvoking(this, name);
 }

@@ -16,11 +16,15 @@
 
 /// Declares the registered type name of a component class (used by content and the console),
 /// and which per-frame hooks it overrides, so the engine calls only those.
-#define HS_COMPONENT(Type)                                                   \
-public:                                                                      \
-    static constexpr const char* kTypeName = #Type;                          \
-    const char* TypeName() const override { return kTypeName; }              \
-    unsigned FramePhases() const override { return ::hs::FramePhasesOf<Type>(); }
+#define HS_COMPONENT(Type)                          \
+public:                                             \
+    static constexpr const char* kTypeName = #Type; \
+    const char* TypeName() const override {         \
+        return kTypeName;                           \
+    }                                               \
+    unsigned FramePhases() const override {         \
+        return ::hs::FramePhasesOf<Type>();         \
+    }
 
 namespace hs {
 
@@ -28,7 +32,12 @@ class Engine;
 class Component;
 
 /// Per-frame hooks a component type overrides.
-enum FramePhase : unsigned { kPhaseFixedUpdate = 1, kPhaseUpdate = 2, kPhaseLateUpdate = 4, kPhaseAll = 7 };
+enum FramePhase : unsigned {
+    kPhaseFixedUpdate = 1,
+    kPhaseUpdate = 2,
+    kPhaseLateUpdate = 4,
+    kPhaseAll = 7
+};
 
 /// The hooks T overrides: an inherited hook's member pointer still names Component.
 template <class T>
@@ -55,14 +64,14 @@ enum ComponentFamily : unsigned {
 
 /// Makes a component class the head of a ComponentFamily: lookups of the class (not of classes
 /// derived from it, which name their own family or none) test the bit.
-#define HS_FAMILY_HEAD(Type, bit)                           \
-public:                                                     \
-    using FamilyOwner = Type;                               \
-    static constexpr unsigned kFamily = bit;                \
-                                                            \
-private:                                                    \
-    bool familyJoined_ = (JoinFamily(kFamily), true);       \
-                                                            \
+#define HS_FAMILY_HEAD(Type, bit)                     \
+public:                                               \
+    using FamilyOwner = Type;                         \
+    static constexpr unsigned kFamily = bit;          \
+                                                      \
+private:                                              \
+    bool familyJoined_ = (JoinFamily(kFamily), true); \
+                                                      \
 public:
 
 /// Base of every component.
@@ -101,7 +110,9 @@ public:
     void SetEnabled(bool enabled);
     bool IsActiveAndEnabled() const { return enabled_ && object_->ActiveInHierarchy(); }
     template <class T>
-    T* GetComponent() const { return object_->GetComponent<T>(); }
+    T* GetComponent() const {
+        return object_->GetComponent<T>();
+    }
 
     // --- routines --------------------------------------------------------------------------
     /// Starts a routine; its first step runs now. It stops when the object becomes inactive.
@@ -139,7 +150,7 @@ private:
     bool enableCalled_ = false;  // OnEnable ran without a matching OnDisable
     bool destroying_ = false;
     unsigned families_ = 0;
-    size_t slot_ = 0;            // index in the engine's list of all components
+    size_t slot_ = 0;  // index in the engine's list of all components
     size_t phaseSlot_[3] = {SIZE_MAX, SIZE_MAX, SIZE_MAX};  // index in each per-phase list
 };
 

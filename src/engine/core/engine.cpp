@@ -135,7 +135,8 @@ void Engine::FinishConstruction(Object* root) {
 
 void Engine::Destroy(Object* object) {
     if (!object || object->destroying_ || !object->IsAlive()) return;
-    // The subtree keeps running until the end of the frame; the flag only tells callers it is going.
+    // The subtree keeps running until the end of the frame; the flag only tells callers it is
+    // going.
     pendingDestroyObjects_.emplace_back(object);
     object->destroying_ = true;
 }
@@ -166,7 +167,8 @@ void Engine::ReleaseComponent(Component* c) {
         compactNeeded_ = true;
     }
     for (int p = 0; p < 3; ++p)
-        if (c->phaseSlot_[p] < phases_[p].size() && phases_[p][c->phaseSlot_[p]] == c) phases_[p][c->phaseSlot_[p]] = nullptr;
+        if (c->phaseSlot_[p] < phases_[p].size() && phases_[p][c->phaseSlot_[p]] == c)
+            phases_[p][c->phaseSlot_[p]] = nullptr;
     std::replace(pendingStart_.begin(), pendingStart_.end(), c, static_cast<Component*>(nullptr));
 }
 
@@ -211,7 +213,8 @@ void Engine::DestroyNow(Object* object) {
     std::unique_ptr<Object> owned;
     if (Object* parent = object->parent_) {
         auto& siblings = parent->children_;
-        auto it = std::find_if(siblings.begin(), siblings.end(), [&](auto& c) { return c.get() == object; });
+        auto it = std::find_if(siblings.begin(), siblings.end(),
+                               [&](auto& c) { return c.get() == object; });
         owned = std::move(*it);
         siblings.erase(it);
     } else {

@@ -4,7 +4,6 @@
 // dumping for the automation console and debugging.
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
-
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -52,7 +51,9 @@ struct AssetSlot {
 class FieldVisitor;
 
 template <class T>
-concept HasFields = requires(T& t, FieldVisitor& v) { t.Fields(v); };
+concept HasFields = requires(T& t, FieldVisitor& v) {
+    t.Fields(v);
+};
 
 /// Visits the declared fields of a component or record.
 class FieldVisitor {

@@ -1,9 +1,8 @@
 #pragma once
 // Small geometric types shared by physics, cameras and rendering.
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
-
-#include <cstdint>
 
 namespace hs {
 

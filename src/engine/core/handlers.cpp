@@ -66,11 +66,16 @@ bool HandlerArgValid(HandlerArg kind, const std::string& text) {
     float f;
     bool b;
     switch (kind) {
-        case HandlerArg::None: return true;
-        case HandlerArg::Int: return ParseInt(text, i);
-        case HandlerArg::Float: return ParseFloat(text, f);
-        case HandlerArg::Bool: return ParseBool(text, b);
-        case HandlerArg::String: return true;
+        case HandlerArg::None:
+            return true;
+        case HandlerArg::Int:
+            return ParseInt(text, i);
+        case HandlerArg::Float:
+            return ParseFloat(text, f);
+        case HandlerArg::Bool:
+            return ParseBool(text, b);
+        case HandlerArg::String:
+            return true;
     }
     return false;
 }

@@ -31,12 +31,13 @@ public:
     /// Any callable: its parameter type picks the argument kind (a lambda taking int is an
     /// Int handler, not an ambiguous conversion).
     template <class F>
-        requires(!std::is_same_v<std::decay_t<F>, std::function<void()>> &&
-                 !std::is_same_v<std::decay_t<F>, std::function<void(int)>> &&
-                 !std::is_same_v<std::decay_t<F>, std::function<void(float)>> &&
-                 !std::is_same_v<std::decay_t<F>, std::function<void(bool)>> &&
-                 !std::is_same_v<std::decay_t<F>, std::function<void(const std::string&)>>)
-    void Add(std::string name, F fn) {
+    requires(!std::is_same_v<std::decay_t<F>, std::function<void()>> &&
+             !std::is_same_v<std::decay_t<F>, std::function<void(int)>> &&
+             !std::is_same_v<std::decay_t<F>, std::function<void(float)>> &&
+             !std::is_same_v<std::decay_t<F>, std::function<void(bool)>> &&
+             !std::is_same_v<std::decay_t<F>,
+                             std::function<void(const std::string&)>>) void Add(std::string name,
+                                                                                F fn) {
         Add(std::move(name), std::function(std::move(fn)));
     }
     /// The handler of that name, or nullptr.

@@ -1,10 +1,9 @@
 #include "engine/core/object.h"
 
+#include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/euler_angles.hpp>
 #include <glm/gtx/matrix_decompose.hpp>
-
-#include <algorithm>
 
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
@@ -31,14 +30,17 @@ glm::vec3 EulerFromQuat(glm::quat q) {
 
 }  // namespace
 
-Object::Object(Scene& scene, std::string objectName) : name(std::move(objectName)), scene_(&scene) {}
+Object::Object(Scene& scene, std::string objectName)
+    : name(std::move(objectName)), scene_(&scene) {}
 
 Object::~Object() {
     // Children and components go with us; mark them dead first so no Ref sees a half-gone tree.
     MarkDead();
 }
 
-Engine& Object::GetEngine() const { return scene_->GetEngine(); }
+Engine& Object::GetEngine() const {
+    return scene_->GetEngine();
+}
 
 // --- hierarchy ------------------------------------------------------------------------------
 
@@ -53,7 +55,8 @@ void Object::SetParent(Object* parent, bool keepWorld) {
     std::unique_ptr<Object> self;
     if (parent_) {
         auto& siblings = parent_->children_;
-        auto it = std::find_if(siblings.begin(), siblings.end(), [&](auto& c) { return c.get() == this; });
+        auto it = std::find_if(siblings.begin(), siblings.end(),
+                               [&](auto& c) { return c.get() == this; });
         self = std::move(*it);
         siblings.erase(it);
     } else {
@@ -172,8 +175,12 @@ void Object::SetLocalScale(glm::vec3 s) {
     localScale_ = s;
     MarkTransformDirty();
 }
-glm::vec3 Object::LocalEulerAngles() const { return EulerFromQuat(localRotation_); }
-void Object::SetLocalEulerAngles(glm::vec3 degrees) { SetLocalRotation(QuatFromEulerDegrees(degrees)); }
+glm::vec3 Object::LocalEulerAngles() const {
+    return EulerFromQuat(localRotation_);
+}
+void Object::SetLocalEulerAngles(glm::vec3 degrees) {
+    SetLocalRotation(QuatFromEulerDegrees(degrees));
+}
 
 const glm::mat4& Object::WorldMatrix() const {
     if (worldDirty_) {
@@ -185,15 +192,19 @@ const glm::mat4& Object::WorldMatrix() const {
     return world_;
 }
 
-glm::vec3 Object::Position() const { return glm::vec3(WorldMatrix()[3]); }
+glm::vec3 Object::Position() const {
+    return glm::vec3(WorldMatrix()[3]);
+}
 
 void Object::SetPosition(glm::vec3 p) {
-    SetLocalPosition(parent_ ? glm::vec3(glm::inverse(parent_->WorldMatrix()) * glm::vec4(p, 1.0f)) : p);
+    SetLocalPosition(parent_ ? glm::vec3(glm::inverse(parent_->WorldMatrix()) * glm::vec4(p, 1.0f))
+                             : p);
 }
 
 glm::quat Object::Rotation() const {
     if (rotationDirty_) {
-        worldRotation_ = parent_ ? glm::normalize(parent_->Rotation() * localRotation_) : localRotation_;
+        worldRotation_ =
+            parent_ ? glm::normalize(parent_->Rotation() * localRotation_) : localRotation_;
         rotationDirty_ = false;
     }
     return worldRotation_;
@@ -203,17 +214,28 @@ void Object::SetRotation(glm::quat r) {
     SetLocalRotation(parent_ ? glm::inverse(parent_->Rotation()) * r : r);
 }
 
-glm::vec3 Object::EulerAngles() const { return EulerFromQuat(Rotation()); }
-void Object::SetEulerAngles(glm::vec3 degrees) { SetRotation(QuatFromEulerDegrees(degrees)); }
+glm::vec3 Object::EulerAngles() const {
+    return EulerFromQuat(Rotation());
+}
+void Object::SetEulerAngles(glm::vec3 degrees) {
+    SetRotation(QuatFromEulerDegrees(degrees));
+}
 
 glm::vec3 Object::LossyScale() const {
     const glm::mat4& m = WorldMatrix();
-    return {glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))};
+    return {glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])),
+            glm::length(glm::vec3(m[2]))};
 }
 
-glm::vec3 Object::Forward() const { return Rotation() * glm::vec3(0, 0, 1); }
-glm::vec3 Object::Right() const { return Rotation() * glm::vec3(1, 0, 0); }
-glm::vec3 Object::Up() const { return Rotation() * glm::vec3(0, 1, 0); }
+glm::vec3 Object::Forward() const {
+    return Rotation() * glm::vec3(0, 0, 1);
+}
+glm::vec3 Object::Right() const {
+    return Rotation() * glm::vec3(1, 0, 0);
+}
+glm::vec3 Object::Up() const {
+    return Rotation() * glm::vec3(0, 1, 0);
+}
 
 glm::vec3 Object::TransformPoint(glm::vec3 local) const {
     return glm::vec3(WorldMatrix() * glm::vec4(local, 1.0f));
@@ -221,7 +243,9 @@ glm::vec3 Object::TransformPoint(glm::vec3 local) const {
 glm::vec3 Object::InverseTransformPoint(glm::vec3 world) const {
     return glm::vec3(glm::inverse(WorldMatrix()) * glm::vec4(world, 1.0f));
 }
-glm::vec3 Object::TransformDirection(glm::vec3 local) const { return Rotation() * local; }
+glm::vec3 Object::TransformDirection(glm::vec3 local) const {
+    return Rotation() * local;
+}
 
 void Object::LookAt(glm::vec3 target, glm::vec3 up) {
     glm::vec3 dir = target - Position();
@@ -232,7 +256,9 @@ void Object::LookAt(glm::vec3 target, glm::vec3 up) {
     SetRotation(glm::quatLookAtLH(dir, up));
 }
 
-void Object::Rotate(glm::vec3 degrees) { SetLocalRotation(localRotation_ * QuatFromEulerDegrees(degrees)); }
+void Object::Rotate(glm::vec3 degrees) {
+    SetLocalRotation(localRotation_ * QuatFromEulerDegrees(degrees));
+}
 
 // --- components -----------------------------------------------------------------------------
 

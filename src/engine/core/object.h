@@ -3,7 +3,6 @@
 // An object owns its children and its components; a Scene owns its root objects.
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
-
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,7 +22,8 @@ template <class T>
 concept FamilyHead = requires {
     typename T::FamilyOwner;
     T::kFamily;
-} && std::is_same_v<typename T::FamilyOwner, T>;
+}
+&&std::is_same_v<typename T::FamilyOwner, T>;
 
 /// The component as a T, or nullptr: a bit test for family heads, dynamic_cast otherwise.
 template <class T, class C>
@@ -39,9 +39,9 @@ class Object : public Lifetime {
 public:
     ~Object() override;
 
-    std::string name;                ///< shown in paths: "Parent/Child"
-    std::string tag = "Untagged";    ///< collider tag the game tests on contacts
-    int layer = 0;                   ///< 0..31, for collision masks, ray masks and culling
+    std::string name;              ///< shown in paths: "Parent/Child"
+    std::string tag = "Untagged";  ///< collider tag the game tests on contacts
+    int layer = 0;                 ///< 0..31, for collision masks, ray masks and culling
 
     // --- hierarchy -------------------------------------------------------------------------
     /// The parent, or nullptr for a root.

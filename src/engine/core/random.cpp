@@ -15,6 +15,8 @@ int Random::Range(int minInclusive, int maxExclusive) {
     return dist(engine_);
 }
 
-float Random::Range(float min, float max) { return min + (max - min) * Value(); }
+float Random::Range(float min, float max) {
+    return min + (max - min) * Value();
+}
 
 }  // namespace hs

@@ -40,8 +40,8 @@ public:
     Ref(std::nullptr_t) {}
     Ref(T* target) : ptr_(target), life_(target ? target->Life() : nullptr) {}
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) : ptr_(other.Raw()), life_(other.Token()) {}
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other)
+        : ptr_(other.Raw()), life_(other.Token()) {}
 
     /// The target, or nullptr when absent or destroyed.
     T* Get() const { return (life_ && life_->alive) ? ptr_ : nullptr; }
@@ -53,7 +53,9 @@ public:
 
     /// Same target (dead handles to the same target compare equal).
     template <class U>
-    bool operator==(const Ref<U>& other) const { return ptr_ == other.Raw(); }
+    bool operator==(const Ref<U>& other) const {
+        return ptr_ == other.Raw();
+    }
     bool operator==(const T* other) const { return Get() == other; }
 
     T* Raw() const { return ptr_; }

@@ -13,7 +13,9 @@ struct Error {
 };
 
 /// Builds an Error from a message, so `return Fail("...")` converts to any Result or Status.
-inline Error Fail(std::string message) { return Error{std::move(message)}; }
+inline Error Fail(std::string message) {
+    return Error{std::move(message)};
+}
 
 /// A value or an error message.
 template <class T>

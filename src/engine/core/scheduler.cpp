@@ -55,8 +55,8 @@ void Scheduler::StopAll(const Component* owner) {
 
 void Scheduler::Invoke(Component* owner, std::string name, double due, float interval,
                        std::function<void()> fn) {
-    calls_.push_back({owner, owner->Life(), std::move(name), due, interval, std::move(fn),
-                      nextOrder_++, false});
+    calls_.push_back(
+        {owner, owner->Life(), std::move(name), due, interval, std::move(fn), nextOrder_++, false});
 }
 
 void Scheduler::CancelInvoke(const Component* owner, std::string_view name) {
@@ -98,7 +98,8 @@ void Scheduler::Run(double time, uint64_t frame) {
     std::vector<uint64_t> dueOrders;
     for (size_t i : due) dueOrders.push_back(calls_[i].order);
     for (uint64_t order : dueOrders) {
-        auto it = std::find_if(calls_.begin(), calls_.end(), [&](auto& c) { return c.order == order; });
+        auto it =
+            std::find_if(calls_.begin(), calls_.end(), [&](auto& c) { return c.order == order; });
         if (it == calls_.end() || it->cancelled || !it->life->alive) continue;
         std::function<void()> fn = it->fn;
         if (it->interval > 0.0f) {

@@ -17,7 +17,8 @@ void CharacterController::Fields(FieldVisitor& v) {
 
 void CharacterController::Awake() {
     system_ = GetEngine().GetService<PhysicsSystem>();
-    if (!system_) LogWarn("CharacterController on '{}': no physics in this engine", GetObject().Path());
+    if (!system_)
+        LogWarn("CharacterController on '{}': no physics in this engine", GetObject().Path());
 }
 
 void CharacterController::OnEnable() {

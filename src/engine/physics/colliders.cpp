@@ -9,7 +9,9 @@
 namespace hs {
 
 namespace {
-float MaxComponent(glm::vec3 v) { return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)}); }
+float MaxComponent(glm::vec3 v) {
+    return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)});
+}
 // Round shapes along Y keep round: their radius follows the larger horizontal scale.
 float RadialRadius(float radius, glm::vec3 scale) {
     return std::max(radius * std::max(std::abs(scale.x), std::abs(scale.z)), 0.001f);
@@ -141,8 +143,8 @@ Shape ConvexCollider::BuildShape(glm::vec3 scale) const {
     std::vector<glm::vec3> hull = points;
     if (hull.empty()) {
         // A unit ramp: full height at +Z, floor level at -Z, centred on the origin.
-        hull = {{-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f},
-                {-0.5f, 0.5f, 0.5f},   {0.5f, 0.5f, 0.5f}};
+        hull = {{-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {-0.5f, -0.5f, 0.5f},
+                {0.5f, -0.5f, 0.5f},   {-0.5f, 0.5f, 0.5f},  {0.5f, 0.5f, 0.5f}};
     }
     for (auto& p : hull) p *= scale;
     return ConvexHullShape{std::move(hull)};

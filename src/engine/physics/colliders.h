@@ -17,9 +17,9 @@ struct MeshData;
 class Collider : public Component {
 public:
     HS_FAMILY_HEAD(Collider, kFamilyCollider)
-    bool isTrigger = false;   ///< reports overlaps instead of blocking
-    glm::vec3 center{0.0f};   ///< shape centre in the object's local space
-    float friction = 0.5f;    ///< surface friction
+    bool isTrigger = false;  ///< reports overlaps instead of blocking
+    glm::vec3 center{0.0f};  ///< shape centre in the object's local space
+    float friction = 0.5f;   ///< surface friction
 
     void Fields(FieldVisitor& v) override;
     void Awake() override;

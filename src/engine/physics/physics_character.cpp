@@ -22,16 +22,15 @@
 // (the drop that undoes a step rise does not count, so a purely horizontal move on flat ground
 // does not report ground); sides = walls and steep slopes; above = ceilings.
 
+#include <BulletCollision/NarrowPhaseCollision/btConvexCast.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
 #include <fmt/core.h>
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
-
-#include <BulletCollision/NarrowPhaseCollision/btConvexCast.h>
-#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
-#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
-#include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
 
 #include "engine/physics/physics_world_internal.h"
 
@@ -173,7 +172,8 @@ public:
         btVector3 ray = to.getOrigin() - from.getOrigin();
         btVector3 dir = ray.fuzzyZero() ? btVector3(0, 0, 0) : ray.normalized();
         for (int i = 0; i < 3; ++i) {
-            m_rayDirectionInverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+            m_rayDirectionInverse[i] =
+                dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
             m_signs[i] = m_rayDirectionInverse[i] < 0;
         }
         m_lambda_max = dir.dot(ray);
@@ -196,8 +196,8 @@ public:
             cast.m_normal.length2() > btScalar(0.0001) &&
             cast.m_fraction < results.m_closestHitFraction) {
             cast.m_normal.normalize();
-            btCollisionWorld::LocalConvexResult local(object, nullptr, cast.m_normal, cast.m_hitPoint,
-                                                      cast.m_fraction);
+            btCollisionWorld::LocalConvexResult local(object, nullptr, cast.m_normal,
+                                                      cast.m_hitPoint, cast.m_fraction);
             results.addSingleResult(local, true);
         }
         return true;

@@ -69,8 +69,8 @@ std::optional<std::pair<float, glm::vec3>> RaySphere(glm::vec3 o, glm::vec3 d, f
 
 // A capsule along local axis `up` (half the straight part `half`, radius r): the nearest entry
 // into its straight part or either end sphere; nullopt when missed or when the origin is inside.
-std::optional<std::pair<float, glm::vec3>> RayCapsule(glm::vec3 o, glm::vec3 d, int up,
-                                                      float half, float r, float maxDistance) {
+std::optional<std::pair<float, glm::vec3>> RayCapsule(glm::vec3 o, glm::vec3 d, int up, float half,
+                                                      float r, float maxDistance) {
     glm::vec3 axis(0.0f);
     axis[up] = 1.0f;
     float along = std::clamp(glm::dot(o, axis), -half, half);
@@ -80,7 +80,8 @@ std::optional<std::pair<float, glm::vec3>> RayCapsule(glm::vec3 o, glm::vec3 d, 
         if (t <= maxDistance && (!best || t < best->first)) best = std::make_pair(t, normal);
     };
     glm::vec3 oFlat = o - axis * glm::dot(o, axis), dFlat = d - axis * glm::dot(d, axis);
-    float a = glm::dot(dFlat, dFlat), b = glm::dot(oFlat, dFlat), c = glm::dot(oFlat, oFlat) - r * r;
+    float a = glm::dot(dFlat, dFlat), b = glm::dot(oFlat, dFlat),
+          c = glm::dot(oFlat, oFlat) - r * r;
     if (a > 1e-12f && b * b - a * c >= 0) {
         float t = (-b - std::sqrt(b * b - a * c)) / a;
         if (t >= 0 && std::abs(glm::dot(o + d * t, axis)) <= half) keep(t, (oFlat + dFlat * t) / r);

@@ -23,7 +23,9 @@ void PhysicsSystem::ObjectMoved(Object& o) {
     }
 }
 
-PhysicsSystem::~PhysicsSystem() { engine_.RemoveSystem(this); }
+PhysicsSystem::~PhysicsSystem() {
+    engine_.RemoveSystem(this);
+}
 
 PhysicsSystem& InstallPhysics(Engine& engine) {
     auto& system = engine.SetService(std::make_unique<PhysicsSystem>(engine));
@@ -110,7 +112,8 @@ void PhysicsSystem::SyncColliders() {
         c->queued_ = false;
         if (!c->GetObject().ActiveInHierarchy()) continue;  // OnEnable places it again
         bool kinematic = !c->IsDynamic() || world_.IsKinematic(c->Body());
-        if (kinematic && c->SyncedVersion() != c->GetObject().TransformVersion()) c->SyncFromObject();
+        if (kinematic && c->SyncedVersion() != c->GetObject().TransformVersion())
+            c->SyncFromObject();
         Slot& slot = slots_[c->userData_ - 1];
         if (slot.layer != c->GetObject().layer) {
             slot.layer = c->GetObject().layer;
@@ -121,7 +124,8 @@ void PhysicsSystem::SyncColliders() {
 
 void PhysicsSystem::WriteBackDynamics() {
     for (Collider* c : dynamics_) {
-        if (!c->IsDynamic() || world_.IsKinematic(c->Body()) || !c->GetObject().ActiveInHierarchy()) continue;
+        if (!c->IsDynamic() || world_.IsKinematic(c->Body()) || !c->GetObject().ActiveInHierarchy())
+            continue;
         BodyTransform t = world_.GetTransform(c->Body());
         Object& o = c->GetObject();
         o.SetRotation(t.rotation);
@@ -153,9 +157,15 @@ void PhysicsSystem::Send(uint64_t receiver, const Contact& contact, TriggerEvent
         Component* c = o.ComponentAt(i);
         if (!c->IsAlive() || !c->awakeCalled()) continue;
         switch (kind) {
-            case TriggerEventKind::Enter: c->OnTriggerEnter(contact); break;
-            case TriggerEventKind::Stay: c->OnTriggerStay(contact); break;
-            case TriggerEventKind::Exit: c->OnTriggerExit(contact); break;
+            case TriggerEventKind::Enter:
+                c->OnTriggerEnter(contact);
+                break;
+            case TriggerEventKind::Stay:
+                c->OnTriggerStay(contact);
+                break;
+            case TriggerEventKind::Exit:
+                c->OnTriggerExit(contact);
+                break;
         }
         if (!o.IsAlive()) return;
     }
@@ -173,26 +183,31 @@ void PhysicsSystem::DeliverTriggers() {
 }
 
 void PhysicsSystem::DeliverCollisions() {
-    std::vector<CollisionEvent> events(world_.CollisionEvents().begin(), world_.CollisionEvents().end());
+    std::vector<CollisionEvent> events(world_.CollisionEvents().begin(),
+                                       world_.CollisionEvents().end());
     for (const CollisionEvent& e : events) {
         Contact aboutB = ContactFor(e.b.userData, e.b);
         Contact aboutA = ContactFor(e.a.userData, e.a);
         aboutA.point = aboutB.point = e.point;
         aboutA.impactSpeed = aboutB.impactSpeed = e.impactSpeed;
-        for (auto [receiver, contact] : {std::pair{e.a.userData, aboutB}, std::pair{e.b.userData, aboutA}}) {
+        for (auto [receiver, contact] :
+             {std::pair{e.a.userData, aboutB}, std::pair{e.b.userData, aboutA}}) {
             Component* owner = SlotOwner(receiver);
             if (!owner || !owner->GetObject().ActiveInHierarchy()) continue;
             Object& o = owner->GetObject();
-            for (size_t i = 0; i < o.ComponentCount(); ++i) o.ComponentAt(i)->OnCollisionEnter(contact);
+            for (size_t i = 0; i < o.ComponentCount(); ++i)
+                o.ComponentAt(i)->OnCollisionEnter(contact);
         }
     }
 }
 
-std::optional<RaycastHit> PhysicsSystem::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
-                                                 uint32_t layerMask, QueryTriggers triggers) const {
+std::optional<RaycastHit> PhysicsSystem::Raycast(glm::vec3 origin, glm::vec3 direction,
+                                                 float maxDistance, uint32_t layerMask,
+                                                 QueryTriggers triggers) const {
     auto hit = world_.Raycast(origin, direction, maxDistance, layerMask, triggers);
     if (!hit) return std::nullopt;
-    RaycastHit out{hit->point, hit->normal, hit->distance, SlotOwner(hit->collider.userData), nullptr};
+    RaycastHit out{hit->point, hit->normal, hit->distance, SlotOwner(hit->collider.userData),
+                   nullptr};
     if (out.collider) out.object = &out.collider->GetObject();
     return out;
 }

@@ -9,7 +9,6 @@
 #include <variant>
 #include <vector>
 
-
 #include "engine/core/geometry.h"
 
 namespace hs {

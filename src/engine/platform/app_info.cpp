@@ -15,7 +15,8 @@ bool ValidPackage(const std::string& id) {
     if (id.empty() || id.front() == '.' || id.back() == '.') return false;
     for (size_t i = 0; i < id.size(); ++i) {
         char c = id[i];
-        bool ok = std::isalnum(static_cast<unsigned char>(c)) || c == '_' || (c == '.' && id[i - 1] != '.');
+        bool ok = std::isalnum(static_cast<unsigned char>(c)) || c == '_' ||
+                  (c == '.' && id[i - 1] != '.');
         if (!ok) return false;
     }
     return true;
@@ -38,7 +39,8 @@ Result<AppInfo> ReadAppInfo(const std::filesystem::path& file) {
     AppInfo info;
     if (auto it = root.find("packageIdentifier"); it != root.end()) {
         if (!it->is_string() || !ValidPackage(it->get<std::string>()))
-            return Fail(file.string() + ": /packageIdentifier: expected a package name like \"com.example.game\"");
+            return Fail(file.string() +
+                        ": /packageIdentifier: expected a package name like \"com.example.game\"");
         info.packageIdentifier = it->get<std::string>();
     }
     return info;

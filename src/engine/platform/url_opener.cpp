@@ -8,7 +8,8 @@ namespace hs {
 
 bool IsOpenableUrl(const std::string& url) {
     size_t colon = url.find(':');
-    if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url[0])))
+    if (colon == std::string::npos || colon == 0 ||
+        !std::isalpha(static_cast<unsigned char>(url[0])))
         return false;
     for (size_t i = 0; i < colon; ++i) {
         unsigned char c = static_cast<unsigned char>(url[i]);
@@ -21,7 +22,8 @@ bool IsOpenableUrl(const std::string& url) {
 
 Status SdlUrlOpener::Open(const std::string& url) {
     if (!IsOpenableUrl(url)) return Fail("cannot open \"" + url + "\": not a plain address");
-    if (SDL_OpenURL(url.c_str()) != 0) return Fail("cannot open \"" + url + "\": " + SDL_GetError());
+    if (SDL_OpenURL(url.c_str()) != 0)
+        return Fail("cannot open \"" + url + "\": " + SDL_GetError());
     return Status::Ok();
 }
 

@@ -16,6 +16,8 @@ void PadVibrator::Vibrate(const std::vector<int64_t>& pattern, int) {
     Vibrate(on);
 }
 
-void PadVibrator::Cancel() { input_.Rumble(0.0f, 0.0f, 0); }
+void PadVibrator::Cancel() {
+    input_.Rumble(0.0f, 0.0f, 0);
+}
 
 }  // namespace hs

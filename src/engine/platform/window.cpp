@@ -1,10 +1,9 @@
 #include "engine/platform/window.h"
 
-#include <cstdlib>
-
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>

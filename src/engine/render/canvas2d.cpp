@@ -93,7 +93,8 @@ void Canvas2D::AddQuad(const Quad& q, CanvasTexture image, CanvasTexture distanc
         if (rotSin_ != 0.0f || rotCos_ != 1.0f) {
             // y points down, so a counter-clockwise turn on screen subtracts from y.
             glm::vec2 d = p - rotPivot_;
-            p = rotPivot_ + glm::vec2(d.x * rotCos_ + d.y * rotSin_, -d.x * rotSin_ + d.y * rotCos_);
+            p = rotPivot_ +
+                glm::vec2(d.x * rotCos_ + d.y * rotSin_, -d.x * rotSin_ + d.y * rotCos_);
         }
         v.pos = {p.x, p.y, 0.0f};
         v.uv = {c.x < 0.5f ? q.uv.x : q.uv.z, c.y < 0.5f ? q.uv.y : q.uv.w};

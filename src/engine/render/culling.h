@@ -7,7 +7,6 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/geometry.h"
-
 #include "engine/render/mesh_builder.h"
 
 namespace hs {

@@ -90,7 +90,8 @@ void Font::Impl::Bake() {
                                              Font::kDistanceScale, &b.w, &b.h, &b.xoff, &b.yoff);
         }
     };
-    const size_t helpers = std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 1, kMaxBakeThreads) - 1;
+    const size_t helpers =
+        std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 1, kMaxBakeThreads) - 1;
     std::vector<std::thread> threads;
     for (size_t t = 0; t < helpers; ++t) threads.emplace_back(bakeEvery, t + 1, helpers + 1);
     bakeEvery(0, helpers + 1);
@@ -142,7 +143,7 @@ Result<Font> Font::Load(const std::string& path, float basePixelSize) {
 }
 
 Result<Font> Font::FromMemory(std::vector<uint8_t> ttf, float basePixelSize,
-                               const std::string& name) {
+                              const std::string& name) {
     if (basePixelSize < 4.0f || basePixelSize > 256.0f)
         return Fail("font " + name + ": base size must be 4..256 pixels");
     auto impl = std::make_unique<Impl>();

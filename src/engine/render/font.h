@@ -57,7 +57,7 @@ public:
     static Result<Font> Load(const std::string& path, float basePixelSize = 48.0f);
     /// Same as Load, from file bytes; `name` appears in error messages.
     static Result<Font> FromMemory(std::vector<uint8_t> ttf, float basePixelSize,
-                                    const std::string& name);
+                                   const std::string& name);
 
     Font(Font&&) noexcept;
     Font& operator=(Font&&) noexcept;

@@ -56,7 +56,8 @@ bool ParseColour(const nlohmann::json& v, glm::vec4& out) {
     if (v.is_array() && (v.size() == 3 || v.size() == 4)) {
         for (auto& e : v)
             if (!e.is_number()) return false;
-        out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v.size() == 4 ? v[3].get<float>() : 1.0f};
+        out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(),
+               v.size() == 4 ? v[3].get<float>() : 1.0f};
         return true;
     }
     return false;
@@ -84,22 +85,27 @@ Result<AssetRef<Mesh>> LoadMesh(const std::filesystem::path& root, const std::st
         if (!p.is_object() || !p.contains("mesh") || !p["mesh"].is_string())
             return Error{at + "/mesh: expected a built-in mesh name"};
         std::string partName = p["mesh"].get<std::string>();
-        if (!IsBuiltInMesh(partName)) return Error{at + "/mesh: no built-in mesh '" + partName + "'"};
+        if (!IsBuiltInMesh(partName))
+            return Error{at + "/mesh: no built-in mesh '" + partName + "'"};
         auto part = assets.Find<Mesh>(partName);
         if (!part) return Error{at + "/mesh: " + part.error()};
         glm::vec3 pos(0), rot(0), scale(1);
-        if (!ReadVec3(p, "position", pos) || !ReadVec3(p, "rotation", rot) || !ReadVec3(p, "scale", scale))
+        if (!ReadVec3(p, "position", pos) || !ReadVec3(p, "rotation", rot) ||
+            !ReadVec3(p, "scale", scale))
             return Error{at + ": position, rotation and scale are arrays of 3 numbers"};
         glm::vec4 tint(1.0f);
-        if (p.contains("color") && !ParseColour(p["color"], tint)) return Error{at + "/color: expected \"#rrggbb\""};
+        if (p.contains("color") && !ParseColour(p["color"], tint))
+            return Error{at + "/color: expected \"#rrggbb\""};
         glm::quat q = QuatFromEulerDegrees(rot);
-        glm::mat4 m = glm::translate(glm::mat4(1), pos) * glm::mat4_cast(q) * glm::scale(glm::mat4(1), scale);
+        glm::mat4 m =
+            glm::translate(glm::mat4(1), pos) * glm::mat4_cast(q) * glm::scale(glm::mat4(1), scale);
         mesh::Append(mesh->data, part.value()->data, m, tint);
     }
     return AssetRef<Mesh>(mesh);
 }
 
-Result<AssetRef<Material>> LoadMaterial(const std::filesystem::path& root, const std::string& name) {
+Result<AssetRef<Material>> LoadMaterial(const std::filesystem::path& root,
+                                        const std::string& name) {
     auto material = std::make_shared<Material>();
     if (!name.empty() && name[0] == '#') {
         if (!ParseColour(nlohmann::json(name), material->surface.color))
@@ -115,16 +121,22 @@ Result<AssetRef<Material>> LoadMaterial(const std::filesystem::path& root, const
     Surface& s = material->surface;
     for (auto& [key, v] : j.items()) {
         bool ok = true;
-        if (key == "color") ok = ParseColour(v, s.color);
+        if (key == "color")
+            ok = ParseColour(v, s.color);
         else if (key == "emission") {
             glm::vec4 e(0);
             ok = ParseColour(v, e);
             s.emission = glm::vec3(e);
-        } else if (key == "blend") ok = v.is_boolean() && (s.blend = v.get<bool>(), true);
-        else if (key == "unlit") ok = v.is_boolean() && (s.unlit = v.get<bool>(), true);
-        else if (key == "castShadow") ok = v.is_boolean() && (s.castShadow = v.get<bool>(), true);
-        else if (key == "renderQueue") ok = v.is_number_integer() && (s.renderQueue = v.get<int>(), true);
-        else return Error{rel + ": /" + key + ": unknown field"};
+        } else if (key == "blend")
+            ok = v.is_boolean() && (s.blend = v.get<bool>(), true);
+        else if (key == "unlit")
+            ok = v.is_boolean() && (s.unlit = v.get<bool>(), true);
+        else if (key == "castShadow")
+            ok = v.is_boolean() && (s.castShadow = v.get<bool>(), true);
+        else if (key == "renderQueue")
+            ok = v.is_number_integer() && (s.renderQueue = v.get<int>(), true);
+        else
+            return Error{rel + ": /" + key + ": unknown field"};
         if (!ok) return Error{rel + ": /" + key + ": wrong type"};
     }
     return AssetRef<Material>(material);
@@ -136,8 +148,10 @@ void InstallRenderAssets(Engine& engine) {
     auto* assets = engine.GetService<Assets>();
     if (!assets) return;
     std::filesystem::path root = assets->Root();
-    assets->SetLoader<Mesh>("mesh", [root, assets](const std::string& n) { return LoadMesh(root, n, *assets); });
-    assets->SetLoader<Material>("material", [root](const std::string& n) { return LoadMaterial(root, n); });
+    assets->SetLoader<Mesh>(
+        "mesh", [root, assets](const std::string& n) { return LoadMesh(root, n, *assets); });
+    assets->SetLoader<Material>("material",
+                                [root](const std::string& n) { return LoadMaterial(root, n); });
     assets->SetLoader<Sprite>("sprite", [](const std::string& n) -> Result<AssetRef<Sprite>> {
         if (n.empty()) return Error{"empty sprite name"};
         return AssetRef<Sprite>(std::make_shared<Sprite>());
@@ -182,21 +196,24 @@ void TextMesh::OnEnable() {
     if (auto* rs = GetEngine().GetService<RenderSystem>()) rs->Add(static_cast<Component*>(this));
 }
 void TextMesh::OnDisable() {
-    if (auto* rs = GetEngine().GetService<RenderSystem>()) rs->Remove(static_cast<Component*>(this));
+    if (auto* rs = GetEngine().GetService<RenderSystem>())
+        rs->Remove(static_cast<Component*>(this));
 }
 
 void BlobShadowCaster::OnEnable() {
     if (auto* rs = GetEngine().GetService<RenderSystem>()) rs->Add(static_cast<Component*>(this));
 }
 void BlobShadowCaster::OnDisable() {
-    if (auto* rs = GetEngine().GetService<RenderSystem>()) rs->Remove(static_cast<Component*>(this));
+    if (auto* rs = GetEngine().GetService<RenderSystem>())
+        rs->Remove(static_cast<Component*>(this));
 }
 
 void SceneLighting::OnEnable() {
     if (auto* rs = GetEngine().GetService<RenderSystem>()) rs->Add(static_cast<Component*>(this));
 }
 void SceneLighting::OnDisable() {
-    if (auto* rs = GetEngine().GetService<RenderSystem>()) rs->Remove(static_cast<Component*>(this));
+    if (auto* rs = GetEngine().GetService<RenderSystem>())
+        rs->Remove(static_cast<Component*>(this));
 }
 
 void TextMesh::Fields(FieldVisitor& v) {

@@ -59,11 +59,11 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     std::string text;
-    float fontSize = 1.0f;       ///< line height in world units
+    float fontSize = 1.0f;  ///< line height in world units
     glm::vec4 color{1.0f};
-    bool faceCamera = false;     ///< turn toward the camera (else readable from local +Z)
+    bool faceCamera = false;  ///< turn toward the camera (else readable from local +Z)
     glm::vec4 outlineColor{0.0f, 0.0f, 0.0f, 0.0f};
-    float outlineWidth = 0.0f;   ///< fraction of the line height
+    float outlineWidth = 0.0f;  ///< fraction of the line height
     void Fields(FieldVisitor& v) override;
 };
 
@@ -98,7 +98,9 @@ public:
     float shadowRadius = 25.0f;
     void Fields(FieldVisitor& v) override;
     /// The colour the frame is cleared to: the sky colour when set, else the camera's.
-    glm::vec4 ClearColor(glm::vec4 cameraClear) const { return skyColor.a > 0.0f ? skyColor : cameraClear; }
+    glm::vec4 ClearColor(glm::vec4 cameraClear) const {
+        return skyColor.a > 0.0f ? skyColor : cameraClear;
+    }
 };
 
 }  // namespace hs

@@ -10,9 +10,12 @@
 
 namespace hs {
 
-RenderSystem::RenderSystem(Engine& engine, Renderer& renderer) : engine_(engine), renderer_(renderer) {}
+RenderSystem::RenderSystem(Engine& engine, Renderer& renderer)
+    : engine_(engine), renderer_(renderer) {}
 
-RenderSystem::~RenderSystem() { engine_.RemoveSystem(this); }
+RenderSystem::~RenderSystem() {
+    engine_.RemoveSystem(this);
+}
 
 RenderSystem& InstallRenderSystem(Engine& engine, Renderer& renderer) {
     auto& system = engine.SetService(std::make_unique<RenderSystem>(engine, renderer));
@@ -21,14 +24,16 @@ RenderSystem& InstallRenderSystem(Engine& engine, Renderer& renderer) {
     for (MeshRenderer* r : engine.FindAll<MeshRenderer>())
         if (r->IsActiveAndEnabled()) system.Add(r);
     for (Component* c : engine.FindAll<Component>())
-        if (c->IsActiveAndEnabled() && (dynamic_cast<TextMesh*>(c) || dynamic_cast<BlobShadowCaster*>(c) ||
-                                        dynamic_cast<SceneLighting*>(c)))
+        if (c->IsActiveAndEnabled() &&
+            (dynamic_cast<TextMesh*>(c) || dynamic_cast<BlobShadowCaster*>(c) ||
+             dynamic_cast<SceneLighting*>(c)))
             system.Add(c);
     return system;
 }
 
 void RenderSystem::Add(MeshRenderer* r) {
-    if (std::find(renderers_.begin(), renderers_.end(), r) == renderers_.end()) renderers_.push_back(r);
+    if (std::find(renderers_.begin(), renderers_.end(), r) == renderers_.end())
+        renderers_.push_back(r);
 }
 
 void RenderSystem::Remove(MeshRenderer* r) {
@@ -50,7 +55,8 @@ MeshHandle RenderSystem::Handle(const Mesh& mesh) {
 void RenderSystem::BuildView(SceneView& view) {
     for (MeshRenderer* r : renderers_) {
         if (!r->mesh || InPreview(r->GetObject())) continue;
-        view.items.push_back({Handle(*r->mesh), r->DrawSurface(), r->GetObject().WorldMatrix(), r->GetObject().layer});
+        view.items.push_back({Handle(*r->mesh), r->DrawSurface(), r->GetObject().WorldMatrix(),
+                              r->GetObject().layer});
         if (!r->castShadows) view.items.back().material.castShadow = false;
     }
     auto* physics = engine_.GetService<PhysicsSystem>();
@@ -74,8 +80,8 @@ void RenderSystem::BuildView(SceneView& view) {
         auto hit = physics->Raycast(from, {0, -1, 0}, b->maxHeight);
         if (!hit) continue;
         float fade = 1.0f - std::clamp(hit->distance / b->maxHeight, 0.0f, 1.0f);
-        view.blobShadows.push_back({hit->point + glm::vec3(0, 0.02f, 0), b->radius * (0.6f + 0.4f * fade),
-                                    b->opacity * fade});
+        view.blobShadows.push_back({hit->point + glm::vec3(0, 0.02f, 0),
+                                    b->radius * (0.6f + 0.4f * fade), b->opacity * fade});
     }
 }
 
@@ -95,7 +101,8 @@ void RenderSystem::Render() {
         view.view = camera->ViewMatrix();
         view.projection = camera->ProjectionMatrix(screen.Aspect());
         view.farClip = camera->farClip;
-        for (size_t i = 0; i < view.layerCullDistances.size() && i < camera->layerCullDistances.size(); ++i)
+        for (size_t i = 0;
+             i < view.layerCullDistances.size() && i < camera->layerCullDistances.size(); ++i)
             view.layerCullDistances[i] = camera->layerCullDistances[i];
         if (const SceneLighting* l = lighting) {
             view.light = {glm::normalize(l->sunDirection), l->sunColor};
@@ -106,7 +113,9 @@ void RenderSystem::Render() {
             view.shadow.radius = l->shadowRadius;
         }
         glm::vec3 fwd = camera->GetObject().Forward();
-        glm::vec3 flat = glm::length(glm::vec2(fwd.x, fwd.z)) > 1e-3f ? glm::normalize(glm::vec3(fwd.x, 0, fwd.z)) : glm::vec3(0);
+        glm::vec3 flat = glm::length(glm::vec2(fwd.x, fwd.z)) > 1e-3f
+                             ? glm::normalize(glm::vec3(fwd.x, 0, fwd.z))
+                             : glm::vec3(0);
         view.shadow.center = camera->GetObject().Position() + flat * (view.shadow.radius * 0.5f);
         BuildView(view);
         renderer_.DrawScene(view);
@@ -120,8 +129,10 @@ void RenderSystem::Render() {
     screenshots_.Collect();
     if (!screenshotPath_.empty()) {
         auto frame = renderer_.ReadScreenshot();
-        if (frame) screenshots_.Write(screenshotPath_, std::move(frame).value());
-        else LogError("screenshot failed: {}", frame.error());
+        if (frame)
+            screenshots_.Write(screenshotPath_, std::move(frame).value());
+        else
+            LogError("screenshot failed: {}", frame.error());
         screenshotPath_.clear();
     }
 }
@@ -185,12 +196,14 @@ void RenderSystem::DrawPreviews() {
         if (!p.target) continue;
         SceneView view;
         view.view = glm::lookAt(d.eye, d.target, glm::vec3(0.0f, 1.0f, 0.0f));
-        view.projection = glm::perspective(glm::radians(d.fovDegrees), float(d.size.x) / float(d.size.y), 0.05f, 100.0f);
+        view.projection = glm::perspective(glm::radians(d.fovDegrees),
+                                           float(d.size.x) / float(d.size.y), 0.05f, 100.0f);
         view.farClip = 100.0f;
         view.shadow.enabled = false;
         view.light.direction = glm::normalize(glm::vec3(-0.4f, -0.8f, -0.6f));
         for (const PreviewPart& part : CollectPreviewParts(*d.root))
-            view.items.push_back({Handle(*part.renderer->mesh), part.renderer->DrawSurface(), part.toRoot, 0});
+            view.items.push_back(
+                {Handle(*part.renderer->mesh), part.renderer->DrawSurface(), part.toRoot, 0});
         renderer_.DrawSceneToTarget(p.target, view, d.clearColor);
     }
 }

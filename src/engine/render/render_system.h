@@ -20,12 +20,12 @@ struct Mesh;
 /// A preview: an object subtree drawn by a fixed camera into an off-screen picture that a UI
 /// Image shows through its renderTexture id (shop skin previews).
 struct PreviewDesc {
-    Ref<Object> root;                 ///< what is drawn; its own activity does not matter
-    glm::ivec2 size{256, 320};        ///< picture size in pixels
-    glm::vec3 eye{0.0f, 1.1f, 3.6f};  ///< camera position, in the root's local space
+    Ref<Object> root;                    ///< what is drawn; its own activity does not matter
+    glm::ivec2 size{256, 320};           ///< picture size in pixels
+    glm::vec3 eye{0.0f, 1.1f, 3.6f};     ///< camera position, in the root's local space
     glm::vec3 target{0.0f, 0.9f, 0.0f};  ///< point looked at, in the root's local space
-    float fovDegrees = 35.0f;         ///< vertical field of view
-    glm::vec4 clearColor{0.0f};       ///< background (transparent by default)
+    float fovDegrees = 35.0f;            ///< vertical field of view
+    glm::vec4 clearColor{0.0f};          ///< background (transparent by default)
 };
 
 /// One mesh of a preview subtree with its transform relative to the preview root.

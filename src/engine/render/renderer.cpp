@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <future>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
-#include <future>
 #include <numeric>
 
 #include "engine/render/log_once_internal.h"
@@ -119,7 +119,8 @@ void Renderer::Impl::UseScene(int extra) {
     Program& program = sceneVariants[size_t(variant)];
     if (program.id == 0) {
         // The full variant compiled at start-up, so a smaller one only fails on a broken driver.
-        auto built = BuildProgram(gles, "scene", kSceneVertex, kSceneFragment, SceneDefines(variant));
+        auto built =
+            BuildProgram(gles, "scene", kSceneVertex, kSceneFragment, SceneDefines(variant));
         if (built) {
             program = built.value();
             SetSceneSamplers(program);
@@ -130,7 +131,7 @@ void Renderer::Impl::UseScene(int extra) {
         }
     }
     const Program& p = sceneVariants[size_t(variant)].id != 0 ? sceneVariants[size_t(variant)]
-                                                               : sceneVariants[kSceneVariants - 1];
+                                                              : sceneVariants[kSceneVariants - 1];
     const SceneUniforms& u = sceneUniforms;
     glUseProgram(p.id);
     glUniformMatrix4fv(p.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(u.viewProj));
@@ -178,8 +179,8 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDesc& desc, Fon
     // A CPU rasterizer fills and filters every texel of a shadow map each frame.
     const char* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     std::string name = rendererName != nullptr ? rendererName : "";
-    bool software = name.find("llvmpipe") != std::string::npos ||
-                    name.find("softpipe") != std::string::npos;
+    bool software =
+        name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos;
     impl->shadowsAllowed = !software || desc.softwareShadows;
 
     struct Source {
@@ -192,7 +193,8 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDesc& desc, Fon
     std::vector<Source> sources = {{&fullScene, "scene", kSceneVertex, kSceneFragment},
                                    {&impl->overlay, "overlay", kOverlayVertex, kOverlayFragment}};
     // Only the shadow map pass uses the depth shader: no compile where it never runs.
-    if (impl->shadowsAllowed) sources.push_back({&impl->depth, "depth", kDepthVertex, kDepthFragment});
+    if (impl->shadowsAllowed)
+        sources.push_back({&impl->depth, "depth", kDepthVertex, kDepthFragment});
     for (const Source& s : sources) {
         auto program = BuildProgram(impl->gles, s.name, s.vs, s.fs,
                                     s.out == &fullScene ? SceneDefines(kSceneVariants - 1) : "");
@@ -227,7 +229,8 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDesc& desc, Fon
     impl->whiteTexture = impl->CreateTexture2D({1, 1}, GL_RGBA8, GL_RGBA, white, false);
 
     // Shadow map: a depth texture compared in the shader's sampler2DShadow (hardware 2x2 PCF).
-    int shadowSize = std::clamp(software ? desc.softwareShadowMapSize : desc.shadowMapSize, 256, 8192);
+    int shadowSize =
+        std::clamp(software ? desc.softwareShadowMapSize : desc.shadowMapSize, 256, 8192);
     impl->desc.shadowMapSize = shadowSize;
     glGenTextures(1, &impl->shadowTexture);
     glBindTexture(GL_TEXTURE_2D, impl->shadowTexture);
@@ -251,7 +254,8 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDesc& desc, Fon
     if (!shadowOk) return Fail("renderer: shadow map framebuffer is incomplete");
 
     // Fonts are outside data: a missing file costs the text, not the game.
-    auto loadFont = [&](std::future<Result<Font>>& bake, std::optional<Font>& out, TextureHandle& tex) {
+    auto loadFont = [&](std::future<Result<Font>>& bake, std::optional<Font>& out,
+                        TextureHandle& tex) {
         auto font = bake.get();
         if (!font) {
             detail::LogOnce(font.error() + "; text in this face is skipped");

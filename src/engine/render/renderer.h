@@ -41,7 +41,7 @@ struct RenderTargetHandle {
 /// One mesh drawn with a material at a world transform, on an object layer (0..31).
 struct DrawItem {
     MeshHandle mesh;        ///< what to draw
-    Surface material;      ///< how it looks
+    Surface material;       ///< how it looks
     glm::mat4 world{1.0f};  ///< object to world
     int layer = 0;          ///< layer for per-layer cull distances
 };
@@ -121,8 +121,8 @@ struct RenderStats {
 struct RendererDesc {
     std::string regularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";    ///< path
     std::string boldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";  ///< path
-    float fontBaseSize = 36.0f;  ///< atlas bake size
-    int shadowMapSize = 2048;    ///< shadow map side in texels
+    float fontBaseSize = 36.0f;        ///< atlas bake size
+    int shadowMapSize = 2048;          ///< shadow map side in texels
     int softwareShadowMapSize = 1024;  ///< the side used instead on a CPU rasterizer
     /// Shadow maps on a CPU rasterizer cost a third of the frame there; without them the game's
     /// blob shadows still show where a jump lands.
@@ -145,7 +145,8 @@ public:
     /// Compiles shaders, takes the glyph atlases from `fonts` (baking whatever face it lacks)
     /// and bakes the icon atlas. Needs a current GL context.
     /// A missing font is logged and text is then skipped; GL failures fail the call.
-    static Result<std::unique_ptr<Renderer>> Create(const RendererDesc& desc = {}, FontBake fonts = {});
+    static Result<std::unique_ptr<Renderer>> Create(const RendererDesc& desc = {},
+                                                    FontBake fonts = {});
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;

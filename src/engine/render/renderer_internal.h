@@ -62,7 +62,12 @@ Result<Program> BuildProgram(bool gles, const char* name, const char* vertexBody
                              const char* fragmentBody, const std::string& defines = {});
 
 // Feature bits of the scene shader's variants.
-enum SceneFeature : int { kSceneShadows = 1, kSceneFog = 2, kSceneTextured = 4, kSceneVariants = 8 };
+enum SceneFeature : int {
+    kSceneShadows = 1,
+    kSceneFog = 2,
+    kSceneTextured = 4,
+    kSceneVariants = 8
+};
 
 // The view-wide values of the scene shader, set on each variant as it is bound.
 struct SceneUniforms {

@@ -18,8 +18,10 @@ void ScreenshotWriter::Write(std::string path, PixelImage image) {
 
 void ScreenshotWriter::Report(Job& job) {
     Status saved = job.done.get();
-    if (saved) LogInfo("screenshot written to {}", job.path);
-    else LogError("screenshot failed: {}", saved.error());
+    if (saved)
+        LogInfo("screenshot written to {}", job.path);
+    else
+        LogError("screenshot failed: {}", saved.error());
 }
 
 void ScreenshotWriter::Collect() {

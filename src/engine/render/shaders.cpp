@@ -252,8 +252,7 @@ Result<GLuint> Compile(GLenum type, const std::string& source, const char* name)
     glGetShaderInfoLog(shader, GLsizei(log.size()), nullptr, log.data());
     glDeleteShader(shader);
     return Fail(std::string("shader ") + name +
-                                 (type == GL_VERTEX_SHADER ? " (vertex)" : " (fragment)") + ": " +
-                                 log.data());
+                (type == GL_VERTEX_SHADER ? " (vertex)" : " (fragment)") + ": " + log.data());
 }
 
 }  // namespace
@@ -263,7 +262,8 @@ Result<Program> BuildProgram(bool gles, const char* name, const char* vertexBody
     // Precision lines are legal (and ignored) in desktop GLSL 3.30 as well.
     std::string prelude = std::string(gles ? "#version 300 es\n" : "#version 330 core\n") +
                           "precision highp float;\nprecision highp int;\n"
-                          "precision highp sampler2DShadow;\n" + defines;
+                          "precision highp sampler2DShadow;\n" +
+                          defines;
     auto vs = Compile(GL_VERTEX_SHADER, prelude + vertexBody, name);
     if (!vs) return Fail(vs.error());
     auto fs = Compile(GL_FRAGMENT_SHADER, prelude + fragmentBody, name);

@@ -8,14 +8,18 @@ namespace hs {
 
 namespace {
 
-Rect2D ToRect(const UiRect& r) { return {r.x, r.y, r.width, r.height}; }
+Rect2D ToRect(const UiRect& r) {
+    return {r.x, r.y, r.width, r.height};
+}
 
 FillDesc ToFill(const UiRectDraw& d) {
     FillDesc f;
     f.amount = std::clamp(d.fillAmount, 0.0f, 1.0f);
     f.clockwise = d.fillClockwise;
     switch (d.fillMethod) {
-        case UiFillMethod::None: f.method = FillMethod::None; break;
+        case UiFillMethod::None:
+            f.method = FillMethod::None;
+            break;
         case UiFillMethod::Horizontal:
             f.method = FillMethod::Horizontal;
             f.origin = d.fillOrigin == UiFillOrigin::Right ? 1 : 0;
@@ -26,10 +30,10 @@ FillDesc ToFill(const UiRectDraw& d) {
             break;
         case UiFillMethod::Radial360:
             f.method = FillMethod::Radial360;
-            f.origin = d.fillOrigin == UiFillOrigin::Bottom ? 0
+            f.origin = d.fillOrigin == UiFillOrigin::Bottom  ? 0
                        : d.fillOrigin == UiFillOrigin::Right ? 1
-                       : d.fillOrigin == UiFillOrigin::Top  ? 2
-                                                            : 3;
+                       : d.fillOrigin == UiFillOrigin::Top   ? 2
+                                                             : 3;
             break;
     }
     return f;
@@ -42,7 +46,8 @@ RectDesc ShapeOf(const UiRectDraw& d) {
     r.fill = ToFill(d);
     bool round = d.sprite == "circle";
     r.radius = round ? std::min(d.rect.width, d.rect.height) * 0.5f : d.cornerRadius;
-    if (d.sprite == "rounded" && d.cornerRadius <= 0.0f) r.radius = std::min(d.rect.width, d.rect.height) * 0.2f;
+    if (d.sprite == "rounded" && d.cornerRadius <= 0.0f)
+        r.radius = std::min(d.rect.width, d.rect.height) * 0.2f;
     return r;
 }
 
@@ -60,12 +65,14 @@ void UiCanvasPainter::DrawRect(const UiRectDraw& d) {
         img.radius = d.cornerRadius;
         img.fill = ToFill(d);
         if (img.texture) canvas_.DrawImage(img);
-    } else if (auto icon = IconFromName(d.sprite); icon && d.sprite != "rounded" && d.sprite != "circle") {
+    } else if (auto icon = IconFromName(d.sprite);
+               icon && d.sprite != "rounded" && d.sprite != "circle") {
         // Icons are square: centre the largest square that fits.
         float side = std::min(d.rect.width, d.rect.height);
         IconDesc desc;
         desc.icon = *icon;
-        desc.rect = {d.rect.x + (d.rect.width - side) * 0.5f, d.rect.y + (d.rect.height - side) * 0.5f, side, side};
+        desc.rect = {d.rect.x + (d.rect.width - side) * 0.5f,
+                     d.rect.y + (d.rect.height - side) * 0.5f, side, side};
         desc.color = d.color;
         desc.fill = ToFill(d);
         canvas_.DrawIcon(desc);
@@ -95,8 +102,12 @@ void UiCanvasPainter::DrawText(const UiTextDraw& d) {
     if (rotated) canvas_.ResetRotation();
 }
 
-void UiCanvasPainter::PushClip(const UiRect& rect) { canvas_.PushClip(ToRect(rect)); }
-void UiCanvasPainter::PopClip() { canvas_.PopClip(); }
+void UiCanvasPainter::PushClip(const UiRect& rect) {
+    canvas_.PushClip(ToRect(rect));
+}
+void UiCanvasPainter::PopClip() {
+    canvas_.PopClip();
+}
 
 void UiCanvasPainter::BeginMask(const UiRectDraw& shape) {
     // The canvas has one mask level; inner cut-outs draw unmasked rather than wrongly.

@@ -10,7 +10,9 @@ namespace hs {
 
 namespace {
 
-glm::vec2 Apply(const glm::mat3& m, glm::vec2 p) { return glm::vec2(m * glm::vec3(p, 1.0f)); }
+glm::vec2 Apply(const glm::mat3& m, glm::vec2 p) {
+    return glm::vec2(m * glm::vec3(p, 1.0f));
+}
 
 glm::mat3 Affine(glm::vec2 translate, float radians, glm::vec2 scale) {
     float c = std::cos(radians), s = std::sin(radians);
@@ -55,7 +57,9 @@ UiFrame ParentFrame(const Object& o) {
 
 // --- frames ---------------------------------------------------------------------------------
 
-glm::vec2 UiFrame::CanvasCenter() const { return Apply(toCanvas, (min + max) * 0.5f); }
+glm::vec2 UiFrame::CanvasCenter() const {
+    return Apply(toCanvas, (min + max) * 0.5f);
+}
 
 bool UiFrame::ToLocal(glm::vec2 canvasPoint, glm::vec2& local) const {
     if (std::abs(glm::determinant(toCanvas)) < 1e-12f) return false;
@@ -77,8 +81,8 @@ UiFrame ChildFrame(const UiFrame& parent, const Object& child) {
     glm::vec2 size = span + rt->sizeDelta;
     glm::vec3 scale = child.LocalScale();
     UiFrame f;
-    f.toCanvas = parent.toCanvas * Affine(anchorPoint + rt->anchoredPosition, ZAngle(child.LocalRotation()),
-                                          {scale.x, scale.y});
+    f.toCanvas = parent.toCanvas * Affine(anchorPoint + rt->anchoredPosition,
+                                          ZAngle(child.LocalRotation()), {scale.x, scale.y});
     f.min = -rt->pivot * size;
     f.max = (glm::vec2(1.0f) - rt->pivot) * size;
     return f;
@@ -110,8 +114,8 @@ UiScreenBox ScreenBox(const UiFrame& frame, const glm::mat3& canvasToScreen) {
 
 UiRect ScreenBounds(const UiFrame& frame, const glm::mat3& canvasToScreen) {
     glm::mat3 m = canvasToScreen * frame.toCanvas;
-    glm::vec2 corners[4] = {Apply(m, frame.min), Apply(m, {frame.max.x, frame.min.y}), Apply(m, frame.max),
-                            Apply(m, {frame.min.x, frame.max.y})};
+    glm::vec2 corners[4] = {Apply(m, frame.min), Apply(m, {frame.max.x, frame.min.y}),
+                            Apply(m, frame.max), Apply(m, {frame.min.x, frame.max.y})};
     glm::vec2 lo = corners[0], hi = corners[0];
     for (glm::vec2 c : corners) lo = glm::min(lo, c), hi = glm::max(hi, c);
     return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
@@ -147,11 +151,17 @@ glm::vec2 Canvas::ScreenSize() const {
     return ui ? ui->ScreenSize() : referenceResolution;
 }
 
-float Canvas::ScaleFactor() const { return ScaleFactorFor(ScreenSize()); }
+float Canvas::ScaleFactor() const {
+    return ScaleFactorFor(ScreenSize());
+}
 
-glm::vec2 Canvas::Size() const { return ScreenSize() / ScaleFactor(); }
+glm::vec2 Canvas::Size() const {
+    return ScreenSize() / ScaleFactor();
+}
 
-UiFrame Canvas::RootFrame() const { return {.toCanvas = glm::mat3(1.0f), .min = {0, 0}, .max = Size()}; }
+UiFrame Canvas::RootFrame() const {
+    return {.toCanvas = glm::mat3(1.0f), .min = {0, 0}, .max = Size()};
+}
 
 glm::mat3 Canvas::CanvasToScreenMatrix() const {
     float s = ScaleFactor();
@@ -162,14 +172,18 @@ glm::mat3 Canvas::CanvasToScreenMatrix() const {
     return m;
 }
 
-glm::vec2 Canvas::CanvasToScreen(glm::vec2 p) const { return Apply(CanvasToScreenMatrix(), p); }
+glm::vec2 Canvas::CanvasToScreen(glm::vec2 p) const {
+    return Apply(CanvasToScreenMatrix(), p);
+}
 
 glm::vec2 Canvas::ScreenToCanvas(glm::vec2 p) const {
     float s = ScaleFactor();
     return {p.x / s, (ScreenSize().y - p.y) / s};
 }
 
-glm::vec2 Canvas::ScreenToCanvasDelta(glm::vec2 d) const { return glm::vec2(d.x, -d.y) / ScaleFactor(); }
+glm::vec2 Canvas::ScreenToCanvasDelta(glm::vec2 d) const {
+    return glm::vec2(d.x, -d.y) / ScaleFactor();
+}
 
 bool Canvas::IsRoot() const {
     for (const Object* at = GetObject().Parent(); at; at = at->Parent())
@@ -192,7 +206,9 @@ Canvas* RectTransform::RootCanvas() const {
     return top ? top->GetComponent<Canvas>() : nullptr;
 }
 
-UiFrame RectTransform::Frame() const { return ComputeFrame(GetObject(), nullptr); }
+UiFrame RectTransform::Frame() const {
+    return ComputeFrame(GetObject(), nullptr);
+}
 
 glm::vec2 RectTransform::Size() const {
     UiFrame f = Frame();
@@ -231,7 +247,9 @@ glm::vec2 RectTransform::ScreenToLocal(glm::vec2 p) const {
     return local;
 }
 
-glm::vec2 RectTransform::CanvasPosition() const { return Apply(Frame().toCanvas, {0.0f, 0.0f}); }
+glm::vec2 RectTransform::CanvasPosition() const {
+    return Apply(Frame().toCanvas, {0.0f, 0.0f});
+}
 
 void RectTransform::SetCanvasPosition(glm::vec2 canvasPoint) {
     UiFrame parent = ParentFrame(GetObject());

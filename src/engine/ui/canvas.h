@@ -79,10 +79,10 @@ class RectTransform : public Component {
     HS_COMPONENT(RectTransform)
 public:
     HS_FAMILY_HEAD(RectTransform, kFamilyRectTransform)
-    glm::vec2 anchorMin{0.5f, 0.5f};   ///< 0..1 of the parent rectangle, (0, 0) bottom-left
+    glm::vec2 anchorMin{0.5f, 0.5f};  ///< 0..1 of the parent rectangle, (0, 0) bottom-left
     glm::vec2 anchorMax{0.5f, 0.5f};
-    glm::vec2 pivot{0.5f, 0.5f};       ///< 0..1 of this rectangle
-    glm::vec2 anchoredPosition{0.0f};  ///< pivot offset from the anchor point, canvas units
+    glm::vec2 pivot{0.5f, 0.5f};          ///< 0..1 of this rectangle
+    glm::vec2 anchoredPosition{0.0f};     ///< pivot offset from the anchor point, canvas units
     glm::vec2 sizeDelta{100.0f, 100.0f};  ///< size added to the anchors' span, canvas units
 
     void Fields(FieldVisitor& v) override;
@@ -114,8 +114,8 @@ UiFrame ComputeFrame(const Object& object, const Canvas** canvas);
 
 /// Screen placement of a frame: unrotated rectangle, rotation and pixels per local unit.
 struct UiScreenBox {
-    UiRect rect;        ///< centred on the frame's rectangle centre
-    float rotation = 0; ///< degrees, counter-clockwise on screen
+    UiRect rect;            ///< centred on the frame's rectangle centre
+    float rotation = 0;     ///< degrees, counter-clockwise on screen
     glm::vec2 scale{1.0f};  ///< pixels per local unit along x and y
 };
 /// Places a frame on screen through a canvas-to-screen matrix.

@@ -52,7 +52,8 @@ void CheckAll(std::vector<UiBinding>& list, const Component& owner, const char* 
         static const std::string kNumber = "0";
         std::string problem = CheckBinding(list[i], owner.GetObject(), &kNumber);
         if (problem.empty()) continue;
-        LogWarn("{}: {}: {}[{}]: {}", owner.GetObject().Path(), owner.TypeName(), listName, i, problem);
+        LogWarn("{}: {}: {}[{}]: {}", owner.GetObject().Path(), owner.TypeName(), listName, i,
+                problem);
         list[i].warned = true;
     }
 }
@@ -67,7 +68,8 @@ void UiBinding::Fields(FieldVisitor& v) {
     v("argument", argument);
 }
 
-std::string CheckBinding(const UiBinding& binding, const Object& owner, const std::string* valueText) {
+std::string CheckBinding(const UiBinding& binding, const Object& owner,
+                         const std::string* valueText) {
     return Resolve(binding, owner, valueText).problem;
 }
 
@@ -78,7 +80,8 @@ void InvokeBindings(std::vector<UiBinding>& list, Component& owner, const char* 
         ResolvedBinding r = Resolve(list[i], owner.GetObject(), valueText);
         if (!r.problem.empty()) {
             if (!list[i].warned)
-                LogWarn("{}: {}: {}[{}]: {}", owner.GetObject().Path(), owner.TypeName(), listName, i, r.problem);
+                LogWarn("{}: {}: {}[{}]: {}", owner.GetObject().Path(), owner.TypeName(), listName,
+                        i, r.problem);
             list[i].warned = true;
             continue;
         }
@@ -122,7 +125,9 @@ void Button::SetPressed(bool pressed) {
     ApplyTint();
 }
 
-Graphic* Button::Target() const { return targetGraphic.Raw() ? targetGraphic.Get() : GetComponent<Image>(); }
+Graphic* Button::Target() const {
+    return targetGraphic.Raw() ? targetGraphic.Get() : GetComponent<Image>();
+}
 
 void Button::ApplyTint() {
     Graphic* g = Target();
@@ -142,9 +147,13 @@ void PointerHandlers::Awake() {
     CheckAll(onPointerUp, *this, "onPointerUp");
 }
 
-void PointerHandlers::OnPointerDown(const PointerEventData&) { InvokeBindings(onPointerDown, *this, "onPointerDown"); }
+void PointerHandlers::OnPointerDown(const PointerEventData&) {
+    InvokeBindings(onPointerDown, *this, "onPointerDown");
+}
 
-void PointerHandlers::OnPointerUp(const PointerEventData&) { InvokeBindings(onPointerUp, *this, "onPointerUp"); }
+void PointerHandlers::OnPointerUp(const PointerEventData&) {
+    InvokeBindings(onPointerUp, *this, "onPointerUp");
+}
 
 // --- Slider ---------------------------------------------------------------------------------
 

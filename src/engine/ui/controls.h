@@ -4,7 +4,6 @@
 // implement to receive pointer presses and drags (UiSystem delivers them; see ui_system.h for
 // the frame-by-frame rules).
 #include <glm/glm.hpp>
-
 #include <string>
 #include <vector>
 
@@ -66,7 +65,8 @@ struct UiBinding {
 
 /// Why a binding cannot be called (no target, no such component or handler, bad argument); ""
 /// when it can. valueText stands in for an empty argument (slider values).
-std::string CheckBinding(const UiBinding& binding, const Object& owner, const std::string* valueText = nullptr);
+std::string CheckBinding(const UiBinding& binding, const Object& owner,
+                         const std::string* valueText = nullptr);
 
 /// Calls every binding in order; problems are logged once per binding with the owner's path.
 /// Bindings may destroy the owner or edit the list: the walk stops or adapts safely.
@@ -129,8 +129,8 @@ public:
     float value = 0;  ///< read freely; change it with SetValue so listeners hear of it
     bool wholeNumbers = false;
     bool interactable = true;
-    Ref<RectTransform> fillRect;    ///< stretched from the left to the value
-    Ref<RectTransform> handleRect;  ///< anchored at the value; its parent is the track
+    Ref<RectTransform> fillRect;            ///< stretched from the left to the value
+    Ref<RectTransform> handleRect;          ///< anchored at the value; its parent is the track
     std::vector<UiBinding> onValueChanged;  ///< an empty argument receives the value
 
     void Fields(FieldVisitor& v) override;

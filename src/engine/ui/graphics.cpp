@@ -14,7 +14,8 @@ using NameTable = std::initializer_list<std::pair<E, const char*>>;
 
 // Enumerations travel through the field table as names; an unknown name keeps the value.
 template <class E>
-void VisitEnum(FieldVisitor& v, const char* field, E& value, NameTable<E> names, std::string& problems) {
+void VisitEnum(FieldVisitor& v, const char* field, E& value, NameTable<E> names,
+               std::string& problems) {
     std::string text;
     for (auto& [e, n] : names)
         if (e == value) text = n;
@@ -26,21 +27,26 @@ void VisitEnum(FieldVisitor& v, const char* field, E& value, NameTable<E> names,
         }
     std::string expected;
     for (auto& [e, n] : names) expected += (expected.empty() ? "" : " | ") + std::string(n);
-    problems += (problems.empty() ? "" : "; ") + std::string(field) + ": unknown '" + text + "', expected " + expected;
+    problems += (problems.empty() ? "" : "; ") + std::string(field) + ": unknown '" + text +
+                "', expected " + expected;
 }
 
-const NameTable<Image::Type> kImageTypes = {{Image::Type::Simple, "simple"}, {Image::Type::Filled, "filled"}};
-const NameTable<UiFillMethod> kFillMethods = {
-    {UiFillMethod::None, "none"},           {UiFillMethod::Horizontal, "horizontal"},
-    {UiFillMethod::Vertical, "vertical"},   {UiFillMethod::Radial360, "radial360"}};
-const NameTable<Image::Origin> kOrigins = {{Image::Origin::Auto, "auto"},     {Image::Origin::Left, "left"},
-                                           {Image::Origin::Right, "right"},   {Image::Origin::Bottom, "bottom"},
+const NameTable<Image::Type> kImageTypes = {{Image::Type::Simple, "simple"},
+                                            {Image::Type::Filled, "filled"}};
+const NameTable<UiFillMethod> kFillMethods = {{UiFillMethod::None, "none"},
+                                              {UiFillMethod::Horizontal, "horizontal"},
+                                              {UiFillMethod::Vertical, "vertical"},
+                                              {UiFillMethod::Radial360, "radial360"}};
+const NameTable<Image::Origin> kOrigins = {{Image::Origin::Auto, "auto"},
+                                           {Image::Origin::Left, "left"},
+                                           {Image::Origin::Right, "right"},
+                                           {Image::Origin::Bottom, "bottom"},
                                            {Image::Origin::Top, "top"}};
 const NameTable<UiTextAlign> kAligns = {
-    {UiTextAlign::UpperLeft, "upperLeft"},     {UiTextAlign::UpperCenter, "upperCenter"},
-    {UiTextAlign::UpperRight, "upperRight"},   {UiTextAlign::MiddleLeft, "middleLeft"},
+    {UiTextAlign::UpperLeft, "upperLeft"},       {UiTextAlign::UpperCenter, "upperCenter"},
+    {UiTextAlign::UpperRight, "upperRight"},     {UiTextAlign::MiddleLeft, "middleLeft"},
     {UiTextAlign::MiddleCenter, "middleCenter"}, {UiTextAlign::MiddleRight, "middleRight"},
-    {UiTextAlign::LowerLeft, "lowerLeft"},     {UiTextAlign::LowerCenter, "lowerCenter"},
+    {UiTextAlign::LowerLeft, "lowerLeft"},       {UiTextAlign::LowerCenter, "lowerCenter"},
     {UiTextAlign::LowerRight, "lowerRight"}};
 
 }  // namespace
@@ -75,13 +81,19 @@ void Image::Fields(FieldVisitor& v) {
 }
 
 UiFillOrigin Image::ResolvedFillOrigin() const {
-    auto natural = fillMethod == UiFillMethod::Horizontal ? UiFillOrigin::Left : UiFillOrigin::Bottom;
+    auto natural =
+        fillMethod == UiFillMethod::Horizontal ? UiFillOrigin::Left : UiFillOrigin::Bottom;
     switch (fillOrigin) {
-        case Origin::Auto: return natural;
-        case Origin::Left: return fillMethod == UiFillMethod::Vertical ? natural : UiFillOrigin::Left;
-        case Origin::Right: return fillMethod == UiFillMethod::Vertical ? natural : UiFillOrigin::Right;
-        case Origin::Bottom: return fillMethod == UiFillMethod::Horizontal ? natural : UiFillOrigin::Bottom;
-        case Origin::Top: return fillMethod == UiFillMethod::Horizontal ? natural : UiFillOrigin::Top;
+        case Origin::Auto:
+            return natural;
+        case Origin::Left:
+            return fillMethod == UiFillMethod::Vertical ? natural : UiFillOrigin::Left;
+        case Origin::Right:
+            return fillMethod == UiFillMethod::Vertical ? natural : UiFillOrigin::Right;
+        case Origin::Bottom:
+            return fillMethod == UiFillMethod::Horizontal ? natural : UiFillOrigin::Bottom;
+        case Origin::Top:
+            return fillMethod == UiFillMethod::Horizontal ? natural : UiFillOrigin::Top;
     }
     return natural;
 }
@@ -136,7 +148,8 @@ UiTextDraw Text::MakeDraw(const UiRect& rect, float rotation, float pixelScale) 
 bool CutoutMask::ShapeContains(glm::vec2 local, glm::vec2 min, glm::vec2 max) const {
     if (local.x < min.x || local.y < min.y || local.x > max.x || local.y > max.y) return false;
     const Image* image = GetComponent<Image>();
-    bool round = image && (image->sprite == "circle" || image->sprite == "ring" || image->sprite == "coin");
+    bool round =
+        image && (image->sprite == "circle" || image->sprite == "ring" || image->sprite == "coin");
     if (!round) return true;
     glm::vec2 half = (max - min) * 0.5f;
     if (half.x <= 0 || half.y <= 0) return false;

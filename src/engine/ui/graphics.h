@@ -3,12 +3,11 @@
 // masks that limit what their children show. Sizes are canvas units; the painter gets pixels.
 //
 // Enumerations are written in content as names: imageType "simple" | "filled";
-// fillMethod "horizontal" | "vertical" | "radial360" | "none"; fillOrigin "auto" | "left" | "right" |
-// "bottom" | "top" (auto: left for horizontal, bottom for vertical and radial); alignment
+// fillMethod "horizontal" | "vertical" | "radial360" | "none"; fillOrigin "auto" | "left" | "right"
+// | "bottom" | "top" (auto: left for horizontal, bottom for vertical and radial); alignment
 // "upperLeft" ... "middleCenter" ... "lowerRight". An unknown name keeps the default and is
 // reported once, with the object's path, when the component wakes.
 #include <glm/glm.hpp>
-
 #include <string>
 
 #include "engine/core/component.h"
@@ -45,15 +44,15 @@ public:
     HS_FAMILY_HEAD(Image, kFamilyImage)
     enum class Type { Simple, Filled };
 
-    std::string sprite;         ///< procedural name or sprite asset; "" a plain rectangle
-    float cornerRadius = 0;     ///< canvas units
+    std::string sprite;      ///< procedural name or sprite asset; "" a plain rectangle
+    float cornerRadius = 0;  ///< canvas units
     Type imageType = Type::Simple;
     UiFillMethod fillMethod = UiFillMethod::Horizontal;  ///< used when imageType is Filled
     /// Where the fill starts; Auto picks the method's natural start.
     enum class Origin { Auto, Left, Right, Bottom, Top } fillOrigin = Origin::Auto;
     bool fillClockwise = true;
-    float fillAmount = 1;       ///< 0..1
-    int renderTexture = 0;      ///< non-zero: shows that render texture (skin previews)
+    float fillAmount = 1;   ///< 0..1
+    int renderTexture = 0;  ///< non-zero: shows that render texture (skin previews)
 
     void Fields(FieldVisitor& v) override;
     /// The fill origin the painter gets, valid for the method.

@@ -14,7 +14,9 @@ RectTransform* Item(const Object& o, size_t i) {
     return child->ActiveSelf() ? child->GetComponent<RectTransform>() : nullptr;
 }
 
-float Height(const RectTransform& rt) { return rt.Size().y * rt.GetObject().LocalScale().y; }
+float Height(const RectTransform& rt) {
+    return rt.Size().y * rt.GetObject().LocalScale().y;
+}
 
 }  // namespace
 
@@ -40,7 +42,8 @@ void StackLayout::Arrange() {
         float height = Height(*rt);
         float pivotY = top - height * (1.0f - rt->pivot.y);
         // Where the child's anchors put its pivot before its anchoredPosition.
-        float anchorY = size.y * (glm::mix(rt->anchorMin.y, rt->anchorMax.y, rt->pivot.y) - self->pivot.y);
+        float anchorY =
+            size.y * (glm::mix(rt->anchorMin.y, rt->anchorMax.y, rt->pivot.y) - self->pivot.y);
         if (rt->anchoredPosition.y != pivotY - anchorY) rt->anchoredPosition.y = pivotY - anchorY;
         top -= height + spacing;
     }

@@ -14,9 +14,13 @@ void RecordingPainter::DrawText(const UiTextDraw& draw) {
     ops_.push_back(std::move(op));
 }
 
-void RecordingPainter::PushClip(const UiRect& rect) { ops_.push_back({.kind = Kind::PushClip, .clip = rect}); }
+void RecordingPainter::PushClip(const UiRect& rect) {
+    ops_.push_back({.kind = Kind::PushClip, .clip = rect});
+}
 
-void RecordingPainter::PopClip() { ops_.push_back({.kind = Kind::PopClip}); }
+void RecordingPainter::PopClip() {
+    ops_.push_back({.kind = Kind::PopClip});
+}
 
 void RecordingPainter::BeginMask(const UiRectDraw& shape) {
     Op op{.kind = Kind::BeginMask, .rect = shape, .name = std::string(shape.sprite)};
@@ -24,18 +28,32 @@ void RecordingPainter::BeginMask(const UiRectDraw& shape) {
     ops_.push_back(std::move(op));
 }
 
-void RecordingPainter::EndMask() { ops_.push_back({.kind = Kind::EndMask}); }
+void RecordingPainter::EndMask() {
+    ops_.push_back({.kind = Kind::EndMask});
+}
 
 std::vector<std::string> RecordingPainter::Summary() const {
     std::vector<std::string> out;
     for (const Op& op : ops_) {
         switch (op.kind) {
-            case Kind::Rect: out.push_back("rect:" + op.name); break;
-            case Kind::Text: out.push_back("text:" + op.name); break;
-            case Kind::PushClip: out.push_back("clip"); break;
-            case Kind::PopClip: out.push_back("/clip"); break;
-            case Kind::BeginMask: out.push_back("mask:" + op.name); break;
-            case Kind::EndMask: out.push_back("/mask"); break;
+            case Kind::Rect:
+                out.push_back("rect:" + op.name);
+                break;
+            case Kind::Text:
+                out.push_back("text:" + op.name);
+                break;
+            case Kind::PushClip:
+                out.push_back("clip");
+                break;
+            case Kind::PopClip:
+                out.push_back("/clip");
+                break;
+            case Kind::BeginMask:
+                out.push_back("mask:" + op.name);
+                break;
+            case Kind::EndMask:
+                out.push_back("/mask");
+                break;
         }
     }
     return out;

@@ -11,7 +11,6 @@
 // "plus", "cross", "arrow", "panel"; "" is a plain (optionally rounded) rectangle. Any other
 // name is a sprite asset the renderer looks up.
 #include <glm/glm.hpp>
-
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +21,9 @@ namespace hs {
 struct UiRect {
     float x = 0, y = 0, width = 0, height = 0;
     glm::vec2 Center() const { return {x + width * 0.5f, y + height * 0.5f}; }
-    bool Contains(glm::vec2 p) const { return p.x >= x && p.y >= y && p.x <= x + width && p.y <= y + height; }
+    bool Contains(glm::vec2 p) const {
+        return p.x >= x && p.y >= y && p.x <= x + width && p.y <= y + height;
+    }
     bool operator==(const UiRect&) const = default;
 };
 
@@ -34,20 +35,26 @@ enum class UiFillOrigin { Left, Right, Bottom, Top };
 
 /// Nine-way text alignment inside its rectangle.
 enum class UiTextAlign {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight,
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight,
 };
 
 /// One filled rectangle, sprite or render-texture image.
 struct UiRectDraw {
     UiRect rect;
-    float rotation = 0;         ///< degrees about the centre, counter-clockwise on screen
-    glm::vec4 color{1.0f};      ///< straight (not premultiplied) RGBA
-    float cornerRadius = 0;     ///< pixels
-    std::string_view sprite;    ///< valid during the call only
+    float rotation = 0;       ///< degrees about the centre, counter-clockwise on screen
+    glm::vec4 color{1.0f};    ///< straight (not premultiplied) RGBA
+    float cornerRadius = 0;   ///< pixels
+    std::string_view sprite;  ///< valid during the call only
     UiFillMethod fillMethod = UiFillMethod::None;
-    float fillAmount = 1;       ///< 0..1, used when fillMethod is not None
+    float fillAmount = 1;  ///< 0..1, used when fillMethod is not None
     UiFillOrigin fillOrigin = UiFillOrigin::Left;
     bool fillClockwise = true;  ///< radial fills: direction as seen on screen
     int renderTexture = 0;      ///< non-zero: draw that render texture instead of the sprite
@@ -56,15 +63,15 @@ struct UiRectDraw {
 /// One text run laid out by the painter inside its rectangle.
 struct UiTextDraw {
     UiRect rect;
-    float rotation = 0;          ///< degrees about the centre, counter-clockwise on screen
-    std::string_view text;       ///< UTF-8, valid during the call only
-    float fontSize = 0;          ///< pixels
+    float rotation = 0;     ///< degrees about the centre, counter-clockwise on screen
+    std::string_view text;  ///< UTF-8, valid during the call only
+    float fontSize = 0;     ///< pixels
     glm::vec4 color{1.0f};
     UiTextAlign align = UiTextAlign::MiddleCenter;
     glm::vec4 outlineColor{0.0f, 0.0f, 0.0f, 1.0f};
-    float outlineWidth = 0;      ///< pixels; 0 draws no outline
+    float outlineWidth = 0;  ///< pixels; 0 draws no outline
     bool bold = false;
-    bool wrap = true;            ///< wrap at the rectangle's width; otherwise one line per '\n'
+    bool wrap = true;  ///< wrap at the rectangle's width; otherwise one line per '\n'
 };
 
 /// Receives the UI's drawing in paint order (later draws cover earlier ones).
@@ -103,7 +110,8 @@ public:
     void EndMask() override;
 
     const std::vector<Op>& Ops() const { return ops_; }
-    /// One short line per call: "rect:circle", "text:Play", "clip", "/clip", "mask:circle", "/mask".
+    /// One short line per call: "rect:circle", "text:Play", "clip", "/clip", "mask:circle",
+    /// "/mask".
     std::vector<std::string> Summary() const;
     void Clear() { ops_.clear(); }
 

@@ -12,7 +12,9 @@ namespace hs {
 
 namespace {
 
-bool Live(const Component& c) { return c.Enabled() && c.GetObject().ActiveInHierarchy(); }
+bool Live(const Component& c) {
+    return c.Enabled() && c.GetObject().ActiveInHierarchy();
+}
 
 template <class Listener>
 bool HasListener(const Object& o) {
@@ -23,8 +25,12 @@ bool HasListener(const Object& o) {
     return false;
 }
 
-bool IsPressTarget(const Object& o) { return HasListener<UiPointerListener>(o) || HasListener<UiClickListener>(o); }
-bool IsDragTarget(const Object& o) { return HasListener<UiDragListener>(o); }
+bool IsPressTarget(const Object& o) {
+    return HasListener<UiPointerListener>(o) || HasListener<UiClickListener>(o);
+}
+bool IsDragTarget(const Object& o) {
+    return HasListener<UiDragListener>(o);
+}
 
 // The nearest object at or above o (up to its canvas) that passes the test.
 Object* FindUp(Object* o, bool (*test)(const Object&)) {
@@ -90,7 +96,8 @@ Object* HitNode(Object& o, const UiFrame& frame, glm::vec2 p) {
 
 // --- painting -------------------------------------------------------------------------------
 
-void PaintNode(const Object& o, const UiFrame& frame, const glm::mat3& toScreen, UiPainter& painter) {
+void PaintNode(const Object& o, const UiFrame& frame, const glm::mat3& toScreen,
+               UiPainter& painter) {
     const CutoutMask* cut = LiveComponent<CutoutMask>(o);
     UiScreenBox box = ScreenBox(frame, toScreen);
     float minScale = std::min(box.scale.x, box.scale.y);
@@ -98,12 +105,15 @@ void PaintNode(const Object& o, const UiFrame& frame, const glm::mat3& toScreen,
         for (size_t i = 0; i < o.ComponentCount(); ++i) {
             Component* c = o.ComponentAt(i);
             if (!c->Enabled()) continue;
-            if (auto* image = ComponentAs<Image>(c)) painter.DrawRect(image->MakeDraw(box.rect, box.rotation, minScale));
-            else if (auto* text = ComponentAs<Text>(c)) painter.DrawText(text->MakeDraw(box.rect, box.rotation, box.scale.y));
+            if (auto* image = ComponentAs<Image>(c))
+                painter.DrawRect(image->MakeDraw(box.rect, box.rotation, minScale));
+            else if (auto* text = ComponentAs<Text>(c))
+                painter.DrawText(text->MakeDraw(box.rect, box.rotation, box.scale.y));
         }
     }
     bool anyChild = false;
-    for (size_t i = 0; i < o.ChildCount() && !anyChild; ++i) anyChild = o.Child(i)->ActiveInHierarchy();
+    for (size_t i = 0; i < o.ChildCount() && !anyChild; ++i)
+        anyChild = o.Child(i)->ActiveInHierarchy();
     if (!anyChild) return;
     bool clip = LiveComponent<RectMask>(o) != nullptr;
     if (clip) painter.PushClip(ScreenBounds(frame, toScreen));
@@ -114,7 +124,8 @@ void PaintNode(const Object& o, const UiFrame& frame, const glm::mat3& toScreen,
     }
     for (size_t i = 0; i < o.ChildCount(); ++i) {
         const Object* child = o.Child(i);
-        if (child->ActiveInHierarchy()) PaintNode(*child, ChildFrame(frame, *child), toScreen, painter);
+        if (child->ActiveInHierarchy())
+            PaintNode(*child, ChildFrame(frame, *child), toScreen, painter);
     }
     if (cut) painter.EndMask();
     if (clip) painter.PopClip();
@@ -123,12 +134,13 @@ void PaintNode(const Object& o, const UiFrame& frame, const glm::mat3& toScreen,
 // --- console lookup -------------------------------------------------------------------------
 
 bool BoundTo(const std::vector<UiBinding>& list, std::string_view method) {
-    return std::any_of(list.begin(), list.end(), [&](const UiBinding& b) { return b.method == method; });
+    return std::any_of(list.begin(), list.end(),
+                       [&](const UiBinding& b) { return b.method == method; });
 }
 
 // Controls bound to method, in paint order, with their screen centres.
-void CollectControls(const Object& o, const UiFrame& frame, const glm::mat3& toScreen, glm::vec2 screen,
-                     std::string_view method, std::vector<UiControlLookup>& out) {
+void CollectControls(const Object& o, const UiFrame& frame, const glm::mat3& toScreen,
+                     glm::vec2 screen, std::string_view method, std::vector<UiControlLookup>& out) {
     for (size_t i = 0; i < o.ComponentCount(); ++i) {
         Component* c = o.ComponentAt(i);
         if (!c->Enabled()) continue;
@@ -138,13 +150,15 @@ void CollectControls(const Object& o, const UiFrame& frame, const glm::mat3& toS
                      (handlers && BoundTo(handlers->onPointerDown, method));
         if (!match) continue;
         UiRect r = ScreenBounds(frame, toScreen);
-        bool onScreen = r.width > 0 && r.height > 0 && r.x < screen.x && r.y < screen.y && r.x + r.width > 0 &&
-                        r.y + r.height > 0;
-        if (onScreen) out.push_back({.control = c, .screenCenter = ScreenBox(frame, toScreen).rect.Center()});
+        bool onScreen = r.width > 0 && r.height > 0 && r.x < screen.x && r.y < screen.y &&
+                        r.x + r.width > 0 && r.y + r.height > 0;
+        if (onScreen)
+            out.push_back({.control = c, .screenCenter = ScreenBox(frame, toScreen).rect.Center()});
     }
     for (size_t i = 0; i < o.ChildCount(); ++i) {
         const Object* child = o.Child(i);
-        if (child->ActiveInHierarchy()) CollectControls(*child, ChildFrame(frame, *child), toScreen, screen, method, out);
+        if (child->ActiveInHierarchy())
+            CollectControls(*child, ChildFrame(frame, *child), toScreen, screen, method, out);
     }
 }
 
@@ -165,7 +179,8 @@ std::vector<Canvas*> UiSystem::SortedCanvases() const {
     std::vector<Canvas*> out;
     for (const Ref<Canvas>& ref : canvases_)
         if (Canvas* c = ref.Get(); c && c->IsActiveAndEnabled() && c->IsRoot()) out.push_back(c);
-    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
     return out;
 }
 
@@ -173,7 +188,8 @@ Object* UiSystem::HitTest(glm::vec2 screenPoint) const {
     std::vector<Canvas*> canvases = SortedCanvases();
     for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
         Canvas* c = *it;
-        if (Object* hit = HitNode(c->GetObject(), c->RootFrame(), c->ScreenToCanvas(screenPoint))) return hit;
+        if (Object* hit = HitNode(c->GetObject(), c->RootFrame(), c->ScreenToCanvas(screenPoint)))
+            return hit;
     }
     return nullptr;
 }
@@ -212,7 +228,10 @@ bool UiSystem::IsPointerHeld(int pointerId) const {
 }
 
 PointerEventData UiSystem::EventFor(const Track& t) const {
-    return {.pointerId = t.id, .position = t.position, .pressPosition = t.pressPosition, .delta = t.frameDelta};
+    return {.pointerId = t.id,
+            .position = t.position,
+            .pressPosition = t.pressPosition,
+            .delta = t.frameDelta};
 }
 
 void UiSystem::ProcessInput(const PointerState& s) {
@@ -250,7 +269,8 @@ void UiSystem::Move(Track& t, glm::vec2 position) {
     if (t.dragObject && !t.dragStarted && moved) {
         bool threshold = true;
         for (auto& ref : ListenersOn<UiDragListener>(t.dragObject.Get()))
-            if (auto* l = dynamic_cast<UiDragListener*>(ref.Get()); l && !l->UseDragThreshold()) threshold = false;
+            if (auto* l = dynamic_cast<UiDragListener*>(ref.Get()); l && !l->UseDragThreshold())
+                threshold = false;
         if (!threshold || glm::distance(position, t.pressPosition) >= dragThreshold_) BeginDrag(t);
     } else if (t.dragStarted && moved) {
         PointerEventData e = EventFor(t);
@@ -311,7 +331,8 @@ void UiSystem::Release(Track& t, glm::vec2 position) {
 
 void UiSystem::ReleaseHidden(Track& t) {
     if (!t.held) return;
-    if (t.pressObject.Raw() && !(t.pressObject && t.pressObject->ActiveInHierarchy())) CancelPress(t);
+    if (t.pressObject.Raw() && !(t.pressObject && t.pressObject->ActiveInHierarchy()))
+        CancelPress(t);
     if (t.dragStarted && !(t.dragObject && t.dragObject->ActiveInHierarchy())) EndDrag(t);
 }
 
@@ -332,7 +353,8 @@ void UiSystem::NotifyClick(Button& button) {
 
 void UiSystem::Paint(UiPainter& painter, int screenWidth, int screenHeight) {
     screenSize_ = {float(screenWidth), float(screenHeight)};
-    for (Canvas* c : SortedCanvases()) PaintNode(c->GetObject(), c->RootFrame(), c->CanvasToScreenMatrix(), painter);
+    for (Canvas* c : SortedCanvases())
+        PaintNode(c->GetObject(), c->RootFrame(), c->CanvasToScreenMatrix(), painter);
 }
 
 UiControlLookup UiSystem::FindControl(std::string_view query) const {
@@ -343,16 +365,20 @@ UiControlLookup UiSystem::FindControl(std::string_view query) const {
         std::string_view digits = query.substr(hash + 1);
         auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
         if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size())
-            return {.error = "'" + std::string(query) + "': expected \"Type.Handler\" or \"Type.Handler#N\""};
+            return {.error = "'" + std::string(query) +
+                             "': expected \"Type.Handler\" or \"Type.Handler#N\""};
     }
     if (method.find('.') == std::string_view::npos)
-        return {.error = "'" + std::string(query) + "': expected \"Type.Handler\" or \"Type.Handler#N\""};
+        return {.error = "'" + std::string(query) +
+                         "': expected \"Type.Handler\" or \"Type.Handler#N\""};
     std::vector<UiControlLookup> found;
     for (Canvas* c : SortedCanvases())
-        CollectControls(c->GetObject(), c->RootFrame(), c->CanvasToScreenMatrix(), screenSize_, method, found);
+        CollectControls(c->GetObject(), c->RootFrame(), c->CanvasToScreenMatrix(), screenSize_,
+                        method, found);
     if (index < found.size()) return found[index];
-    return {.error = "no visible, interactable control bound to '" + std::string(method) + "' at index " +
-                     std::to_string(index) + " (" + std::to_string(found.size()) + " found)"};
+    return {.error = "no visible, interactable control bound to '" + std::string(method) +
+                     "' at index " + std::to_string(index) + " (" + std::to_string(found.size()) +
+                     " found)"};
 }
 
 // --- installation ---------------------------------------------------------------------------

@@ -27,25 +27,28 @@
 //   6  goes down over A, moves onto B, goes up over B      no click on A or on B
 //   7  goes down on nothing, moves onto A, goes up         no click
 //   8  goes down and up over A within one frame            click on A
-//   9  goes down and up over a non-interactable A          nothing; the press does not reach B under A
+//   9  goes down and up over a non-interactable A          nothing; the press does not reach B
+//   under A
 //  10  A turns non-interactable while held, up over A      no click
 //  11  goes down over A covered by an overlay image        nothing reaches A
-//  12  down over A inside D, moves past the threshold      D gets OnBeginDrag and OnDrag; A gets its
+//  12  down over A inside D, moves past the threshold      D gets OnBeginDrag and OnDrag; A gets
+//  its
 //                                                          OnPointerUp and loses the click
 //  13  down over D, moves less than the threshold, up      no drag events
-//  14  keeps dragging D                                    OnDrag for every step that moved, with that
-//                                                          step's movement; still steps: no OnDrag and
-//                                                          FrameDelta() is zero
+//  14  keeps dragging D                                    OnDrag for every step that moved, with
+//  that
+//                                                          step's movement; still steps: no OnDrag
+//                                                          and FrameDelta() is zero
 //  15  goes up after dragging D (anywhere)                 OnEndDrag on D at the release position
 //  16  goes down over H                                    H's onPointerDown
 //  17  goes up, over H or anywhere else                    H's onPointerUp, exactly once
-//  18  H is hidden while held                              H's onPointerUp in that frame's LateFrame
-//  19  pointer 0 holds a joystick, pointer 1 taps A        joystick keeps its axes, A is clicked
+//  18  H is hidden while held                              H's onPointerUp in that frame's
+//  LateFrame 19  pointer 0 holds a joystick, pointer 1 taps A        joystick keeps its axes, A is
+//  clicked
 // Slider and Joystick start dragging at the first movement (no threshold) and follow the
 // pointer from the press on; the joystick returns to 0 on release.
-#include <glm/glm.hpp>
-
 #include <functional>
+#include <glm/glm.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,11 +65,11 @@ class ComponentRegistry;
 /// One pointer's state this frame, in screen pixels (origin top-left, y down). The input
 /// module fills it; down alone is enough, the two flags also catch taps shorter than a frame.
 struct PointerState {
-    int id = 0;                 ///< any number that stays the same while the pointer is down
+    int id = 0;  ///< any number that stays the same while the pointer is down
     glm::vec2 position{0.0f};
-    bool down = false;          ///< held at the end of the frame
-    bool wentDown = false;      ///< pressed during the frame
-    bool wentUp = false;        ///< released during the frame
+    bool down = false;      ///< held at the end of the frame
+    bool wentDown = false;  ///< pressed during the frame
+    bool wentUp = false;    ///< released during the frame
 };
 
 /// What a screen point would reach.

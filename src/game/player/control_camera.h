@@ -39,9 +39,9 @@ class ControlCamera : public Component, public UiDragListener {
 
 private:
     bool isRotate = false;
-    bool hasDrag = false;      // no drag captured yet
-    glm::vec2 movement{0.0f};  // drag movement since the last Update, up positive
-    bool stickLooking = false; // the game-pad's right stick fed the orbit last frame
+    bool hasDrag = false;       // no drag captured yet
+    glm::vec2 movement{0.0f};   // drag movement since the last Update, up positive
+    bool stickLooking = false;  // the game-pad's right stick fed the orbit last frame
     // Turns the first-person view by a movement in screen pixels (up positive).
     void TurnFirstPerson(glm::vec2 d);
     // The right stick looks around like a drag of kStickPixelsPerSecond at full tilt.

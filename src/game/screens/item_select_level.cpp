@@ -67,9 +67,10 @@ void ItemSelectLevel::EventSelectLevel() {
             if (!g) return;
             g->isPlayGame = false;
             g->LoadMap(map, checkPoint);
-            if (ItemSelectLevel* item = self.Get()) item->Invoke("DelayPlay", 1.0f, [self] {
-                if (ItemSelectLevel* i = self.Get()) i->DelayPlay();
-            });
+            if (ItemSelectLevel* item = self.Get())
+                item->Invoke("DelayPlay", 1.0f, [self] {
+                    if (ItemSelectLevel* i = self.Get()) i->DelayPlay();
+                });
         },
         [] { meta::ShowPanel(&UiManager::panelGamePlay); });
 }

@@ -59,7 +59,8 @@ void ItemShop::EventUse() {
         if (Object* parent = shop->parentShop.Get()) {
             const int worn = InfoPlayer::SkinPlayer;
             if (worn >= 0 && static_cast<size_t>(worn) < parent->ChildCount())
-                if (auto* wornCard = parent->Child(static_cast<size_t>(worn))->GetComponent<ItemShop>())
+                if (auto* wornCard =
+                        parent->Child(static_cast<size_t>(worn))->GetComponent<ItemShop>())
                     wornCard->UpdateUse(false);
         }
     InfoPlayer::SkinPlayer = id;
@@ -90,7 +91,8 @@ void ItemShop::OpenNewSkin() {
 }
 
 void ItemShop::ShowVideoProgress() {
-    SetText(txtVideo, std::to_string(amountVideoNow) + ConstanceKeyWord::KeyGachCheo + std::to_string(priceVideo));
+    SetText(txtVideo, std::to_string(amountVideoNow) + ConstanceKeyWord::KeyGachCheo +
+                          std::to_string(priceVideo));
 }
 
 void ItemShop::OnEnable() {

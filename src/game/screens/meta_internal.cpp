@@ -17,7 +17,8 @@ KeyValueStore* Store(const Component& c) {
     auto* store = c.GetEngine().GetService<KeyValueStore>();
     if (!store) {
         static bool warned = false;
-        if (!warned) LogError("{}: no key-value store installed; nothing is remembered", c.TypeName());
+        if (!warned)
+            LogError("{}: no key-value store installed; nothing is remembered", c.TypeName());
         warned = true;
     }
     return store;
@@ -28,7 +29,9 @@ void PlayGameSound(AssetRef<AudioClip> AudioManager::*clip) {
         audio->PlayAudio(true, false, 1.0f, audio->audioGame, audio->*clip);
 }
 
-void PlayClick() { PlayGameSound(&AudioManager::audioClipClick); }
+void PlayClick() {
+    PlayGameSound(&AudioManager::audioClipClick);
+}
 
 void ShowPanel(Ref<Object> UiManager::*panel) {
     if (UiManager* ui = UiManager::instance.Get()) ui->LoadPanel(ui->*panel);
@@ -40,7 +43,8 @@ void SetSprite(Image* image, const AssetRef<Sprite>& sprite) {
 
 glm::vec3 FlightStart(const Object* object) {
     if (!object) return glm::vec3(0.0f);
-    if (auto* rect = object->GetComponent<RectTransform>()) return glm::vec3(rect->CanvasPosition(), 0.0f);
+    if (auto* rect = object->GetComponent<RectTransform>())
+        return glm::vec3(rect->CanvasPosition(), 0.0f);
     return object->Position();
 }
 
@@ -55,8 +59,10 @@ void RunCoinFlight(glm::vec3 from, std::function<void()> pay) {
 }
 
 void UpdateCoin(bool isPlus, int coin) {
-    if (GameManager* gm = GameManager::instance.Get()) gm->UpdateCoin(isPlus, coin);
-    else LogError("no game manager: {} coins not {}", coin, isPlus ? "paid" : "spent");
+    if (GameManager* gm = GameManager::instance.Get())
+        gm->UpdateCoin(isPlus, coin);
+    else
+        LogError("no game manager: {} coins not {}", coin, isPlus ? "paid" : "spent");
 }
 
 }  // namespace hs::game::meta

@@ -29,7 +29,9 @@ constexpr float kReachedPulse = 1.4f;   // a bonus just reached in the bar
 constexpr float kRestoredPulse = 1.2f;  // a bonus still waiting at the panel's first opening
 constexpr int kBonusAt[] = {3, 8, 20};
 
-TweenService* Tweens(const Component& c) { return c.GetEngine().GetService<TweenService>(); }
+TweenService* Tweens(const Component& c) {
+    return c.GetEngine().GetService<TweenService>();
+}
 
 // The wait caption: hours (whole days are not shown), minutes and seconds, two digits each.
 std::string WaitCaption(float seconds) {
@@ -66,19 +68,22 @@ void PanelSpin::EventSpinVideo() {
         if (!ok || !p) return;
         meta::SetSprite(p->imgButtonSpinVideo.Get(), p->sprNoSpin);
         p->EventSpin([self] {
-            if (PanelSpin* q = self.Get()) meta::SetSprite(q->imgButtonSpinVideo.Get(), q->sprSpinVideo);
+            if (PanelSpin* q = self.Get())
+                meta::SetSprite(q->imgButtonSpinVideo.Get(), q->sprSpinVideo);
         });
     });
 }
 
 void PanelSpin::EventGetProcess(int _index) {
     if (_index < 0 || _index >= static_cast<int>(rewardProcess.size())) {
-        LogError("PanelSpin.EventGetProcess: no bonus {} (the panel has {})", _index, rewardProcess.size());
+        LogError("PanelSpin.EventGetProcess: no bonus {} (the panel has {})", _index,
+                 rewardProcess.size());
         return;
     }
     KeyValueStore* store = meta::Store(*this);
     const std::string key = PlayerKeys::ProcessKey(_index);
-    if (!store || store->GetInt(key, PlayerKeys::kDefaultProcess) != 0) return;  // nothing to collect
+    if (!store || store->GetInt(key, PlayerKeys::kDefaultProcess) != 0)
+        return;  // nothing to collect
     meta::PlayClick();
     store->SetInt(key, 1);
     const RewardProcess& bonus = rewardProcess[_index];
@@ -86,7 +91,8 @@ void PanelSpin::EventGetProcess(int _index) {
     if (_index == 2)
         if (Object* light = lightRewardProcess.Get()) light->SetActive(false);
     const int coins = bonus.coinReward;
-    meta::RunCoinFlight(meta::FlightStart(bonus.icon.Get()), [coins] { meta::UpdateCoin(true, coins); });
+    meta::RunCoinFlight(meta::FlightStart(bonus.icon.Get()),
+                        [coins] { meta::UpdateCoin(true, coins); });
 }
 
 void PanelSpin::EventClose() {
@@ -120,7 +126,9 @@ void PanelSpin::EventSpin(std::function<void()> _callBack) {
     }
     // Through the whole difference: from the angle it reads back (0..360) down past four turns.
     glm::vec3 euler = wheel->LocalEulerAngles();
-    tweens->LocalRotate(wheel, {euler.x, euler.y, sector.angle - kFullTurns}, kTurnSeconds, RotateMode::WholeDifference)
+    tweens
+        ->LocalRotate(wheel, {euler.x, euler.y, sector.angle - kFullTurns}, kTurnSeconds,
+                      RotateMode::WholeDifference)
         .OnComplete(stopped);
 }
 
@@ -133,7 +141,8 @@ void PanelSpin::WheelStopped(const std::function<void()>& callBack, int prize) {
         ResetProcess();
     }
     processSpin += 1.0f;
-    if (KeyValueStore* store = meta::Store(*this)) store->SetFloat(PlayerKeys::ProcessSpin, processSpin);
+    if (KeyValueStore* store = meta::Store(*this))
+        store->SetFloat(PlayerKeys::ProcessSpin, processSpin);
     Ref<PanelSpin> self(this);
     auto barFilled = [self] {
         if (PanelSpin* p = self.Get()) p->BarFilled();
@@ -142,24 +151,27 @@ void PanelSpin::WheelStopped(const std::function<void()>& callBack, int prize) {
     TweenService* tweens = Tweens(*this);
     if (bar && tweens) {
         Ref<Image> barRef(bar);
-        tweens->To<float>(
-                  barRef, [barRef] { return barRef ? barRef->fillAmount : 0.0f; },
-                  [barRef](float f) {
-                      if (barRef) barRef->fillAmount = f;
-                  },
-                  processSpin / kSpinsPerBar, kBarSeconds)
+        tweens
+            ->To<float>(
+                barRef, [barRef] { return barRef ? barRef->fillAmount : 0.0f; },
+                [barRef](float f) {
+                    if (barRef) barRef->fillAmount = f;
+                },
+                processSpin / kSpinsPerBar, kBarSeconds)
             .OnComplete(barFilled);
     } else {
         barFilled();
     }
-    meta::RunCoinFlight(meta::FlightStart(posAniCoin.Get()), [prize] { meta::UpdateCoin(true, prize); });
+    meta::RunCoinFlight(meta::FlightStart(posAniCoin.Get()),
+                        [prize] { meta::UpdateCoin(true, prize); });
 }
 
 void PanelSpin::BarFilled() {
     for (int i = 0; i < 3; ++i) {
         if (processSpin != static_cast<float>(kBonusAt[i])) continue;
         if (KeyValueStore* store = meta::Store(*this)) store->SetInt(PlayerKeys::ProcessKey(i), 0);
-        if (i < static_cast<int>(rewardProcess.size())) StartPulse(rewardProcess[i].icon.Get(), kReachedPulse);
+        if (i < static_cast<int>(rewardProcess.size()))
+            StartPulse(rewardProcess[i].icon.Get(), kReachedPulse);
         if (i == 2)
             if (Object* light = lightRewardProcess.Get()) light->SetActive(true);
     }
@@ -227,7 +239,8 @@ Routine PanelSpin::CountDownTime() {
         co_await WaitSeconds{1.0f};
         if (timeOfflineNow <= 0.0f) {
             ShowFreeAvailable();
-            if (KeyValueStore* store = meta::Store(*this)) store->SetString(PlayerKeys::LastTime, "");
+            if (KeyValueStore* store = meta::Store(*this))
+                store->SetString(PlayerKeys::LastTime, "");
             co_return;
         }
     }
@@ -243,7 +256,9 @@ void PanelSpin::OnEnable() {
     if (!closed) {
         // A text that can no longer be read (another format, a damaged store) counts as no
         // wait pending: the free spin is offered rather than locked for good.
-        LogWarn("PanelSpin: stored LastTime \"{}\" is not a date-time; the free-spin wait is dropped", last);
+        LogWarn(
+            "PanelSpin: stored LastTime \"{}\" is not a date-time; the free-spin wait is dropped",
+            last);
         timeOfflineNow = 0.0f;
         ShowFreeAvailable();
         store->SetString(PlayerKeys::LastTime, "");
@@ -251,7 +266,8 @@ void PanelSpin::OnEnable() {
     }
     // A clock set back since closing counts as no time away, never as negative time.
     timeSpan = std::max(0.0, SecondsBetween(*closed, now));
-    const double left = static_cast<double>(store->GetFloat(PlayerKeys::TimeOfflineNow, 0.0f)) - timeSpan;
+    const double left =
+        static_cast<double>(store->GetFloat(PlayerKeys::TimeOfflineNow, 0.0f)) - timeSpan;
     if (left <= 0.0) {
         ShowFreeAvailable();
         timeOfflineNow = 0.0f;
@@ -273,7 +289,8 @@ void PanelSpin::OnDisable() {
 
 void PanelSpin::Start() {
     isClickSpin = true;
-    if (KeyValueStore* store = meta::Store(*this)) processSpin = store->GetFloat(PlayerKeys::ProcessSpin, 0.0f);
+    if (KeyValueStore* store = meta::Store(*this))
+        processSpin = store->GetFloat(PlayerKeys::ProcessSpin, 0.0f);
     if (Image* bar = imgBarProcess.Get()) bar->fillAmount = processSpin / kSpinsPerBar;
     UpdateProcess();
 }

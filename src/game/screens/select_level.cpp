@@ -20,7 +20,9 @@ void SelectLevel::EventClose() {
     meta::PlayClick();
 }
 
-void SelectLevel::Awake() { instance = this; }
+void SelectLevel::Awake() {
+    instance = this;
+}
 
 void SelectLevel::Start() {
     countLevel = 0;
@@ -28,7 +30,8 @@ void SelectLevel::Start() {
     GameManager* gm = GameManager::instance.Get();
     const DataGame* data = gm ? gm->dataGame.get() : nullptr;
     if (!data || !prfItem || !prfPage || !parentItem) {
-        LogError("SelectLevel: needs the game content, the button and page templates and a page parent");
+        LogError(
+            "SelectLevel: needs the game content, the button and page templates and a page parent");
         return;
     }
     // One button per checkpoint of every map, numbered across the maps.
@@ -49,15 +52,18 @@ void SelectLevel::Start() {
             countLevel += 1;
         }
     }
-    amoutPage = static_cast<int>(std::ceil(static_cast<float>(listItem.size()) / static_cast<float>(numberItemOnePage)));
+    amoutPage = static_cast<int>(
+        std::ceil(static_cast<float>(listItem.size()) / static_cast<float>(numberItemOnePage)));
     if (SwipPage* pager = swipPage.Get()) pager->totalPages = amoutPage;
     const float pageWidth = swipPage && swipPage->page ? swipPage->page->Size().x : 0.0f;
     for (int p = 0; p < amoutPage; ++p) {
         Object* page = Instantiate(GetEngine(), *prfPage, parentItem.Get());
         // Pages sit one page width apart, so the pager lands on each.
-        if (auto* rect = page->GetComponent<RectTransform>()) rect->anchoredPosition = {float(p) * pageWidth, 0.0f};
+        if (auto* rect = page->GetComponent<RectTransform>())
+            rect->anchoredPosition = {float(p) * pageWidth, 0.0f};
         numberItemPage = 0;
-        for (int k = p * numberItemOnePage; k < (p + 1) * numberItemOnePage && k < static_cast<int>(listItem.size()); ++k) {
+        for (int k = p * numberItemOnePage;
+             k < (p + 1) * numberItemOnePage && k < static_cast<int>(listItem.size()); ++k) {
             Object& button = listItem[k]->GetObject();
             button.SetParent(page, false);
             PlaceButton(button, numberItemPage);
@@ -93,6 +99,8 @@ void SelectLevel::Fields(FieldVisitor& v) {
     v("countLevel", countLevel);
 }
 
-void SelectLevel::Handlers(HandlerTable& t) { t.Add("EventClose", [this] { EventClose(); }); }
+void SelectLevel::Handlers(HandlerTable& t) {
+    t.Add("EventClose", [this] { EventClose(); });
+}
 
 }  // namespace hs::game

@@ -25,7 +25,9 @@ void MuteMusic(bool muted) {
 }
 
 // The switches write 1 for off; any nonzero value already counts as off.
-int Toggled(int setting) { return setting == 0 ? 1 : 0; }
+int Toggled(int setting) {
+    return setting == 0 ? 1 : 0;
+}
 
 }  // namespace
 

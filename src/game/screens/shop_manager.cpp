@@ -40,7 +40,8 @@ void Dress(Object& copy, const DataSkinCharacter& skin) {
         }
     }
     if (dressed || !skin.materialSkin) return;
-    for (MeshRenderer* r : copy.GetComponentsInChildren<MeshRenderer>(true)) r->SetMaterial(skin.materialSkin);
+    for (MeshRenderer* r : copy.GetComponentsInChildren<MeshRenderer>(true))
+        r->SetMaterial(skin.materialSkin);
 }
 
 }  // namespace
@@ -65,8 +66,10 @@ void ShopManager::LoadShop() {
         }
         const int id = static_cast<int>(i);
         item->id = id;
-        if (id == 0 || (store && store->GetInt(PlayerKeys::SkinOpenKey(id), 0) == 1)) item->isOpen = true;
-        else if (!item->isOpen && store) item->amountVideoNow = store->GetInt(PlayerKeys::AmoutVideoSkinKey(id), 0);
+        if (id == 0 || (store && store->GetInt(PlayerKeys::SkinOpenKey(id), 0) == 1))
+            item->isOpen = true;
+        else if (!item->isOpen && store)
+            item->amountVideoNow = store->GetInt(PlayerKeys::AmoutVideoSkinKey(id), 0);
         ShowSkin(*item, skin, data->character);
         item->priceCoin = skin.priceCoin;
         item->priceVideo = skin.priceVideo;
@@ -81,7 +84,8 @@ void ShopManager::PlaceCard(Object& card, int index) const {
                                                    -float(index / cardsPerRow) * cardStep.y);
 }
 
-void ShopManager::ShowSkin(ItemShop& item, const DataSkinCharacter& skin, const AssetRef<Template>& character) {
+void ShopManager::ShowSkin(ItemShop& item, const DataSkinCharacter& skin,
+                           const AssetRef<Template>& character) {
     Image* picture = item.imgChar.Get();
     if (!picture) return;
     meta::SetSprite(picture, skin.sprCharShop);
@@ -122,6 +126,8 @@ void ShopManager::Fields(FieldVisitor& v) {
     v("cardStep", cardStep);
 }
 
-void ShopManager::Handlers(HandlerTable& t) { t.Add("EventClose", [this] { EventClose(); }); }
+void ShopManager::Handlers(HandlerTable& t) {
+    t.Add("EventClose", [this] { EventClose(); });
+}
 
 }  // namespace hs::game

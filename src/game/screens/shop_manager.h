@@ -43,7 +43,8 @@ private:
     // Puts card index in its grid place.
     void PlaceCard(Object& card, int index) const;
     // The skin's picture on the card, and its preview when there is a renderer.
-    void ShowSkin(ItemShop& item, const DataSkinCharacter& skin, const AssetRef<Template>& character);
+    void ShowSkin(ItemShop& item, const DataSkinCharacter& skin,
+                  const AssetRef<Template>& character);
 
     Ref<Object> previewHolder;  // inactive parent of the preview copies of the character
 };

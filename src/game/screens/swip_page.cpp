@@ -33,8 +33,10 @@ glm::vec3 SwipPage::Location() const {
 }
 
 void SwipPage::SetLocation(glm::vec3 p) {
-    if (auto* rect = GetComponent<RectTransform>()) rect->anchoredPosition = glm::vec2(p);
-    else GetObject().SetLocalPosition(p);
+    if (auto* rect = GetComponent<RectTransform>())
+        rect->anchoredPosition = glm::vec2(p);
+    else
+        GetObject().SetLocalPosition(p);
 }
 
 void SwipPage::Start() {

@@ -67,7 +67,9 @@ private:
     // Container position (anchored position as x, y; z 0).
     glm::vec3 Location() const;
     void SetLocation(glm::vec3 p);
-    static DragSample Sample(const PointerEventData& e) { return {e.pressPosition, e.position, e.delta}; }
+    static DragSample Sample(const PointerEventData& e) {
+        return {e.pressPosition, e.position, e.delta};
+    }
 
     glm::vec3 panelLocation{0.0f};
     bool dragAccepted = false;  // the drag under way began while drags were accepted
