@@ -18,6 +18,7 @@
 #include "engine/platform/url_opener.h"
 #include "engine/platform/vibrator.h"
 #include "engine/platform/window.h"
+#include "engine/render/render_setup.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 #include "engine/render/ui_canvas_painter.h"
