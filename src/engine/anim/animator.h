@@ -173,7 +173,7 @@ private:
     int transition_ = -1;
     double fadeTime_ = 0.0;
     std::vector<Bound> bindings_;
-    mutable std::set<std::string> warned_;  // diagnostics only
+    mutable std::set<std::string, std::less<>> warned_;  // diagnostics only
     std::vector<Pending> pending_;
     Pose from_, to_;
 };

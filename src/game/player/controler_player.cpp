@@ -111,7 +111,8 @@ void ControlerPlayer::EventControlPlayer() {
     CharacterManager& cm = *characterManager.Get();
     CharacterController* cc = cm.characterController.Get();
     if (!cc) {
-        LogOnce(warnedNoController, "ControlerPlayer: the character has no characterController");
+        LogOnce(warnedNoController, LogLevel::Warn,
+                "ControlerPlayer: the character has no characterController");
         return;
     }
     float dt = GetEngine().DeltaTime();
@@ -273,17 +274,12 @@ void ControlerPlayer::EventSelectPassword() {
     if (auto* key = hit->object->GetComponent<NumberPassword>())
         key->EventNumber();
     else
-        LogOnce(warnedNoKey, "ControlerPlayer: '" + hit->object->Path() +
-                                 "' on layerPassword has no NumberPassword");
+        LogOnce(warnedNoKey, LogLevel::Warn,
+                "ControlerPlayer: '" + hit->object->Path() +
+                    "' on layerPassword has no NumberPassword");
 }
 
 // --- reflection --------------------------------------------------------------------------------
-
-void ControlerPlayer::LogOnce(bool& warned, const std::string& message) {
-    if (warned) return;
-    warned = true;
-    LogWarn("{}", message);
-}
 
 void ControlerPlayer::Fields(FieldVisitor& v) {
     v("joystick", joystick);

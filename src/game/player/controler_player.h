@@ -93,7 +93,6 @@ private:
     glm::vec2 ReadStick();
     // Keys and pad buttons standing for the jump and swim buttons.
     void ReadButtonKeys();
-    static void LogOnce(bool& warned, const std::string& message);
 
     bool canJump = false;
     glm::vec3 playerVelocity{0.0f};
