@@ -47,8 +47,6 @@ class Animator;
 /// Advances every enabled animator in the Animate phase.
 class AnimatorSystem final : public EngineSystem {
 public:
-    /// Animate-phase order: before the tweens.
-    static constexpr int kSystemOrder = 200;
     /// Advances every enabled animator by dt game seconds.
     void Animate(float dt) override;
     /// Called by an animator as it is enabled.

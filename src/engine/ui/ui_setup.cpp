@@ -29,7 +29,7 @@ void RegisterUiComponents(ComponentRegistry& registry) {
 UiSystem& InstallUi(Engine& engine) {
     if (auto* existing = engine.GetService<UiSystem>()) return *existing;
     UiSystem& ui = engine.SetService(std::make_unique<UiSystem>(engine));
-    engine.AddSystem(&ui, UiSystem::kSystemOrder);
+    engine.AddSystem(&ui, SystemOrder::Ui);
     // Canvases enabled before the system existed register now.
     for (Canvas* c : engine.FindAll<Canvas>())
         if (c->IsActiveAndEnabled()) ui.AddCanvas(c);

@@ -89,9 +89,6 @@ struct UiControlLookup {
 /// Pointer routing, painting and queries over every canvas of the engine.
 class UiSystem final : public EngineSystem {
 public:
-    /// Where InstallUi puts the system among the engine's systems.
-    static constexpr int kSystemOrder = 800;
-
     explicit UiSystem(Engine& engine) : engine_(engine) {}
 
     /// The window size in pixels that canvases scale to (default 1920 x 1080).
