@@ -17,7 +17,6 @@ class PanelHome : public Component {
     /// Button: shows the lucky wheel.
     void OpenSpin();
 
-    /// Lists the button handlers.
     void Handlers(HandlerTable& t) override;
 };
 

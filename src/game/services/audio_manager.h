@@ -80,7 +80,6 @@ class AudioManager : public Component {
     void Awake() override;
     /// Mutes the music when it is switched off.
     void Start() override;
-    /// Declares the content fields.
     void Fields(FieldVisitor& v) override;
 };
 
