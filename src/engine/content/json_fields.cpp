@@ -1,5 +1,6 @@
 #include "engine/content/json_fields.h"
 
+#include <charconv>
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/content/assets.h"
@@ -342,12 +343,15 @@ json DumpField(Component& component, const std::string& dottedName, bool& found)
         size_t dot = dottedName.find('.', start);
         std::string part =
             dottedName.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        size_t index = 0;
+        auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), index);
+        // Digits only: an index too long for a size_t is simply not an element.
+        bool isIndex = !part.empty() && ec == std::errc() && end == part.data() + part.size() &&
+                       part.find_first_not_of("0123456789") == std::string::npos;
         if (at->is_object() && at->contains(part)) {
             at = &(*at)[part];
-        } else if (at->is_array() && !part.empty() &&
-                   part.find_first_not_of("0123456789") == std::string::npos &&
-                   std::stoul(part) < at->size()) {
-            at = &(*at)[std::stoul(part)];
+        } else if (at->is_array() && isIndex && index < at->size()) {
+            at = &(*at)[index];
         } else {
             found = false;
             return nullptr;
