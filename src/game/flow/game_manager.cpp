@@ -52,24 +52,28 @@ std::string FloatText(float v) {
 }  // namespace
 
 void GameManager::UpdateCoin(bool _isPlus, int _coin) {
-    InfoPlayer::CoinPlayer += _isPlus ? _coin : -_coin;
+    const long long change =
+        _isPlus ? static_cast<long long>(_coin) : -static_cast<long long>(_coin);
+    InfoPlayer::CoinPlayer = InfoPlayer::AddCoins(InfoPlayer::CoinPlayer, change);
     StoreInt(GetEngine(), PlayerKeys::CoinPlayer, InfoPlayer::CoinPlayer);
     StartRoutine(CountCoin(_coin));
 }
 
 Routine GameManager::CountCoin(int _coin) {
     // Starts below the balance for a spend too, so the counter always counts upward.
-    float shown = static_cast<float>(InfoPlayer::CoinPlayer - _coin);
+    float shown = static_cast<float>(static_cast<long long>(InfoPlayer::CoinPlayer) - _coin);
     while (true) {
         const float before = shown;
-        shown = shown + (static_cast<float>(InfoPlayer::CoinPlayer) - shown) * 0.1f;
+        // Compared as floats: near the top of the int range the balance's float is 2^31, which
+        // no int holds.
+        const float balance = static_cast<float>(InfoPlayer::CoinPlayer);
+        shown = shown + (balance - shown) * 0.1f;
         float whole = RoundHalfEven(shown);
         // Above about a million a tenth of the last half coin no longer moves a float; the
         // count would never end, so it lands on the balance instead.
-        if (shown == before && static_cast<int>(whole) != InfoPlayer::CoinPlayer)
-            whole = static_cast<float>(InfoPlayer::CoinPlayer);
+        if (shown == before && whole != balance) whole = balance;
         if (Text* txt = txtCoinGame.Get()) txt->text = FloatText(whole);
-        if (static_cast<int>(whole) == InfoPlayer::CoinPlayer) co_return;
+        if (whole == balance) co_return;
         co_await NextFrame{};
     }
 }
