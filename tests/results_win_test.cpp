@@ -216,12 +216,13 @@ TEST_F(ResultsWinTest, ButtonFlows) {
         EXPECT_EQ(gm->indexCheckPointNow, r.endStage);
         const bool sameMap = !r.mapWin && r.press != &PanelWin::EventReplay;
         EXPECT_EQ(MapCopy() == before, sameMap) << "a finished stage keeps the map";
-        if (sameMap) {
-            EXPECT_TRUE(gm->isPlayGame);
-        }
+        EXPECT_FALSE(gm->isPlayGame) << "the player is not steered behind the covered screen";
         Run(2.1f);  // uncovered
-        EXPECT_TRUE(Shown(r.shownAfter == std::string("panelHome") ? &UiManager::panelHome
-                                                                   : &UiManager::panelGamePlay));
+        const bool home = r.shownAfter == std::string("panelHome");
+        EXPECT_TRUE(Shown(home ? &UiManager::panelHome : &UiManager::panelGamePlay));
+        if (sameMap) {
+            EXPECT_EQ(gm->isPlayGame, !home) << "play resumes as the HUD uncovers, not at home";
+        }
         const int clicks = r.press == &PanelWin::EventReplay ? 0
                            : r.press == &PanelWin::EventHome ? 2
                                                              : 1;

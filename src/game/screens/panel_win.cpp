@@ -268,7 +268,7 @@ void PanelWin::WipeIntoSameMap() {
     WipeThen(
         [] {
             // The map stays: the character carries on from where it stands.
-            if (GameManager* gm = GameManager::instance.Get()) gm->isPlayGame = true;
+            if (GameManager* gm = GameManager::instance.Get()) gm->ResumePlay();
             EnableFreeLook(true);
         },
         [self] {
