@@ -53,14 +53,15 @@ std::string FloatText(float v) {
 }  // namespace
 
 void GameManager::UpdateCoin(bool _isPlus, int _coin) {
-    InfoPlayer::CoinPlayer += _isPlus ? _coin : -_coin;
+    const int change = _isPlus ? _coin : -_coin;
+    InfoPlayer::CoinPlayer += change;
     StoreInt(GetEngine(), PlayerKeys::CoinPlayer, InfoPlayer::CoinPlayer);
-    StartRoutine(CountCoin(_coin));
+    StartRoutine(CountCoin(change));
 }
 
-Routine GameManager::CountCoin(int _coin) {
-    // Starts below the balance for a spend too, so the counter always counts upward.
-    float shown = static_cast<float>(InfoPlayer::CoinPlayer - _coin);
+Routine GameManager::CountCoin(int change) {
+    // From the old balance: a gain counts up, a spend counts down.
+    float shown = static_cast<float>(InfoPlayer::CoinPlayer - change);
     while (true) {
         const float before = shown;
         shown = shown + (static_cast<float>(InfoPlayer::CoinPlayer) - shown) * 0.1f;

@@ -71,8 +71,8 @@ class GameManager : public Component {
     void Fields(FieldVisitor& v) override;
 
 private:
-    // Counts the shown coin value toward the balance, one step per frame.
-    Routine CountCoin(int _coin);
+    // Counts the shown coin value from the old balance to the new one, one step per frame.
+    Routine CountCoin(int change);
     // The uncovered step of a wipe: the panel callback, then play if a reset asked for it.
     void EndWipe(const std::function<void()>& callback2);
 
