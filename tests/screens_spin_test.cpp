@@ -272,6 +272,21 @@ TEST_F(MetaSpin, TheWaitSurvivesARestartOfTheGame) {
     EXPECT_EQ(Store().GetString("LastTime", "?"), "");
 }
 
+TEST_F(MetaSpin, AFreeSpinStoresItsWaitAsItStarts) {
+    // A game killed with the panel open never runs the closing step.
+    Open(1001.0f);
+    panel->EventSpinFree();
+    EXPECT_EQ(Store().GetString("LastTime", ""), "2026-03-01 12:00:00");
+    EXPECT_FLOAT_EQ(Store().GetFloat("TimeOfflineNow", 0.0f), 1001.0f);
+    // What the next start reads: the wait, not a second free spin.
+    engine->Destroy(panelObject);
+    Frames(1);
+    Clock().Advance(300.0);
+    Open(1001.0f);
+    EXPECT_EQ(freeButton->sprite, "none");
+    EXPECT_NE(caption->text, "Spin");
+}
+
 TEST_F(MetaSpin, TheBarMakesBonusesCollectableAtThreeEightAndTwenty) {
     struct Case {
         float before;
