@@ -36,7 +36,8 @@ private:
 /// An output that pulls its samples from an owned mixer.
 class AudioDevice {
 public:
-    AudioDevice() = default;
+    /// A device whose mixer ends in the given master bus.
+    explicit AudioDevice(const MasterBusDesc& bus = {}) : mixer_(bus) {}
     virtual ~AudioDevice() = default;
     // the mixer's callbacks point back at the device, so a copy would talk to the original
     AudioDevice(const AudioDevice&) = delete;
@@ -71,6 +72,8 @@ private:
 struct NullAudioDeviceDesc {
     /// Channels of rendered output (1 or 2).
     int channels = 2;
+    /// The mixer's master bus.
+    MasterBusDesc bus;
 };
 
 /// Plays to nowhere, records the requests and renders on demand through the same mixing path.
