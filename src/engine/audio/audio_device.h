@@ -36,8 +36,8 @@ private:
 /// An output that pulls its samples from an owned mixer.
 class AudioDevice {
 public:
-    /// A device whose mixer ends in the given master bus.
-    explicit AudioDevice(const MasterBusDesc& bus = {}) : mixer_(bus) {}
+    /// A device whose mixer ends in the given master bus; `seed` starts its jitter sequence.
+    explicit AudioDevice(const MasterBusDesc& bus = {}, uint32_t seed = 1) : mixer_(bus, seed) {}
     virtual ~AudioDevice() = default;
     // the mixer's callbacks point back at the device, so a copy would talk to the original
     AudioDevice(const AudioDevice&) = delete;
@@ -74,6 +74,8 @@ struct NullAudioDeviceDesc {
     int channels = 2;
     /// The mixer's master bus.
     MasterBusDesc bus;
+    /// Start of the mixer's jitter sequence.
+    uint32_t jitterSeed = 1;
 };
 
 /// Plays to nowhere, records the requests and renders on demand through the same mixing path.

@@ -200,13 +200,14 @@ void AudioMixer::Play(VoiceId id) {
     if (!voice) return;
     // a one-shot rings out under the new sound; a loop (or anything endless) fades
     if (voice->playing) Release(id, *voice, voice->sound.loop);
+    voice->playing = voice->paused = false;
     const ClipRef& clip = voice->desc.clip;
     // without a clip (or with an empty one) there is nothing to play, as with an empty source
-    voice->playing = clip && clip->Frames() > 0;
-    voice->paused = false;
+    const bool audible = clip && clip->Frames() > 0;
+    if (audible) MakeRoomFor(clip);
+    voice->playing = audible;
     voice->sound = Sound{.clip = clip, .loop = voice->desc.loop, .serial = ++serial_};
     if (voice->playing) {
-        MakeRoomFor(clip);
         Jitter(voice->sound);
         if (clip->deferred) voice->sound.deferred = clip->deferred->TryGet();
     }
