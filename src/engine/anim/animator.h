@@ -47,7 +47,7 @@ class Animator;
 /// Advances every enabled animator in the Animate phase.
 class AnimatorSystem final : public EngineSystem {
 public:
-    /// Advances every enabled animator by dt game seconds.
+    /// Advances every enabled animator within the engine's focus by dt game seconds.
     void Animate(float dt) override;
     /// Called by an animator as it is enabled.
     void Add(Animator* animator);
@@ -57,7 +57,14 @@ public:
     size_t Count() const;
 
 private:
-    std::vector<Ref<Animator>> animators_;
+    static constexpr uint64_t kRestCheckFrames = 16;
+    struct Entry {
+        Ref<Animator> animator;
+        bool resting = false;
+        bool fresh = true;  // not looked at yet: decided on its first frame
+    };
+    std::vector<Entry> animators_;
+    uint64_t frame_ = 0;
     bool walking_ = false;
 };
 
