@@ -14,6 +14,7 @@
 #include "engine/physics/physics_system.h"
 #include "engine/platform/app_info.h"
 #include "engine/platform/local_sdks.h"
+#include "engine/platform/pause.h"
 #include "engine/platform/vibrator.h"
 #include "engine/render/render_components.h"
 #include "engine/store/memory_store.h"
@@ -66,6 +67,7 @@ void InstallGame(Engine& engine, GameSetup setup) {
     InstallRenderAssets(engine);
     InstallPhysics(engine);
     InstallCameras(engine);
+    InstallPause(engine);
     InstallUi(engine);
     InstallAudio(engine, {.useSdlDevice = setup.realAudio,
                           .soundFolder = content + "/sounds",

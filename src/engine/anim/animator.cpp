@@ -112,7 +112,8 @@ void AnimatorSystem::Animate(float dt) {
     walking_ = true;
     // Index loop: animators enabled by an event during the walk are appended and run too.
     for (size_t i = 0; i < animators_.size(); ++i)
-        if (Animator* a = animators_[i].Get(); a && a->IsActiveAndEnabled()) a->Advance(dt);
+        if (Animator* a = animators_[i].Get(); a && a->IsActiveAndEnabled())
+            a->Advance(a->unscaledTime && clock_ ? clock_->UnscaledDeltaTime() : dt);
     walking_ = false;
     std::erase_if(animators_, [](const Ref<Animator>& r) { return !r; });
 }
@@ -139,6 +140,7 @@ size_t AnimatorSystem::Count() const {
 void Animator::Fields(FieldVisitor& v) {
     v("controller", controller);
     v("speed", speed);
+    v("unscaledTime", unscaledTime);
 }
 
 void Animator::Awake() {

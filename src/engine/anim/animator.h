@@ -49,6 +49,8 @@ class AnimatorSystem final : public EngineSystem {
 public:
     /// Animate-phase order: before the tweens.
     static constexpr int kSystemOrder = 200;
+    /// With a clock, animators that ask for it run on real frame time.
+    explicit AnimatorSystem(const Clock* clock = nullptr) : clock_(clock) {}
     /// Advances every enabled animator by dt game seconds.
     void Animate(float dt) override;
     /// Called by an animator as it is enabled.
@@ -59,6 +61,7 @@ public:
     size_t Count() const;
 
 private:
+    const Clock* clock_;
     std::vector<Ref<Animator>> animators_;
     bool walking_ = false;
 };
@@ -69,8 +72,9 @@ class Animator final : public Component {
 public:
     AssetRef<AnimatorController> controller;  ///< content: "controller": "<name under animations/>"
     float speed = 1.0f;                       ///< playback speed; 0 freezes time and events
+    bool unscaledTime = false;  ///< runs on real frame time (menus over a paused game)
 
-    /// Content fields: controller and speed.
+    /// Content fields: controller, speed and unscaledTime.
     void Fields(FieldVisitor& v) override;
     /// Takes the controller's default state and parameter values.
     void Awake() override;
