@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/camera/camera_setup.h"
 #include "engine/camera/view_clearance.h"
 #include "engine/camera/virtual_cameras.h"
 #include "engine/physics/colliders.h"
+#include "engine/physics/physics_setup.h"
 #include "engine/physics/physics_system.h"
 #include "engine/render/render_components.h"
 
