@@ -123,7 +123,7 @@ void AnimatorSystem::Animate(float dt) {
             e.resting = a->GetEngine().BeyondFocus(a->GetObject().Position());
             e.fresh = false;
         }
-        if (!e.resting) a->Advance(dt);
+        if (!e.resting) a->Advance(a->unscaledTime && clock_ ? clock_->UnscaledDeltaTime() : dt);
     }
     walking_ = false;
     std::erase_if(animators_, [](const Entry& e) { return !e.animator; });
@@ -151,6 +151,7 @@ size_t AnimatorSystem::Count() const {
 void Animator::Fields(FieldVisitor& v) {
     v("controller", controller);
     v("speed", speed);
+    v("unscaledTime", unscaledTime);
 }
 
 void Animator::Awake() {
