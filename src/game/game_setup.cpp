@@ -18,6 +18,7 @@
 #include "engine/render/render_components.h"
 #include "engine/store/memory_store.h"
 #include "engine/ui/ui_system.h"
+#include "game/course/course_templates.h"
 #include "game/flow/data_game.h"
 #include "game/register.h"
 #include "game/services/control_vibrate.h"
@@ -59,6 +60,7 @@ std::string DefaultContentDir() {
 void InstallGame(Engine& engine, GameSetup setup) {
     std::string content = setup.contentDir.empty() ? DefaultContentDir() : setup.contentDir;
     ComponentRegistry& registry = InstallContent(engine, content);
+    InstallCourseTemplates(engine, content);
     RegisterEngineComponents(registry);
     RegisterUiComponents(registry);
     RegisterGameComponents(registry);
