@@ -29,6 +29,8 @@ struct Options {
     bool fullscreen = false;
     std::string shotFile;  ///< write a screenshot here after shotAfter seconds, then quit
     float shotAfter = 5.0f;
+    bool quitAtEnd = false;  ///< window --autoplay: quit once the attract mode is done
+    std::string frameLog;  ///< window: write frame-work percentiles per screen (JSON) here at exit
 
     /// Declares the options on a CLI11 app.
     void Declare(CLI::App& cli);

@@ -154,7 +154,10 @@ struct PhysicsWorld::Impl {
     std::vector<BodyRecord> bodies;
     std::vector<uint32_t> freeBodies;
     std::vector<uint32_t> nonStaticBodies;  // slots of moving and dynamic bodies
-    std::vector<uint32_t> triggerScratch;   // triggers to test this step
+    float killDepth = PhysicsWorld::kDefaultKillDepth;
+    // Freezes simulated bodies that fell below killDepth.
+    void PutAwayFallen(PhysicsWorld& world);
+    std::vector<uint32_t> triggerScratch;  // triggers to test this step
     mutable StaticTree staticTree;
     std::vector<CharacterRecord> characters;
     std::vector<uint32_t> freeCharacters;

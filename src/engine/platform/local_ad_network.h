@@ -157,8 +157,4 @@ private:
     bool autoPresenter_ = true;
 };
 
-/// Installs a LocalAdNetwork as the AdSdk service and a system; with the UI system installed
-/// it also gets the on-screen overlays.
-LocalAdNetwork& InstallLocalAdNetwork(Engine& engine, const LocalAdNetworkSettings& settings);
-
 }  // namespace hs

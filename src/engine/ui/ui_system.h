@@ -163,10 +163,4 @@ private:
     std::vector<Track> tracks_;
 };
 
-/// Registers every UI component type with the content registry.
-void RegisterUiComponents(ComponentRegistry& registry);
-
-/// Installs the UI system as a service and a LateFrame system (once; later calls return it).
-UiSystem& InstallUi(Engine& engine);
-
 }  // namespace hs

@@ -1,10 +1,10 @@
-#include "engine/render/mesh_builder.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 #include <string>
+
+#include "engine/render/mesh_builder.h"
 
 namespace hs {
 namespace {

@@ -1,8 +1,8 @@
-#include "engine/render/canvas2d.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
+
+#include "engine/render/canvas2d.h"
 
 namespace hs {
 namespace {

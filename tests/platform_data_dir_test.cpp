@@ -1,11 +1,10 @@
 // Data dir: an override is created and used as given; otherwise the per-user dir.
-#include "engine/platform/data_dir.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <fstream>
 
+#include "engine/platform/data_dir.h"
 #include "support/temp_dir.h"
 
 namespace hs {

@@ -11,6 +11,8 @@
 #include "engine/platform/analytics_sdk.h"
 #include "engine/platform/house_ad_overlays.h"
 #include "engine/platform/local_ad_network.h"
+#include "engine/platform/platform_setup.h"
+#include "engine/ui/ui_setup.h"
 #include "engine/ui/ui_system.h"
 #include "game/services/applovin_max_manager.h"
 #include "support/game_fixture.h"

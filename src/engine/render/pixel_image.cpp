@@ -1,4 +1,4 @@
-#include "engine/render/image.h"
+#include "engine/render/pixel_image.h"
 
 #include <algorithm>
 

@@ -1,4 +1,6 @@
-#include "engine/platform/local_sdks.h"
+#include "engine/platform/platform_setup.h"
+
+#include <memory>
 
 #include "engine/core/engine.h"
 #include "engine/platform/ad_config.h"
@@ -8,6 +10,14 @@
 #include "engine/platform/social_sdk.h"
 
 namespace hs {
+
+LocalAdNetwork& InstallLocalAdNetwork(Engine& engine, const LocalAdNetworkSettings& settings) {
+    auto network = std::make_unique<LocalAdNetwork>(engine, settings);
+    LocalAdNetwork& ref = *network;
+    engine.SetService<AdSdk>(std::move(network));
+    engine.AddSystem(&ref, LocalAdNetwork::kSystemOrder);
+    return ref;
+}
 
 void InstallLocalSdks(Engine& engine, const LocalSdkDesc& desc) {
     AdConfig& config =

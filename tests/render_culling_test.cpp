@@ -1,9 +1,8 @@
-#include "engine/render/culling.h"
-
 #include <gtest/gtest.h>
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/render/culling.h"
 #include "engine/render/renderer.h"
 
 namespace hs {
