@@ -188,9 +188,10 @@ TEST_F(MetaSelectLevel, AnOpenStagePlaysThroughTheWipeWithoutChangingProgress) {
     EXPECT_EQ(gm->indexMapNow, 0);
     EXPECT_EQ(gm->indexCheckPointNow, 1);
     Run(1.0f);
-    EXPECT_TRUE(gm->isPlayGame) << "play resumes 1 s after the cover";
+    EXPECT_FALSE(gm->isPlayGame) << "the player is not steered behind the covered screen";
     Run(1.0f);  // uncovered
     EXPECT_TRUE(gamePlay->ActiveSelf());
+    EXPECT_TRUE(gm->isPlayGame) << "play resumes as the screen uncovers";
     EXPECT_EQ(InfoPlayer::MapPlayer, 1);
     EXPECT_EQ(InfoPlayer::CheckPointPlayer, 1);
 }

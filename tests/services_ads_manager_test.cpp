@@ -361,7 +361,7 @@ TEST_F(AdsManagerTest, ClosingAVideoRestoresNormalSpeed) {
     EXPECT_EQ(engine.GetClock().TimeScale(), 1.0f);
 }
 
-TEST_F(AdsManagerTest, ShowVideoLeavesTheRewardCallbackOfTheLatestRequest) {
+TEST_F(AdsManagerTest, ShowVideoAnswersNoRequestThatWasAnsweredAlready) {
     ApplovinMaxManager& m = Started();
     Answers a;
     m.ShowRewardedAd(a.Callback());  // none ready: false
@@ -370,7 +370,7 @@ TEST_F(AdsManagerTest, ShowVideoLeavesTheRewardCallbackOfTheLatestRequest) {
     EXPECT_EQ(ads->calls.back(), "ShowRewardedAd:reward-unit");
     EXPECT_TRUE(analytics->events.empty());
     ads->notices.rewardReceived.Raise("reward-unit", AdReward{}, FakeAdSdk::Info("reward-unit"));
-    EXPECT_EQ(a.got, (std::vector<bool>{false, true}));
+    EXPECT_EQ(a.got, (std::vector<bool>{false})) << "a second answer would pay twice";
     const int loads = ads->Count("LoadRewardedAd");
     m.ShowVideo();  // none ready: a load only
     EXPECT_EQ(ads->Count("LoadRewardedAd"), loads + 1);
@@ -469,9 +469,28 @@ TEST_F(AdsManagerTest, ACallbackMayStartTheNextRequest) {
     });
     ads->notices.interstitial.hidden.Raise("inter-unit", FakeAdSdk::Info("inter-unit"));
     EXPECT_EQ(second, std::vector<bool>{false});
-    // A late notice answers the latest request.
+    // A late notice answers nobody: that request had its answer.
     ads->notices.interstitial.hidden.Raise("inter-unit", FakeAdSdk::Info("inter-unit"));
-    EXPECT_EQ(second, (std::vector<bool>{false, true}));
+    EXPECT_EQ(second, std::vector<bool>{false});
+}
+
+TEST_F(AdsManagerTest, EachInterstitialRequestIsAnsweredExactlyOnce) {
+    ApplovinMaxManager& m = Started(30.0f);
+    Answers shown, refused, failed;
+    ads->interstitialReady = true;
+    m.ShowInterstitial(shown.Callback());
+    m.ShowInterstitial(refused.Callback());  // within the delay between ads: false at once
+    EXPECT_EQ(refused.got, std::vector<bool>{false});
+    ads->notices.interstitial.hidden.Raise("inter-unit", FakeAdSdk::Info("inter-unit"));
+    EXPECT_EQ(shown.got, std::vector<bool>{true}) << "the closed notice belongs to the shown one";
+    EXPECT_EQ(refused.got, std::vector<bool>{false});
+    // The button's variant: shown, then failing to display, answers false once.
+    m.ShowInterstitialButton(failed.Callback());
+    ads->notices.interstitial.displayFailed.Raise("inter-unit", AdError{},
+                                                  FakeAdSdk::Info("inter-unit"));
+    ads->notices.interstitial.hidden.Raise("inter-unit", FakeAdSdk::Info("inter-unit"));
+    EXPECT_EQ(failed.got, std::vector<bool>{false});
+    EXPECT_EQ(shown.got.size() + refused.got.size(), 2u);
 }
 
 TEST_F(AdsManagerTest, NoticesStopReachingADestroyedService) {

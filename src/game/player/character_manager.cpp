@@ -292,7 +292,7 @@ Object* CharacterManager::SpawnPoint(bool isResetCheckPoint, bool isResetMap) {
 }
 
 void CharacterManager::DelayResetControl() {
-    if (GameManager* gm = GameManager::instance.Get()) gm->isPlayGame = true;
+    if (GameManager* gm = GameManager::instance.Get()) gm->ResumePlay();
     isDie = false;
 }
 
@@ -304,6 +304,8 @@ void CharacterManager::CharacterWin(bool isWinMap) {
     FireAnimTrigger(aniChar, "Win");
     SetAnimBool(aniChar, "Run", false);
     SetAnimBool(aniChar, "Jump", false);
+    // The state follows the flags just cleared, so carrying on without a reset runs again.
+    if (!isSwimming) stateCharacter = StateCharacter::Idle;
     if (GameManager* gm = GameManager::instance.Get())
         if (MapManager* map = gm->mapNow.Get()) map->OpenVent();
     StartRoutine(WinPanel(isWinMap));
