@@ -57,6 +57,13 @@ int RunDesktop(const Options& options) {
     auto* cameras = engine.GetService<CameraSystem>();
     UiSystem* ui = engine.GetService<UiSystem>();
     FrameDriver driver(engine);
+    std::string insetsError;
+    if (auto insets = options.SafeInsets(insetsError))
+        driver.OverrideInsets(glm::vec4((*insets)[0], (*insets)[1], (*insets)[2], (*insets)[3]));
+    else if (!insetsError.empty()) {
+        LogError("{}", insetsError);
+        return 1;
+    }
     Input& input = driver.GetInput();
     engine.SetService<Vibrator>(std::make_unique<PadVibrator>(input));
     render.SetUiPainter([&](Canvas2D& canvas) {
@@ -106,6 +113,7 @@ int RunDesktop(const Options& options) {
         }
         if (win.IsMinimized()) continue;  // the clock stands still while minimized
         driver.SetScreen(win.DrawableSize());
+        driver.SetPlatformInsets(win.SafeInsets());
         if (input.KeyDown("f12"))
             engine.GetService<RenderSystem>()->RequestScreenshot(ScreenshotPath(dataDir.value()));
         playTime += dt;

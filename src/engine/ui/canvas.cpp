@@ -73,7 +73,12 @@ bool UiFrame::Contains(glm::vec2 canvasPoint) const {
     return local.x >= min.x && local.y >= min.y && local.x <= max.x && local.y <= max.y;
 }
 
-UiFrame ChildFrame(const UiFrame& parent, const Object& child) {
+UiFrame ChildFrame(const UiFrame& parentFrame, const Object& child) {
+    UiFrame parent = parentFrame;
+    if (const Object* up = child.Parent()) {
+        const SafeArea* safe = up->GetComponent<SafeArea>();
+        if (safe && safe->Enabled()) parent = safe->ChildArea(parentFrame);
+    }
     const RectTransform* rt = child.GetComponent<RectTransform>();
     if (!rt) return parent;
     glm::vec2 anchorPoint, span;
@@ -189,6 +194,40 @@ bool Canvas::IsRoot() const {
     for (const Object* at = GetObject().Parent(); at; at = at->Parent())
         if (at->GetComponent<Canvas>()) return false;
     return true;
+}
+
+UiFrame Canvas::SafeFrame(bool withoutBand) const {
+    auto* ui = GetEngine().GetService<UiSystem>();
+    UiFrame frame = RootFrame();
+    if (!ui) return frame;
+    float s = ScaleFactor();
+    UiRect safe = ui->SafeRect();  // pixels, y down
+    glm::vec2 screen = ScreenSize();
+    frame.min = {safe.x / s, (screen.y - safe.y - safe.height) / s};
+    frame.max = {(safe.x + safe.width) / s, (screen.y - safe.y) / s};
+    const UiReservedBand& band = ui->ReservedBand();
+    if (withoutBand && band.height > 0) {
+        if (band.top)
+            frame.max.y = std::max(frame.min.y, frame.max.y - band.height);
+        else
+            frame.min.y = std::min(frame.max.y, frame.min.y + band.height);
+    }
+    return frame;
+}
+
+// --- SafeArea -------------------------------------------------------------------------------
+
+void SafeArea::Fields(FieldVisitor& v) {
+    v("reserveBand", reserveBand);
+}
+
+UiFrame SafeArea::ChildArea(const UiFrame& own) const {
+    const Object* top = TopCanvasObject(GetObject());
+    if (!top) return own;
+    UiFrame safe = top->GetComponent<Canvas>()->SafeFrame(reserveBand);
+    glm::vec2 a, b;
+    if (!own.ToLocal(safe.min, a) || !own.ToLocal(safe.max, b)) return own;
+    return {.toCanvas = own.toCanvas, .min = glm::min(a, b), .max = glm::max(a, b)};
 }
 
 // --- RectTransform --------------------------------------------------------------------------

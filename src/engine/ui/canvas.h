@@ -72,6 +72,22 @@ public:
     glm::vec2 ScreenToCanvasDelta(glm::vec2 screenDelta) const;
     /// True when no ancestor carries a Canvas (the one that lays out and sorts this tree).
     bool IsRoot() const;
+    /// The screen's safe rectangle in canvas units, without the banner's band when asked.
+    UiFrame SafeFrame(bool withoutBand) const;
+};
+
+/// Lays this element's children out in the screen's safe rectangle (inside the platform's
+/// insets and, with reserveBand, beside the banner's band) instead of in its own rectangle. The
+/// element keeps its own rectangle, so a full-screen backdrop on it still covers the screen.
+/// Meant for elements that are not rotated against the canvas (panel roots).
+class SafeArea : public Component {
+    HS_COMPONENT(SafeArea)
+public:
+    bool reserveBand = true;  ///< keep the children out of the banner's band too
+
+    void Fields(FieldVisitor& v) override;
+    /// The rectangle the children lay out in, in the frame of this element.
+    UiFrame ChildArea(const UiFrame& own) const;
 };
 
 /// A UI element's rectangle relative to its parent's.

@@ -6,6 +6,7 @@
 #include "engine/content/component_registry.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphics.h"
+#include "engine/ui/layout_check.h"
 #include "engine/ui/stack_layout.h"
 
 namespace hs {
@@ -351,6 +352,15 @@ void UiSystem::NotifyClick(Button& button) {
 
 // --- painting and queries -------------------------------------------------------------------
 
+UiRect UiSystem::SafeRect() const {
+    float w = std::max(
+        0.0f, screenSize_.x - std::max(0.0f, insets_.left) - std::max(0.0f, insets_.right));
+    float h = std::max(
+        0.0f, screenSize_.y - std::max(0.0f, insets_.top) - std::max(0.0f, insets_.bottom));
+    return {std::min(std::max(0.0f, insets_.left), screenSize_.x),
+            std::min(std::max(0.0f, insets_.top), screenSize_.y), w, h};
+}
+
 void UiSystem::Paint(UiPainter& painter, int screenWidth, int screenHeight) {
     screenSize_ = {float(screenWidth), float(screenHeight)};
     for (Canvas* c : SortedCanvases())
@@ -386,6 +396,8 @@ UiControlLookup UiSystem::FindControl(std::string_view query) const {
 void RegisterUiComponents(ComponentRegistry& registry) {
     registry.Register<Canvas>();
     registry.Register<RectTransform>();
+    registry.Register<SafeArea>();
+    registry.Register<LayoutOnTop>();
     registry.Register<Image>();
     registry.Register<Text>();
     registry.Register<Button>();
