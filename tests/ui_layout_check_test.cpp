@@ -226,5 +226,25 @@ TEST(LayoutCheck, SafeAreaFollowsTheInsetsAndTheBand) {
     EXPECT_NEAR(fill->GetComponent<RectTransform>()->ScreenRect().y, 30, 1e-3);
 }
 
+TEST(LayoutCheck, ASafeAreaShrinksContentThatNeedsMoreRoomAndCanPlaceItself) {
+    UiScene s;  // 1920 x 1080, 100 units of band: 980 units of height are left
+    s.ui.SetReservedBand({.top = true, .height = 100});
+    Object* panel = s.Rect("Panel", {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .size = {0, 0}});
+    panel->AddComponent<SafeArea>()->minSize = {1000, 1960};
+    Object* card = s.Rect("Card", {.size = {1000, 1960}}, panel);
+    UiRect c = card->GetComponent<RectTransform>()->ScreenRect();
+    EXPECT_NEAR(c.height, 980, 1e-2);  // scaled by a half to fit
+    EXPECT_NEAR(c.width, 500, 1e-2);
+    EXPECT_NEAR(c.y, 100, 1e-2);
+    // A lone element anchored in the safe rectangle itself, its siblings untouched.
+    Object* counter = s.Rect(
+        "Counter", {.anchorMin = {1, 1}, .anchorMax = {1, 1}, .pivot = {1, 1}, .size = {200, 80}});
+    counter->AddComponent<SafeArea>()->placeSelf = true;
+    EXPECT_NEAR(counter->GetComponent<RectTransform>()->ScreenRect().y, 100, 1e-2);
+    Object* plain = s.Rect(
+        "Plain", {.anchorMin = {1, 1}, .anchorMax = {1, 1}, .pivot = {1, 1}, .size = {200, 80}});
+    EXPECT_NEAR(plain->GetComponent<RectTransform>()->ScreenRect().y, 0, 1e-2);
+}
+
 }  // namespace
 }  // namespace hs

@@ -146,6 +146,9 @@ void HouseAdOverlays::Build() {
     // A dim sheet over the whole screen takes every press meant for the game beneath.
     Object* sheet = MakeRect(engine_, "Fullscreen", root, kStretch);
     MakeImage(sheet, {0.02f, 0.02f, 0.05f, 0.92f});
+    // The card and the close button sit in the safe rectangle (the card shrinks to fit a phone
+    // held upright); the close button stays out of the banner's band like every control.
+    sheet->AddComponent<SafeArea>()->minSize = {1240.0f, 920.0f};
     Object* card = MakeRect(engine_, "Card", sheet, {.size = {1200, 640}});
     MakeImage(card, {0.98f, 0.76f, 0.18f, 1.0f}, "panel", 36.0f);
     BindClick(card, root, "Click");
@@ -167,11 +170,12 @@ void HouseAdOverlays::Build() {
                              {.anchorMin = {1, 1},
                               .anchorMax = {1, 1},
                               .pivot = {1, 1},
-                              .position = {-40, -40},
-                              .size = {300, 110}});
+                              .position = {-20, -20},
+                              .size = {420, 110}});
     MakeImage(close, {1, 1, 1, 0.95f}, "", 55.0f);
     BindClick(close, root, "Close");
     closeLabel_ = MakeText(engine_, "Label", close, kStretch, 40, {0.1f, 0.1f, 0.1f, 1}, true);
+    closeLabel_->wrap = false;  // "Skip (no reward)" reads as one line
     closeButton_ = close;
     fullscreen_ = sheet;
 }

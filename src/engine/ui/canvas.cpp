@@ -75,9 +75,12 @@ bool UiFrame::Contains(glm::vec2 canvasPoint) const {
 
 UiFrame ChildFrame(const UiFrame& parentFrame, const Object& child) {
     UiFrame parent = parentFrame;
-    if (const Object* up = child.Parent()) {
+    if (const SafeArea* own = child.GetComponent<SafeArea>();
+        own && own->Enabled() && own->placeSelf)
+        parent = own->ChildArea(parentFrame);
+    else if (const Object* up = child.Parent()) {
         const SafeArea* safe = up->GetComponent<SafeArea>();
-        if (safe && safe->Enabled()) parent = safe->ChildArea(parentFrame);
+        if (safe && safe->Enabled() && !safe->placeSelf) parent = safe->ChildArea(parentFrame);
     }
     const RectTransform* rt = child.GetComponent<RectTransform>();
     if (!rt) return parent;
@@ -219,6 +222,8 @@ UiFrame Canvas::SafeFrame(bool withoutBand) const {
 
 void SafeArea::Fields(FieldVisitor& v) {
     v("reserveBand", reserveBand);
+    v("placeSelf", placeSelf);
+    v("minSize", minSize);
 }
 
 UiFrame SafeArea::ChildArea(const UiFrame& own) const {
@@ -227,7 +232,18 @@ UiFrame SafeArea::ChildArea(const UiFrame& own) const {
     UiFrame safe = top->GetComponent<Canvas>()->SafeFrame(reserveBand);
     glm::vec2 a, b;
     if (!own.ToLocal(safe.min, a) || !own.ToLocal(safe.max, b)) return own;
-    return {.toCanvas = own.toCanvas, .min = glm::min(a, b), .max = glm::max(a, b)};
+    glm::vec2 lo = glm::min(a, b), hi = glm::max(a, b), size = hi - lo;
+    float s = 1.0f;
+    if (minSize.x > 0 && size.x < minSize.x) s = std::min(s, size.x / minSize.x);
+    if (minSize.y > 0 && size.y < minSize.y) s = std::min(s, size.y / minSize.y);
+    if (s >= 1.0f || s <= 0.0f) return {.toCanvas = own.toCanvas, .min = lo, .max = hi};
+    // The area is centred on the safe rectangle and scaled about its centre.
+    glm::vec2 c = (lo + hi) * 0.5f;
+    glm::mat3 m(1.0f);
+    m[0] = {s, 0, 0};
+    m[1] = {0, s, 0};
+    m[2] = {c.x, c.y, 1};
+    return {.toCanvas = own.toCanvas * m, .min = -size / (2 * s), .max = size / (2 * s)};
 }
 
 // --- RectTransform --------------------------------------------------------------------------

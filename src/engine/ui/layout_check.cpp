@@ -199,8 +199,8 @@ struct Walk {
         e.shape = QuadOf(m, {x0, y1 - ink.y}, {x0 + ink.x, y1});
         if (!Visible(e, clip)) return;
         UiRect b = BoundsOf(e.shape);
-        if (!e.clipped && (b.x < -tol || b.y < -tol || b.x + b.width > screen.x + tol ||
-                           b.y + b.height > screen.y + tol))
+        if ((b.x < -tol || b.y < -tol || b.x + b.width > screen.x + tol ||
+             b.y + b.height > screen.y + tol))
             Report(LayoutProblem::Kind::TextClipped, o,
                    fmt::format("\"{}\" runs off the screen", text.text));
         texts.push_back(e);
@@ -250,18 +250,25 @@ std::vector<LayoutProblem> CheckLayout(const UiSystem& ui, const LayoutCheckOpti
         walk.Visit(c->GetObject(), c->RootFrame(), c->CanvasToScreenMatrix(), std::nullopt, false,
                    nullptr, c);
     const float tol = options.tolerance;
-    const UiRect screen{0, 0, walk.screen.x, walk.screen.y};
     const UiRect safe = ui.SafeRect();
     const UiReservedBand band = ui.ReservedBand();
+    // What a "tap anywhere" area must cover: the safe rectangle beside the banner's band.
+    UiRect usable = safe;
 
     std::vector<const Element*> shown;  // visible texts and controls, for the overlap test
     for (const Element& t : walk.texts)
         if (!walk.Occluded(t)) shown.push_back(&t);
     for (const Element& c : walk.controls) {
         if (walk.Occluded(c)) continue;
-        if (Covers(c.shape, QuadOf(screen), tol)) continue;  // a backdrop: "tap anywhere"
+        if (band.height > 0) {
+            float h = band.height * c.canvas->ScaleFactor();
+            usable = safe;
+            usable.height = std::max(0.0f, safe.height - h);
+            if (band.top) usable.y = safe.y + h;
+        }
+        if (Covers(c.shape, QuadOf(usable), tol)) continue;  // a backdrop: "tap anywhere"
         shown.push_back(&c);
-        if (!c.clipped && !Covers(QuadOf(safe), c.shape, tol))
+        if (!Covers(QuadOf(safe), c.shape, tol))
             walk.Report(LayoutProblem::Kind::OutsideSafeArea, *c.object,
                         fmt::format("{} outside the safe area {}", RectText(c.shape),
                                     RectText(QuadOf(safe))));

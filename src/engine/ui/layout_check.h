@@ -7,14 +7,14 @@
 //   OutsideSafeArea  a control reaches into the platform's insets or off the screen
 //   InBannerBand     a control lies in the band kept for the banner ad
 // Controls are objects with a live click or press listener (buttons, hold buttons, sliders, the
-// joystick); a control that covers the whole screen is a backdrop ("tap anywhere") and is not
-// checked. Drag-only surfaces (look areas, scroll views) are not controls.
-// An element is not visible when it is inactive, fully transparent, scaled to nothing, outside
-// its masks, or wholly covered by a pointer-blocking image drawn after it that is not itself a
-// control (a popup's sheet or card).
-// Overlaps are allowed between an element and its own ancestors, and between elements on either
-// side of a LayoutOnTop boundary (a badge meant to sit over a card).
-// Texts are measured with the caller's measure (the render fonts), so this runs headless.
+// joystick); a control that covers the whole safe rectangle beside the banner's band is a
+// backdrop ("tap anywhere") and is not checked. Drag-only surfaces (look areas, scroll views) are
+// not controls. An element is not visible when it is inactive, fully transparent, scaled to
+// nothing, outside its masks, or wholly covered by a pointer-blocking image drawn after it that is
+// not itself a control (a popup's sheet or card). Overlaps are allowed between an element and its
+// own ancestors, and between elements on either side of a LayoutOnTop boundary (a badge meant to
+// sit over a card). Texts are measured with the caller's measure (the render fonts), so this runs
+// headless.
 #include <functional>
 #include <glm/glm.hpp>
 #include <string>
