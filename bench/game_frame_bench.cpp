@@ -1,12 +1,18 @@
-// The headless game frame (physics, game logic, no drawing) with the character running, on the
-// shipped content and on maps with 10x and 100x more static objects; and the cost of LoadMap.
+// The headless game frame (physics, game logic, no drawing) with the character alive and running
+// its stages' routes, on the shipped content and with 10x and 100x more static objects; and the
+// cost of LoadMap.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
+#include "app/autoplay.h"
+#include "app/headless_app.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/physics/colliders.h"
 #include "engine/render/render_components.h"
+#include "engine/store/memory_store.h"
 #include "game/flow/game_manager.h"
 #include "game/game_setup.h"
 
@@ -28,17 +34,6 @@ struct RunningGame {
         input->SetAxisOverride("Vertical", 1.0f);
         engine.Simulate(0.5f);
     }
-    // Static clutter far from the path: boxes with a collider and a renderer each.
-    void AddStatics(int count) {
-        Object* parent = engine.CreateObject("Clutter");
-        for (int i = 0; i < count; ++i) {
-            Object* o = engine.CreateUnbuiltObject("Box", parent);
-            o->SetPosition({float(i % 100) * 3.0f + 40.0f, 0.5f, float(i / 100) * 3.0f + 40.0f});
-            o->AddComponent<BoxCollider>();
-            o->AddComponent<MeshRenderer>();
-            engine.FinishConstruction(o);
-        }
-    }
 };
 
 int ContentStaticCount(Engine& engine) {
@@ -47,16 +42,59 @@ int ContentStaticCount(Engine& engine) {
     return n;
 }
 
-void BM_GameFrame(benchmark::State& state) {
-    static RunningGame* game = nullptr;
-    delete game;
-    game = new RunningGame();
-    int base = ContentStaticCount(game->engine);
-    if (state.range(0) > 1) game->AddStatics(base * int(state.range(0) - 1));
-    for (auto _ : state) game->engine.Frame(1.0f / 60.0f);
-    state.counters["statics"] = double(ContentStaticCount(game->engine));
+// Static clutter far from the path: boxes with a collider and a renderer each.
+void AddClutter(Engine& engine, int count) {
+    Object* parent = engine.CreateObject("Clutter");
+    for (int i = 0; i < count; ++i) {
+        Object* o = engine.CreateUnbuiltObject("Box", parent);
+        o->SetPosition({float(i % 100) * 3.0f + 40.0f, 0.5f, float(i / 100) * 3.0f + 40.0f});
+        o->AddComponent<BoxCollider>();
+        o->AddComponent<MeshRenderer>();
+        engine.FinishConstruction(o);
+    }
 }
-BENCHMARK(BM_GameFrame)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+// The autoplay plays the content round after round with real input; only frames in which a
+// route is being followed (the character alive and running, jumping, climbing) are timed, so
+// panels, wipes and the lose card stay out of the figure.
+void BM_GameFrame(benchmark::State& state) {
+    SetLogSink([](LogLevel, std::string_view) {});
+    app::HeadlessGame game({.contentDir = std::string(HOPSCAPE_SOURCE_DIR) + "/content",
+                            .store = std::make_unique<MemoryStore>()});
+    if (!game.Start()) {
+        state.SkipWithError("the game does not start");
+        return;
+    }
+    Engine& engine = game.GetEngine();
+    app::AutoplayDriver autoplay(engine, game.Driver(), -1, 1 << 20);
+    auto frame = [&] {
+        game.Driver().GetInput().BeginFrame();
+        autoplay.BeforeFrame();
+        bool timed = autoplay.Following();
+        auto start = std::chrono::steady_clock::now();
+        game.Driver().Frame(app::HeadlessGame::kFrameSeconds);
+        auto took = std::chrono::steady_clock::now() - start;
+        (void)autoplay.TakeOutcomes();
+        return timed ? std::chrono::duration<double>(took).count() : -1.0;
+    };
+    while (!autoplay.Following() && !autoplay.Finished()) frame();
+    int base = ContentStaticCount(engine);
+    if (state.range(0) > 1) AddClutter(engine, base * int(state.range(0) - 1));
+    int64_t frames = 0;
+    for (auto _ : state) {
+        double seconds = -1.0;
+        while (seconds < 0.0 && !autoplay.Finished()) seconds = frame();
+        if (autoplay.Finished()) {
+            state.SkipWithError("the autoplay stopped (a failed stage)");
+            break;
+        }
+        state.SetIterationTime(seconds);
+        ++frames;
+    }
+    state.counters["statics"] = double(ContentStaticCount(engine));
+    state.counters["gameSeconds"] = engine.Time();
+}
+BENCHMARK(BM_GameFrame)->Arg(1)->Arg(10)->Arg(100)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_LoadMap(benchmark::State& state) {
     RunningGame game;

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/camera/camera_setup.h"
 #include "engine/camera/virtual_cameras.h"
 #include "engine/physics/colliders.h"
+#include "engine/physics/physics_setup.h"
 #include "engine/physics/physics_system.h"
 
 namespace hs {

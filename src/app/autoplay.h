@@ -53,6 +53,8 @@ public:
     std::vector<StageOutcome> TakeOutcomes();
     /// The last outcome was a failure.
     bool Failed() const { return failed_; }
+    /// A stage's route is being played: the character is in play, not behind a panel or wipe.
+    bool Following() const { return phase_ == Phase::Follow; }
 
 private:
     enum class Phase { Home, WaitPlay, Follow, RouteDone, WinPanel, Replay, SelectLevel, Finished };

@@ -35,6 +35,10 @@ void Options::Declare(CLI::App& cli) {
                    "Write a screenshot (PNG) after --shot-after seconds, then quit");
     cli.add_option("--shot-after", shotAfter, "Seconds of play before --shot")
         ->check(CLI::Range(0.0f, 600.0f));
+    cli.add_flag("--quit-at-end", quitAtEnd,
+                 "Window --autoplay: quit once every stage was played (or one failed)");
+    cli.add_option("--frame-log", frameLog,
+                   "Window: write the frame work per screen (p50/p95/p99, JSON) here at exit");
     auto* v = cli.add_option("--validate", validateDir,
                              "Check all content (of DIR, default the game's) and exit")
                   ->expected(0, 1);

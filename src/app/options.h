@@ -30,6 +30,8 @@ struct Options {
     std::string safeInsets;  ///< "L,T,R,B" pixels in place of the platform's safe-area insets
     std::string shotFile;    ///< write a screenshot here after shotAfter seconds, then quit
     float shotAfter = 5.0f;
+    bool quitAtEnd = false;  ///< window --autoplay: quit once the attract mode is done
+    std::string frameLog;  ///< window: write frame-work percentiles per screen (JSON) here at exit
 
     /// The --safe-insets value as left, top, right, bottom; nullopt when absent; an error
     /// message in `error` when it is not four numbers >= 0.

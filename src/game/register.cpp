@@ -2,6 +2,7 @@
 
 #include "engine/content/component_registry.h"
 #include "game/autoplay/stage_route.h"
+#include "game/flow/content_check.h"
 #include "game/register_areas.h"
 
 namespace hs::game {

@@ -191,7 +191,7 @@ std::string Animator::Describe() const {
 }
 
 void Animator::WarnOnce(const std::string& key, const std::string& message) const {
-    if (warned_.insert(key).second) LogWarn("{}", message);
+    LogOnce(warned_, key, LogLevel::Warn, message);
 }
 
 // --- parameters -----------------------------------------------------------------------------

@@ -47,8 +47,6 @@ class Animator;
 /// Advances every enabled animator in the Animate phase.
 class AnimatorSystem final : public EngineSystem {
 public:
-    /// Animate-phase order: before the tweens.
-    static constexpr int kSystemOrder = 200;
     /// Advances every enabled animator by dt game seconds.
     void Animate(float dt) override;
     /// Called by an animator as it is enabled.
@@ -173,7 +171,7 @@ private:
     int transition_ = -1;
     double fadeTime_ = 0.0;
     std::vector<Bound> bindings_;
-    mutable std::set<std::string> warned_;  // diagnostics only
+    mutable std::set<std::string, std::less<>> warned_;  // diagnostics only
     std::vector<Pending> pending_;
     Pose from_, to_;
 };

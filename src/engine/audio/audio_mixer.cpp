@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/core/log.h"
+
 namespace hs {
 
 const char* ToString(AudioEventKind kind) {
@@ -79,11 +81,9 @@ AudioMixer::Voice* AudioMixer::Find(VoiceId id) {
 
 const AudioMixer::Voice* AudioMixer::Find(VoiceId id) const {
     if (IsValid(id)) return &voices_[id.index1 - 1];
-    if (!warnedStale_) {
-        // misuse, not a crash: the caller kept a handle past its voice's life
-        std::fprintf(stderr, "audio: call on a destroyed or unknown voice ignored (logged once)\n");
-        warnedStale_ = true;
-    }
+    // misuse, not a crash: the caller kept a handle past its voice's life
+    LogOnce(warnedStale_, LogLevel::Warn,
+            "audio: call on a destroyed or unknown voice ignored (logged once)");
     return nullptr;
 }
 

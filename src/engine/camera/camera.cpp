@@ -69,10 +69,4 @@ void CameraSystem::LateFrame(float dt) {
         if (brains_[i]->IsActiveAndEnabled()) brains_[i]->Step(dt);
 }
 
-CameraSystem& InstallCameras(Engine& engine) {
-    auto& system = engine.SetService(std::make_unique<CameraSystem>(engine));
-    engine.AddSystem(&system, 50);
-    return system;
-}
-
 }  // namespace hs

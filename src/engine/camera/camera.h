@@ -66,7 +66,4 @@ private:
     std::vector<class CameraBrain*> brains_;
 };
 
-/// Adds the camera system (virtual cameras and the brain run in its LateFrame).
-CameraSystem& InstallCameras(Engine& engine);
-
 }  // namespace hs

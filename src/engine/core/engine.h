@@ -2,18 +2,20 @@
 // The engine: scenes, the component lists, the frame loop, the clock, routines, delayed calls,
 // the random source and the registry of services (physics, audio, input, renderer...).
 //
-// Frame order (Engine::Frame):
+// Frame order (Engine::Frame), written here once and checked by tests/core_frame_order_test.cpp.
+// Within each system phase the systems run in SystemOrder (system_order.h).
 //   1. clock: real frame time capped at 1/3 s, times the time scale
 //   2. Start for every component that woke and has not started (enabled and active only)
 //   3. each due fixed step of 0.02 game seconds: FixedUpdate, then every system's FixedStep
-//      (the physics step, then trigger and collision callbacks on both objects)
-//   4. Start for components created during the fixed steps
-//   5. Update
-//   6. routines and delayed calls that are due
-//   7. every system's Animate (animators, tweens)
-//   8. LateUpdate
-//   9. every system's LateFrame (cameras, UI layout and input), then Render
-//  10. deferred destroys; then a scene change whose activation is allowed
+//      (the physics step, then trigger and collision callbacks on both objects), then Start
+//      for components created during that step
+//   4. Update
+//   5. routines and delayed calls that are due
+//   6. every system's Animate (animators, then tweens)
+//   7. LateUpdate (StackLayout lays out its children here)
+//   8. every system's LateFrame (cameras, then the UI releases presses on hidden objects, then
+//      ad notices), then every system's Render (audio clock, then drawing)
+//   9. deferred destroys; then a scene change whose activation is allowed
 //
 // Lifecycle of a component:
 //   Awake      once, when its object is first active in the hierarchy (at instantiation, at
@@ -38,6 +40,7 @@
 #include "engine/core/result.h"
 #include "engine/core/scene.h"
 #include "engine/core/scheduler.h"
+#include "engine/core/system_order.h"
 
 namespace hs {
 
@@ -163,6 +166,10 @@ public:
     }
     /// Adds a per-frame system; lower order runs first in each phase.
     void AddSystem(EngineSystem* system, int order);
+    /// Adds one of the engine's own systems at its place in SystemOrder.
+    void AddSystem(EngineSystem* system, SystemOrder order) {
+        AddSystem(system, static_cast<int>(order));
+    }
     /// Called with every watched object whose transform changed (Object::WatchTransform).
     void AddTransformListener(std::function<void(Object&)> listener) {
         transformListeners_.push_back(std::move(listener));

@@ -27,12 +27,6 @@ PhysicsSystem::~PhysicsSystem() {
     engine_.RemoveSystem(this);
 }
 
-PhysicsSystem& InstallPhysics(Engine& engine) {
-    auto& system = engine.SetService(std::make_unique<PhysicsSystem>(engine));
-    engine.AddSystem(&system, 0);
-    return system;
-}
-
 // --- slots ----------------------------------------------------------------------------------
 
 uint64_t PhysicsSystem::AddSlot(Component* owner) {

@@ -75,7 +75,4 @@ private:
     std::vector<uint64_t> released_;  // slots freed after the next step's events
 };
 
-/// Adds the physics system to an engine (service and fixed-step system).
-PhysicsSystem& InstallPhysics(Engine& engine);
-
 }  // namespace hs

@@ -17,20 +17,6 @@ RenderSystem::~RenderSystem() {
     engine_.RemoveSystem(this);
 }
 
-RenderSystem& InstallRenderSystem(Engine& engine, Renderer& renderer) {
-    auto& system = engine.SetService(std::make_unique<RenderSystem>(engine, renderer));
-    engine.AddSystem(&system, 100);
-    // Renderers enabled before the system existed join now.
-    for (MeshRenderer* r : engine.FindAll<MeshRenderer>())
-        if (r->IsActiveAndEnabled()) system.Add(r);
-    for (Component* c : engine.FindAll<Component>())
-        if (c->IsActiveAndEnabled() &&
-            (dynamic_cast<TextMesh*>(c) || dynamic_cast<BlobShadowCaster*>(c) ||
-             dynamic_cast<SceneLighting*>(c)))
-            system.Add(c);
-    return system;
-}
-
 void RenderSystem::Add(MeshRenderer* r) {
     if (std::find(renderers_.begin(), renderers_.end(), r) == renderers_.end())
         renderers_.push_back(r);

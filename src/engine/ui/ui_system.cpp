@@ -6,8 +6,6 @@
 #include "engine/content/component_registry.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphics.h"
-#include "engine/ui/layout_check.h"
-#include "engine/ui/scroll_view.h"
 #include "engine/ui/stack_layout.h"
 
 namespace hs {
@@ -401,35 +399,6 @@ UiControlLookup UiSystem::FindControl(std::string_view query) const {
     return {.error = "no visible, interactable control bound to '" + std::string(method) +
                      "' at index " + std::to_string(index) + " (" + std::to_string(found.size()) +
                      " found)"};
-}
-
-// --- installation ---------------------------------------------------------------------------
-
-void RegisterUiComponents(ComponentRegistry& registry) {
-    registry.Register<Canvas>();
-    registry.Register<RectTransform>();
-    registry.Register<SafeArea>();
-    registry.Register<LayoutOnTop>();
-    registry.Register<Image>();
-    registry.Register<Text>();
-    registry.Register<Button>();
-    registry.Register<PointerHandlers>();
-    registry.Register<Slider>();
-    registry.Register<Joystick>();
-    registry.Register<RectMask>();
-    registry.Register<CutoutMask>();
-    registry.Register<StackLayout>();
-    registry.Register<ScrollView>();
-}
-
-UiSystem& InstallUi(Engine& engine) {
-    if (auto* existing = engine.GetService<UiSystem>()) return *existing;
-    UiSystem& ui = engine.SetService(std::make_unique<UiSystem>(engine));
-    engine.AddSystem(&ui, UiSystem::kSystemOrder);
-    // Canvases enabled before the system existed register now.
-    for (Canvas* c : engine.FindAll<Canvas>())
-        if (c->IsActiveAndEnabled()) ui.AddCanvas(c);
-    return ui;
 }
 
 }  // namespace hs

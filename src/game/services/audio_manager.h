@@ -76,6 +76,9 @@ class AudioManager : public Component {
     void PlayAudio(bool _isPlay, bool _loop, float _volume, Ref<AudioSource> _audioSource,
                    AssetRef<AudioClip> _audioClip);
 
+    /// Stops every sound effect that is playing (all sources but the music).
+    void StopSoundEffects();
+
     /// Registers the instance.
     void Awake() override;
     /// Mutes the music when it is switched off.
