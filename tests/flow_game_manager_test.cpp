@@ -202,6 +202,33 @@ TEST_F(FlowScene, ALargeBalanceStillEndsOnTheBalance) {
     EXPECT_EQ(counter->text, "ended");
 }
 
+TEST_F(FlowScene, CoinSumsSaturateAndTheCountStillEnds) {
+    struct Case {
+        int balance;
+        bool plus;
+        int coins;
+        int want;
+        const char* shown;  // the counter once the count ended
+    } cases[] = {
+        {2147483647, true, 48, 2147483647, "2.147484E+09"},  // a spin payout on a full purse
+        {2147483600, true, 100, 2147483647, "2.147484E+09"},
+        {30, false, 50, 0, "0"},  // never below zero
+        {0, false, 2147483647, 0, "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.balance);
+        InfoPlayer::CoinPlayer = c.balance;
+        gm->UpdateCoin(c.plus, c.coins);
+        EXPECT_EQ(InfoPlayer::CoinPlayer, c.want);
+        EXPECT_EQ(Store().GetInt("CoinPlayer", -1), c.want);
+        Frames(600);
+        EXPECT_EQ(counter->text, c.shown);
+        counter->text = "ended";
+        Frames(2);
+        EXPECT_EQ(counter->text, "ended");
+    }
+}
+
 TEST_F(FlowScene, WinningAdvancesThePositionAndTheFrontierOnlyAtTheFrontier) {
     struct Case {
         const char* what;

@@ -2,6 +2,8 @@
 // the content when it shrank.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/content/assets.h"
 #include "engine/store/memory_store.h"
 #include "game/flow/data_game.h"
@@ -55,6 +57,39 @@ TEST(FlowProgress, LoadReadsEveryKeyIntoItsField) {
     EXPECT_EQ(InfoPlayer::SkinPlayer, 4);
     EXPECT_EQ(InfoPlayer::IdSkinProcess, 5);
     EXPECT_FLOAT_EQ(InfoPlayer::ProcessSkin, 37.5f);
+}
+
+TEST(FlowProgress, StoredValuesNoGameWritesAreReadAsSafeOnes) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        int coins;
+        float percent, sensitivity;
+        int wantCoins;
+        float wantPercent, wantSensitivity;
+    } cases[] = {
+        {2147483647, 100.0f, 3.0f, 2147483647, 100.0f, 3.0f},  // the edges are kept
+        {-1, nan, nan, 0, 0.0f, 1.0f},
+        {-2147483647 - 1, inf, 1e38f, 0, 0.0f, 3.0f},
+        {5, -inf, -1e38f, 5, 0.0f, 0.2f},
+        {5, 1e30f, inf, 5, 0.0f, 3.0f},
+        {5, 2e7f, 0.0f, 5, 0.0f, 0.2f},
+        {5, 100.5f, 0.1f, 5, 0.0f, 0.2f},
+        {5, -0.5f, 0.2f, 5, 0.0f, 0.2f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.percent);
+        MemoryStore store;
+        store.SetInt("CoinPlayer", c.coins);
+        store.SetFloat("ProcessSkin", c.percent);
+        store.SetFloat("SettingSensitivity", c.sensitivity);
+        InfoPlayer::Load(store);
+        EXPECT_EQ(InfoPlayer::CoinPlayer, c.wantCoins);
+        EXPECT_FLOAT_EQ(InfoPlayer::ProcessSkin, c.wantPercent);
+        EXPECT_FLOAT_EQ(InfoPlayer::SettingSensitivity, c.wantSensitivity);
+        // Corrected in memory only: the stored value is kept until the game writes its own.
+        EXPECT_EQ(store.GetInt("CoinPlayer", 0), c.coins);
+    }
 }
 
 TEST(FlowProgress, ComposedKeysArePrefixAndDecimalIndex) {

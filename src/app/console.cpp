@@ -138,7 +138,21 @@ void Console::Pump() {
     while (!pending_ && !lines_.empty() && !quit_) {
         std::string line = std::move(lines_.front());
         lines_.pop_front();
-        Run(line);
+        Guarded([&] { Run(line); });
+    }
+}
+
+// Only quit ends a session: a command that throws answers an error, and a frame command that
+// throws midway is dropped, so the next line still runs.
+void Console::Guarded(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        pending_.reset();
+        Error(std::string("internal error: ") + e.what());
+    } catch (...) {
+        pending_.reset();
+        Error("internal error");
     }
 }
 
@@ -146,8 +160,9 @@ void Console::Queue(Pending p) {
     waited_ = 0.0;
     pending_ = std::move(p);
     if (Done(*pending_)) {  // nothing to wait for
-        Answer(pending_->answer());
+        nlohmann::json reply = pending_->answer();
         pending_.reset();
+        Answer(reply);
     }
 }
 
@@ -155,7 +170,7 @@ void Console::BeforeFrame() {
     if (pending_ && !pending_->inputs.empty()) {
         FrameInput input = std::move(pending_->inputs.front());
         pending_->inputs.pop_front();
-        input();
+        Guarded(input);
     }
 }
 
@@ -164,9 +179,11 @@ void Console::AfterFrame() {
     --pending_->framesLeft;
     waited_ += engine_.GetClock().UnscaledDeltaTime();
     if (!Done(*pending_)) return;
-    nlohmann::json reply = pending_->answer();
-    pending_.reset();
-    Answer(reply);
+    Guarded([this] {
+        nlohmann::json reply = pending_->answer();
+        pending_.reset();
+        Answer(reply);
+    });
     Pump();
 }
 
@@ -493,19 +510,29 @@ void Console::CmdStore(const Args& a, std::string_view line) {
         if (!ParseLong(text, v) || v < INT32_MIN || v > INT32_MAX)
             return Error("store: '" + text + "' is not a 32-bit integer");
         store->SetInt(key, int32_t(v));
+        if (store->GetInt(key, ~int32_t(v)) != int32_t(v)) return WriteFailed(key);
         return Ok(int32_t(v));
     }
     if (type == "float") {
         float v = 0;
         if (!ParseFloat(text, v)) return Error("store: '" + text + "' is not a finite number");
         store->SetFloat(key, v);
+        if (store->GetFloat(key, 0.0f) != v || store->GetFloat(key, 1.0f) != v)
+            return WriteFailed(key);
         return Ok(v);
     }
     if (type == "string") {
         store->SetString(key, text);
+        if (store->GetString(key, text + "?") != text) return WriteFailed(key);
         return Ok(text);
     }
     Error("store: unknown type '" + type + "'; expected int, float or string");
+}
+
+// A store on a full disk (or one that refuses a key) keeps its old value or none; the answer
+// says so rather than promising a value the next get would not find.
+void Console::WriteFailed(const std::string& key) {
+    Error("store: the value of '" + key + "' could not be written (see the log)");
 }
 
 // --- the outside ------------------------------------------------------------------------------

@@ -75,6 +75,8 @@ private:
         std::function<nlohmann::json()> answer;  // the whole reply once done
     };
 
+    void Guarded(const std::function<void()>& step);
+    void WriteFailed(const std::string& key);
     void Answer(const nlohmann::json& reply);
     void Ok(nlohmann::json value = nullptr);
     void Error(const std::string& message);

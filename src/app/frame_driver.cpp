@@ -5,6 +5,7 @@
 #include "engine/camera/camera.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
+#include "engine/platform/pause.h"
 #include "engine/ui/ui_system.h"
 
 namespace hs::app {
@@ -22,6 +23,7 @@ void FrameDriver::SetScreen(glm::ivec2 size) {
 }
 
 void FrameDriver::Frame(float dt, float pointerScale) {
+    if (auto* pause = engine_.GetService<PauseService>()) pause->Poll(*input_);
     if (ui_)
         ui_->ProcessInput({.id = 0,
                            .position = input_->PointerPosition() * pointerScale,

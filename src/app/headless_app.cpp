@@ -80,6 +80,7 @@ int RunHeadless(const Options& options) {
                             .seed = options.seed,
                             .map = options.map,
                             .rounds = options.rounds,
+                            .jitter = options.jitter,
                             .screen = HeadlessScreen(options)},
                            std::cout);
     HeadlessGame game({.contentDir = options.ContentDir(),

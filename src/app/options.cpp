@@ -19,6 +19,9 @@ void Options::Declare(CLI::App& cli) {
                    "With --headless --autoplay: play the content this many times in one game (with "
                    "--map: the last map only)")
         ->check(CLI::Range(1, 100000));
+    cli.add_flag("--jitter", jitter,
+                 "With --headless --autoplay: every frame takes a random time between 1/60 and "
+                 "1/20 s, as on a busy phone");
     auto given = [this](const std::string&) { sizeGiven = true; };
     cli.add_option("--width", width, "Window width (headless: screen width)")
         ->check(CLI::Range(320, 7680))
@@ -31,6 +34,10 @@ void Options::Declare(CLI::App& cli) {
                    "Write a screenshot (PNG) after --shot-after seconds, then quit");
     cli.add_option("--shot-after", shotAfter, "Seconds of play before --shot")
         ->check(CLI::Range(0.0f, 600.0f));
+    cli.add_flag("--quit-at-end", quitAtEnd,
+                 "Window --autoplay: quit once every stage was played (or one failed)");
+    cli.add_option("--frame-log", frameLog,
+                   "Window: write the frame work per screen (p50/p95/p99, JSON) here at exit");
     auto* v = cli.add_option("--validate", validateDir,
                              "Check all content (of DIR, default the game's) and exit")
                   ->expected(0, 1);

@@ -22,12 +22,15 @@ struct Options {
     bool autoplay = false;               ///< play every stage by its route
     int map = -1;                        ///< only this map for --autoplay
     int rounds = 1;                      ///< times the headless autoplay plays the content
-    int width = 1280;                    ///< window size (headless: the screen, when given)
+    bool jitter = false;  ///< the headless autoplay's frame times vary between 20 and 60 fps
+    int width = 1280;     ///< window size (headless: the screen, when given)
     int height = 720;
     bool sizeGiven = false;  ///< --width or --height was on the command line
     bool fullscreen = false;
     std::string shotFile;  ///< write a screenshot here after shotAfter seconds, then quit
     float shotAfter = 5.0f;
+    bool quitAtEnd = false;  ///< window --autoplay: quit once the attract mode is done
+    std::string frameLog;  ///< window: write frame-work percentiles per screen (JSON) here at exit
 
     /// Declares the options on a CLI11 app.
     void Declare(CLI::App& cli);

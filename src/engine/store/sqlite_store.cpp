@@ -308,13 +308,10 @@ std::optional<StoredValue> SqliteStore::Load(std::string_view key) const {
         auto text = reinterpret_cast<const char*>(sqlite3_column_text(select_, 1));
         return StoredValue(std::string(text, sqlite3_column_bytes(select_, 1)));
     }
-    if (!warnedBadValue_) {
-        warnedBadValue_ = true;
-        LogWarn(
-            "store {}: key '{}' holds an unreadable value (type {}), reading the default;"
-            " further ones are not logged",
-            path_.string(), key, type);
-    }
+    LogOnce(warnedBadValue_, LogLevel::Warn,
+            fmt::format("store {}: key '{}' holds an unreadable value (type {}), reading the "
+                        "default; further ones are not logged",
+                        path_.string(), key, type));
     return std::nullopt;
 }
 

@@ -45,7 +45,7 @@ UiFrame ChildFrame(const UiFrame& parent, const Object& child);
 class Canvas : public Component {
     HS_COMPONENT(Canvas)
 public:
-    HS_FAMILY_HEAD(Canvas, kFamilyCanvas)
+    HS_FAMILY_HEAD(Canvas)
     glm::vec2 referenceResolution{1920.0f, 1080.0f};  ///< canvas size the layout is authored for
     float matchWidthOrHeight = 0.5f;  ///< 0 follows the width ratio, 1 the height ratio
     int sortOrder = 0;                ///< higher canvases draw on top and get the pointer first
@@ -78,7 +78,7 @@ public:
 class RectTransform : public Component {
     HS_COMPONENT(RectTransform)
 public:
-    HS_FAMILY_HEAD(RectTransform, kFamilyRectTransform)
+    HS_FAMILY_HEAD(RectTransform)
     glm::vec2 anchorMin{0.5f, 0.5f};  ///< 0..1 of the parent rectangle, (0, 0) bottom-left
     glm::vec2 anchorMax{0.5f, 0.5f};
     glm::vec2 pivot{0.5f, 0.5f};          ///< 0..1 of this rectangle

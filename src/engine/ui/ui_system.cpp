@@ -387,30 +387,4 @@ UiControlLookup UiSystem::FindControl(std::string_view query) const {
                      " found)"};
 }
 
-// --- installation ---------------------------------------------------------------------------
-
-void RegisterUiComponents(ComponentRegistry& registry) {
-    registry.Register<Canvas>();
-    registry.Register<RectTransform>();
-    registry.Register<Image>();
-    registry.Register<Text>();
-    registry.Register<Button>();
-    registry.Register<PointerHandlers>();
-    registry.Register<Slider>();
-    registry.Register<Joystick>();
-    registry.Register<RectMask>();
-    registry.Register<CutoutMask>();
-    registry.Register<StackLayout>();
-}
-
-UiSystem& InstallUi(Engine& engine) {
-    if (auto* existing = engine.GetService<UiSystem>()) return *existing;
-    UiSystem& ui = engine.SetService(std::make_unique<UiSystem>(engine));
-    engine.AddSystem(&ui, UiSystem::kSystemOrder);
-    // Canvases enabled before the system existed register now.
-    for (Canvas* c : engine.FindAll<Canvas>())
-        if (c->IsActiveAndEnabled()) ui.AddCanvas(c);
-    return ui;
-}
-
 }  // namespace hs

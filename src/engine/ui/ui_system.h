@@ -89,9 +89,6 @@ struct UiControlLookup {
 /// Pointer routing, painting and queries over every canvas of the engine.
 class UiSystem final : public EngineSystem {
 public:
-    /// Where InstallUi puts the system among the engine's systems.
-    static constexpr int kSystemOrder = 800;
-
     explicit UiSystem(Engine& engine) : engine_(engine) {}
 
     /// The window size in pixels that canvases scale to (default 1920 x 1080).
@@ -171,11 +168,5 @@ private:
     std::vector<Ref<Canvas>> canvases_;
     std::vector<Track> tracks_;
 };
-
-/// Registers every UI component type with the content registry.
-void RegisterUiComponents(ComponentRegistry& registry);
-
-/// Installs the UI system as a service and a LateFrame system (once; later calls return it).
-UiSystem& InstallUi(Engine& engine);
 
 }  // namespace hs

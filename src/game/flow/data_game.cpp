@@ -17,7 +17,7 @@ void MissionLevel::Fields(FieldVisitor& v) {
 
 void DataMap::Fields(FieldVisitor& v) {
     v("MapGame", MapGame, kFieldRequired);
-    v("amoutCheckpoint", amoutCheckpoint, kFieldRequired);
+    v("amoutCheckpoint", amoutCheckpoint, kFieldRequired | kFieldNonNegative);
     v("missionLevels", missionLevels);
 }
 
@@ -29,8 +29,8 @@ void DataPartCharacter::Fields(FieldVisitor& v) {
 void DataSkinCharacter::Fields(FieldVisitor& v) {
     v("materialSkin", materialSkin);
     v("sprCharShop", sprCharShop);
-    v("priceCoin", priceCoin);
-    v("priceVideo", priceVideo);
+    v("priceCoin", priceCoin, kFieldNonNegative);
+    v("priceVideo", priceVideo, kFieldNonNegative);
     v("dataPartCharacter", dataPartCharacter);
 }
 

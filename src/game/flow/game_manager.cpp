@@ -58,25 +58,30 @@ std::string FloatText(float v) {
 }  // namespace
 
 void GameManager::UpdateCoin(bool _isPlus, int _coin) {
-    const int change = _isPlus ? _coin : -_coin;
-    InfoPlayer::CoinPlayer += change;
+    const int before = InfoPlayer::CoinPlayer;
+    const long long change =
+        _isPlus ? static_cast<long long>(_coin) : -static_cast<long long>(_coin);
+    InfoPlayer::CoinPlayer = InfoPlayer::AddCoins(before, change);
     StoreInt(GetEngine(), PlayerKeys::CoinPlayer, InfoPlayer::CoinPlayer);
-    StartRoutine(CountCoin(change));
+    // What the balance really moved by: sums saturate at the ends of the range.
+    StartRoutine(CountCoin(InfoPlayer::CoinPlayer - before));
 }
 
 Routine GameManager::CountCoin(int change) {
     // From the old balance: a gain counts up, a spend counts down.
-    float shown = static_cast<float>(InfoPlayer::CoinPlayer - change);
+    float shown = static_cast<float>(static_cast<long long>(InfoPlayer::CoinPlayer) - change);
     while (true) {
         const float before = shown;
-        shown = shown + (static_cast<float>(InfoPlayer::CoinPlayer) - shown) * 0.1f;
+        // Compared as floats: near the top of the int range the balance's float is 2^31, which
+        // no int holds.
+        const float balance = static_cast<float>(InfoPlayer::CoinPlayer);
+        shown = shown + (balance - shown) * 0.1f;
         float whole = RoundHalfEven(shown);
         // Above about a million a tenth of the last half coin no longer moves a float; the
         // count would never end, so it lands on the balance instead.
-        if (shown == before && static_cast<int>(whole) != InfoPlayer::CoinPlayer)
-            whole = static_cast<float>(InfoPlayer::CoinPlayer);
+        if (shown == before && whole != balance) whole = balance;
         if (Text* txt = txtCoinGame.Get()) txt->text = FloatText(whole);
-        if (static_cast<int>(whole) == InfoPlayer::CoinPlayer) co_return;
+        if (whole == balance) co_return;
         co_await NextFrame{};
     }
 }

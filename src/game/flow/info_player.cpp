@@ -1,6 +1,8 @@
 #include "game/flow/info_player.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -22,13 +24,47 @@ void InfoPlayer::Load(KeyValueStore& store) {
     SettingSound = store.GetInt(PlayerKeys::SettingSound, 0);
     SettingMusic = store.GetInt(PlayerKeys::SettingMusic, 0);
     SettingRung = store.GetInt(PlayerKeys::SettingRung, 0);
-    SettingSensitivity =
-        store.GetFloat(PlayerKeys::SettingSensitivity, PlayerKeys::kDefaultSensitivity);
+    SettingSensitivity = SanitisedSensitivity(
+        store.GetFloat(PlayerKeys::SettingSensitivity, PlayerKeys::kDefaultSensitivity));
     LifePlayer = store.GetInt(PlayerKeys::LifePlayer, 0);
-    CoinPlayer = store.GetInt(PlayerKeys::CoinPlayer, 0);
+    CoinPlayer = SanitisedCoins(store.GetInt(PlayerKeys::CoinPlayer, 0));
     SkinPlayer = store.GetInt(PlayerKeys::SkinPlayer, 0);
     IdSkinProcess = store.GetInt(PlayerKeys::IdSkinProcess, 0);
-    ProcessSkin = store.GetFloat(PlayerKeys::ProcessSkin, 0.0f);
+    ProcessSkin = SanitisedPercent(store.GetFloat(PlayerKeys::ProcessSkin, 0.0f));
+}
+
+// A damaged or hand-edited store must not lock the game: the corrected values live in memory
+// only, and reach the store the next time the game writes them for its own reasons.
+int InfoPlayer::SanitisedCoins(int stored) {
+    if (stored >= 0) return stored;
+    LogWarn("progress: stored CoinPlayer = {} is negative; using 0", stored);
+    return 0;
+}
+
+float InfoPlayer::SanitisedPercent(float stored) {
+    if (std::isfinite(stored) && stored >= 0.0f && stored <= 100.0f) return stored;
+    LogWarn("progress: stored ProcessSkin = {} lies outside 0..100; using 0", stored);
+    return 0.0f;
+}
+
+float InfoPlayer::SanitisedSensitivity(float stored) {
+    if (std::isnan(stored)) {
+        LogWarn("progress: stored SettingSensitivity is not a number; using {}",
+                PlayerKeys::kDefaultSensitivity);
+        return PlayerKeys::kDefaultSensitivity;
+    }
+    float fitted = std::clamp(stored, PlayerKeys::kMinSensitivity, PlayerKeys::kMaxSensitivity);
+    if (fitted != stored)
+        LogWarn(
+            "progress: stored SettingSensitivity = {} lies outside the slider's range; using {}",
+            stored, fitted);
+    return fitted;
+}
+
+int InfoPlayer::AddCoins(int balance, long long change) {
+    // Saturates: a balance is never negative, and a payout on a full purse keeps it full.
+    long long sum = static_cast<long long>(balance) + change;
+    return static_cast<int>(std::clamp<long long>(sum, 0, std::numeric_limits<int>::max()));
 }
 
 namespace {

@@ -24,6 +24,8 @@ constexpr glm::vec3 kUp{0.0f, 1.0f, 0.0f};
 constexpr float kTargetFrameRate = 60.0f;
 constexpr float kLayer0CullDistance = 80.0f;
 constexpr float kPickDistance = 15.0f;
+// The view stays this far above the last ground: level with the bottom of the orbit.
+constexpr float kCameraFloorAbove = 0.3f;
 // Keyboard and pad keys of the swim-down button; swim-up shares the jump key.
 constexpr const char* kSwimDownKey = "c";
 constexpr const char* kSwimDownPad = "west";
@@ -134,7 +136,8 @@ void ControlerPlayer::EventControlPlayer() {
     CharacterManager& cm = *characterManager.Get();
     CharacterController* cc = cm.characterController.Get();
     if (!cc) {
-        LogOnce(warnedNoController, "ControlerPlayer: the character has no characterController");
+        LogOnce(warnedNoController, LogLevel::Warn,
+                "ControlerPlayer: the character has no characterController");
         return;
     }
     float dt = GetEngine().DeltaTime();
@@ -207,6 +210,12 @@ void ControlerPlayer::EventControlPlayer() {
 
     // 9. gravity
     Fall(cm, *cc, dt);
+
+    // 10. the camera's floor is the height the character last stood, climbed or swam at, so a
+    // fall off the course never takes the view under it
+    if (groundedPlayer || ladder || cm.isSwimming)
+        if (FreeLookCamera* tpp = freeLookCamera.Get())
+            tpp->minHeight = body.Position().y + kCameraFloorAbove;
 }
 
 void ControlerPlayer::EventJump() {
@@ -295,17 +304,12 @@ void ControlerPlayer::EventSelectPassword() {
     if (auto* key = hit->object->GetComponent<NumberPassword>())
         key->EventNumber();
     else
-        LogOnce(warnedNoKey, "ControlerPlayer: '" + hit->object->Path() +
-                                 "' on layerPassword has no NumberPassword");
+        LogOnce(warnedNoKey, LogLevel::Warn,
+                "ControlerPlayer: '" + hit->object->Path() +
+                    "' on layerPassword has no NumberPassword");
 }
 
 // --- reflection --------------------------------------------------------------------------------
-
-void ControlerPlayer::LogOnce(bool& warned, const std::string& message) {
-    if (warned) return;
-    warned = true;
-    LogWarn("{}", message);
-}
 
 void ControlerPlayer::Fields(FieldVisitor& v) {
     v("joystick", joystick);

@@ -97,7 +97,6 @@ private:
     void Ground(CharacterController& cc);
     // Gravity for this frame, also while play is off.
     void Fall(const CharacterManager& cm, CharacterController& cc, float dt);
-    static void LogOnce(bool& warned, const std::string& message);
 
     bool canJump = false;
     glm::vec3 playerVelocity{0.0f};

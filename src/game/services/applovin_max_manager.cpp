@@ -352,9 +352,9 @@ void ApplovinMaxManager::OnHideGame(bool isGameShown) {
 
 AdSdk* ApplovinMaxManager::Ads() {
     AdSdk* ads = GetEngine().GetService<AdSdk>();
-    if (!ads && !warnedNoSdk_)
-        LogWarn("{}: no ad SDK is installed; no ads are shown", GetObject().Path());
-    warnedNoSdk_ = warnedNoSdk_ || !ads;
+    if (!ads)
+        LogOnce(warnedNoSdk_, LogLevel::Warn,
+                fmt::format("{}: no ad SDK is installed; no ads are shown", GetObject().Path()));
     return ads;
 }
 
