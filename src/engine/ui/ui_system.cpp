@@ -266,6 +266,10 @@ void UiSystem::Press(Track& t, glm::vec2 position) {
     t.pressObject = Ref<Object>(FindUp(hit, IsPressTarget));
     t.dragObject = Ref<Object>(FindUp(hit, IsDragTarget));
     t.eligibleForClick = bool(t.pressObject);
+    if (t.pressObject) {
+        ++landing_.presses;
+        landing_.pressed = t.pressObject;
+    }
     t.pressed = ListenersOn<UiPointerListener>(t.pressObject.Get());
     PointerEventData e = EventFor(t);
     Deliver<UiPointerListener>(t.pressed, [&](UiPointerListener& l) { l.OnPointerDown(e); });
@@ -331,6 +335,8 @@ void UiSystem::Release(Track& t, glm::vec2 position) {
     bool eligible = t.eligibleForClick;
     CancelPress(t);
     if (eligible && pressObject && FindUp(HitTest(position), IsPressTarget) == pressObject.Get()) {
+        ++landing_.clicks;
+        landing_.clicked = pressObject;
         PointerEventData e = EventFor(t);
         Deliver<UiClickListener>(ListenersOn<UiClickListener>(pressObject.Get()),
                                  [&](UiClickListener& l) { l.OnPointerClick(e); });
