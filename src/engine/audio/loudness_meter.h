@@ -26,9 +26,7 @@ inline constexpr double kSilenceDb = -200.0;
 /// Measures a signal. A looping signal is measured as it sounds when repeated: its windows wrap
 /// from the end to the start, and the filters are settled on one pass before measuring.
 LoudnessFigures MeasureLoudness(std::span<const float> mono, bool loop = false);
-/// The signal 4x oversampled (a windowed-sinc interpolator), for true-peak readings.
-std::vector<float> Oversample4(std::span<const float> mono);
-/// Largest absolute value of the 4x oversampled signal, in dBTP.
+/// Largest absolute value of the signal 4x oversampled (a windowed-sinc interpolator), in dBTP.
 double TruePeakDb(std::span<const float> mono);
 /// Linear gain to decibels; 0 reads kSilenceDb.
 double GainToDb(double gain);

@@ -265,23 +265,42 @@ void LimitPeaks(std::vector<float>& samples, float ceilingDb, bool loop) {
               work.begin() + static_cast<ptrdiff_t>(from + n), samples.begin());
 }
 
-// Scales the clip to its loudness target and keeps its true peak under the ceiling; limiting
-// takes a little loudness away, so the two steps alternate until both hold.
+// A one-shot is as loud as its loudest moment; a loop as its average over time.
+double LevelOf(const LoudnessFigures& figures, bool loop) {
+    return loop ? figures.integrated : figures.momentaryMax;
+}
+
+// Scales the clip to its loudness target with its true peak under the ceiling. Limiting the
+// peaks takes some loudness away, so the gain is found by a few secant steps on
+// "loudness after limiting", each from the unlimited samples.
 void Level(const ClipRecipe& recipe, std::vector<float>& samples) {
-    double margin = 0.0;  // how much lower than the ceiling the samples must be held
-    for (int pass = 0; pass < 24; ++pass) {
-        // a one-shot is as loud as its loudest moment; a loop as its average over time
-        const LoudnessFigures figures = MeasureLoudness(samples, recipe.loop);
-        const double measured = recipe.loop ? figures.integrated : figures.momentaryMax;
-        if (measured <= kSilenceDb) return;
-        const auto scale = static_cast<float>(DbToGain(*recipe.loudness - measured));
-        for (float& s : samples) s *= scale;
-        if (TruePeakDb(samples) <= recipe.ceiling) return;
-        LimitPeaks(samples, static_cast<float>(recipe.ceiling - margin), recipe.loop);
-        margin += std::max(0.0, TruePeakDb(samples) - recipe.ceiling);
+    const LoudnessFigures raw = MeasureLoudness(samples, recipe.loop);
+    if (LevelOf(raw, recipe.loop) <= kSilenceDb) return;
+    const std::vector<float> source = samples;
+    const double ceiling = recipe.ceiling;
+    LoudnessFigures result;
+    const auto miss = [&](double gainDb) {  // how far from the target this gain lands
+        const auto gain = static_cast<float>(DbToGain(gainDb));
+        for (size_t i = 0; i < samples.size(); ++i) samples[i] = source[i] * gain;
+        if (raw.truePeak + gainDb > ceiling) LimitPeaks(samples, float(ceiling), recipe.loop);
+        result = MeasureLoudness(samples, recipe.loop);
+        return LevelOf(result, recipe.loop) - *recipe.loudness;
+    };
+    double gain = *recipe.loudness - LevelOf(raw, recipe.loop);
+    double error = miss(gain);
+    double previous = gain, previousError = error;
+    gain -= error;  // limiting lost `error` of loudness: ask for that much more
+    for (int step = 0; step < 8 && std::fabs(error) > 0.05; ++step) {
+        error = miss(gain);
+        // loudness grows slower than the gain once the limiter works; never step backwards
+        const double slope = std::max(0.05, (error - previousError) / (gain - previous));
+        previous = gain;
+        previousError = error;
+        gain = std::min(gain - error / slope, previous + 24.0);
     }
-    // a sound that will not reach its loudness under the ceiling stays under the ceiling
-    const double over = TruePeakDb(samples) - recipe.ceiling;
+    if (std::fabs(error) > 0.05 && gain != previous) error = miss(previous);
+    // peaks between samples can still poke over by a fraction of a decibel
+    const double over = result.truePeak - ceiling;
     if (over > 0.0)
         for (float& s : samples) s *= static_cast<float>(DbToGain(-over));
 }
