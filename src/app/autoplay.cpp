@@ -159,7 +159,14 @@ void AutoplayDriver::BeforeFrame() {
             const Joystick* stick = player ? player->joystick.Get() : nullptr;
             bool hud = stick && stick->IsActiveAndEnabled();
             if (gm && gm->isPlayGame && gm->mapNow && cm && !cm->isDie && hud) return StartStage();
-            if (inPhase > kPanelTimeout) stuck("play did not start");
+            if (inPhase > kPanelTimeout) {
+                // Say which of the conditions never came, so a stuck flow points at its cause.
+                std::string why = "play did not start:";
+                if (!gm || !gm->isPlayGame) why += " play is off;";
+                if (!cm || cm->isDie) why += " the character is dead or missing;";
+                if (!hud) why += " the joystick is hidden;";
+                stuck(why.substr(0, why.size() - 1));
+            }
             return;
         }
         case Phase::Follow:

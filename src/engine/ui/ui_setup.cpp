@@ -6,6 +6,7 @@
 #include "engine/core/engine.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/controls.h"
+#include "engine/ui/drag_scroll.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/stack_layout.h"
 #include "engine/ui/ui_system.h"
@@ -24,6 +25,7 @@ void RegisterUiComponents(ComponentRegistry& registry) {
     registry.Register<RectMask>();
     registry.Register<CutoutMask>();
     registry.Register<StackLayout>();
+    registry.Register<DragScroll>();
 }
 
 UiSystem& InstallUi(Engine& engine) {
