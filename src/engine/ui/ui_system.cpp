@@ -131,6 +131,33 @@ void PaintNode(const Object& o, const UiFrame& frame, const glm::mat3& toScreen,
     if (clip) painter.PopClip();
 }
 
+// --- occupied screen ------------------------------------------------------------------------
+
+void CollectOccupied(const Object& o, const UiFrame& frame, const glm::mat3& toScreen,
+                     const UiRect& clip, float maxArea, std::vector<UiRect>& out) {
+    if (LiveComponent<CutoutMask>(o)) return;  // the wipe: its cover is not a place on screen
+    UiRect r = ScreenBounds(frame, toScreen);
+    float x0 = std::max(clip.x, r.x), y0 = std::max(clip.y, r.y);
+    float x1 = std::min(clip.x + clip.width, r.x + r.width);
+    float y1 = std::min(clip.y + clip.height, r.y + r.height);
+    UiRect shown{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+    bool drawn = false;
+    for (size_t i = 0; i < o.ComponentCount() && !drawn; ++i) {
+        auto* g = ComponentAs<Graphic>(o.ComponentAt(i));
+        if (!g || !g->Enabled() || g->DrawColor().a <= 0.02f) continue;
+        auto* text = ComponentAs<Text>(g);
+        drawn = !text || !text->text.empty();
+    }
+    if (drawn && shown.width > 0 && shown.height > 0 && shown.width * shown.height <= maxArea)
+        out.push_back(shown);
+    UiRect inner = LiveComponent<RectMask>(o) ? shown : clip;
+    for (size_t i = 0; i < o.ChildCount(); ++i) {
+        const Object* child = o.Child(i);
+        if (child->ActiveInHierarchy())
+            CollectOccupied(*child, ChildFrame(frame, *child), toScreen, inner, maxArea, out);
+    }
+}
+
 // --- console lookup -------------------------------------------------------------------------
 
 bool BoundTo(const std::vector<UiBinding>& list, std::string_view method) {
@@ -361,6 +388,16 @@ void UiSystem::NotifyClick(Button& button) {
 }
 
 // --- painting and queries -------------------------------------------------------------------
+
+std::vector<UiRect> UiSystem::OccupiedRects() const {
+    std::vector<UiRect> out;
+    const UiRect screen{0, 0, screenSize_.x, screenSize_.y};
+    const float maxArea = 0.8f * screen.width * screen.height;
+    for (Canvas* c : SortedCanvases())
+        CollectOccupied(c->GetObject(), c->RootFrame(), c->CanvasToScreenMatrix(), screen, maxArea,
+                        out);
+    return out;
+}
 
 UiRect UiSystem::SafeRect() const {
     float w = std::max(

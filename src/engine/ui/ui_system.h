@@ -134,6 +134,11 @@ public:
     /// Draws every active canvas in sort order, and remembers the window size.
     void Paint(UiPainter& painter, int screenWidth, int screenHeight);
 
+    /// Screen rectangles the UI occupies now: what it draws (visible images and texts, cut to
+    /// their masks; the banner too while it shows). Backdrops covering most of the screen are
+    /// left out, since the world behind them is meant to show. World labels keep out of these.
+    std::vector<UiRect> OccupiedRects() const;
+
     /// What a press at this screen point would reach.
     UiPointTest TestPoint(glm::vec2 screenPoint) const;
     /// The visible, interactable Button (onClick) or PointerHandlers (onPointerDown) bound to
