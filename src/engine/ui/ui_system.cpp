@@ -273,6 +273,7 @@ PointerEventData UiSystem::EventFor(const Track& t) const {
 }
 
 void UiSystem::ProcessInput(const PointerState& s) {
+    std::erase(buttonPresses_, s.id);
     Track& t = TrackFor(s.id);
     ReleaseHidden(t);
     t.frameDelta = glm::vec2(0.0f);
@@ -287,12 +288,19 @@ void UiSystem::ProcessInput(const PointerState& s) {
     if (!t.held) std::erase_if(tracks_, [&](const Track& x) { return x.id == s.id; });
 }
 
+bool UiSystem::PressedButtonThisFrame(int pointerId) const {
+    return std::find(buttonPresses_.begin(), buttonPresses_.end(), pointerId) !=
+           buttonPresses_.end();
+}
+
 void UiSystem::Press(Track& t, glm::vec2 position) {
     Object* hit = HitTest(position);
     t = Track{.id = t.id, .held = true, .position = position, .pressPosition = position};
     t.pressObject = Ref<Object>(FindUp(hit, IsPressTarget));
     t.dragObject = Ref<Object>(FindUp(hit, IsDragTarget));
     t.eligibleForClick = bool(t.pressObject);
+    if (Object* o = t.pressObject.Get(); o && o->GetComponent<Button>())
+        buttonPresses_.push_back(t.id);
     t.pressed = ListenersOn<UiPointerListener>(t.pressObject.Get());
     PointerEventData e = EventFor(t);
     Deliver<UiPointerListener>(t.pressed, [&](UiPointerListener& l) { l.OnPointerDown(e); });

@@ -125,6 +125,9 @@ public:
     glm::vec2 FrameDelta(int pointerId = 0) const;
     /// True while that pointer is held down.
     bool IsPointerHeld(int pointerId = 0) const;
+    /// True when that pointer went down on a Button in this frame's input: the press is the
+    /// UI's, and game code reading the raw pointer (taps on things in the world) leaves it.
+    bool PressedButtonThisFrame(int pointerId = 0) const;
 
     /// Called after every click of a Button with playClickSound (the game plays its sound).
     void SetClickHook(std::function<void(Button&)> hook) { clickHook_ = std::move(hook); }
@@ -186,6 +189,7 @@ private:
     std::function<void(Button&)> clickHook_;
     std::vector<Ref<Canvas>> canvases_;
     std::vector<Track> tracks_;
+    std::vector<int> buttonPresses_;  // pointers that went down on a Button this frame
 };
 
 }  // namespace hs
