@@ -419,6 +419,31 @@ TEST_F(Events, ConsoleFindsVisibleInteractableControlsAndWhatCoversThem) {
     EXPECT_EQ(covered.pressTarget, nullptr);
 }
 
+// Game code that reads the raw pointer (taps on keypad keys in the world) leaves a press that
+// went to a button: only the frame the pointer went down on a button says so.
+TEST_F(Events, APressOnAButtonIsTheUisForThatFrame) {
+    const struct {
+        const char* name;
+        glm::vec2 where;
+        bool down, wentDown, wentUp;
+        bool expected;
+    } steps[] = {
+        {"down on A", At(a), true, true, false, true},
+        {"still held", At(a), true, false, false, false},
+        {"up", At(a), false, false, true, false},
+        {"down beside the buttons", off, true, true, false, false},
+        {"up", off, false, false, true, false},
+        {"a tap within one frame", At(b), false, true, true, true},
+        {"nothing", off, false, false, false, false},
+    };
+    for (const auto& st : steps) {
+        ui.ProcessInput(
+            {.position = st.where, .down = st.down, .wentDown = st.wentDown, .wentUp = st.wentUp});
+        EXPECT_EQ(ui.PressedButtonThisFrame(0), st.expected) << st.name;
+        engine.Frame(1.0f / 60.0f);
+    }
+}
+
 // --- scrolling lists ---------------------------------------------------------------------------
 
 // A viewport 300 high over three cards of 200 with gaps of 20: the list reaches 350 below it.
