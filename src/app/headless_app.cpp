@@ -88,6 +88,14 @@ int RunHeadless(const Options& options) {
                        .dataDir = std::move(dataDirPath),
                        .seed = options.seed,
                        .screen = HeadlessScreen(options)});
+    std::string insetsError;
+    if (auto insets = options.SafeInsets(insetsError))
+        game.Driver().OverrideInsets(
+            glm::vec4((*insets)[0], (*insets)[1], (*insets)[2], (*insets)[3]));
+    else if (!insetsError.empty()) {
+        LogError("{}", insetsError);
+        return 1;
+    }
     if (Status started = game.Start(); !started) {
         LogError("cannot start: {}", started.error());
         return 1;

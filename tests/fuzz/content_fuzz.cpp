@@ -53,10 +53,10 @@ void BuildTemplate(const nlohmann::json& root) {
         engine.Frame(0);
     }
     if (!errors.empty()) return;
-    if (Object* live = Instantiate(engine, tmpl)) {
-        for (int i = 0; i < 3; ++i) engine.Frame(1.0f / 60.0f);
-        engine.Destroy(live);
-    }
+    // Held by a Ref: a component may destroy its own object (a second singleton does).
+    Ref<Object> live(Instantiate(engine, tmpl));
+    for (int i = 0; i < 3 && live; ++i) engine.Frame(1.0f / 60.0f);
+    if (live) engine.Destroy(live.Get());
     engine.Frame(1.0f / 60.0f);
 }
 

@@ -17,7 +17,6 @@ class CheckPoint : public Component {
     void Start() override;
     /// Turns the label toward the main camera.
     void Update() override;
-    /// Declares the content fields and readable working fields.
     void Fields(FieldVisitor& v) override;
 
 private:

@@ -188,7 +188,7 @@ void ControlerPlayer::EventControlPlayer() {
             if (LookRotationUpright(moveDir, target))
                 body.SetRotation(RotateTowards(body.Rotation(), target, maxTurn));
         }
-        // 7a, skipped while climbing, then 7b
+        // Running on the ground unless climbing; swimming, set after it, wins
         if (runCheck && groundedPlayer && !clickJump && !cm.isSwimming)
             cm.SetStateCharacter(StateCharacter::Run);
         if (cm.isSwimming) cm.SetStateCharacter(StateCharacter::Swim);

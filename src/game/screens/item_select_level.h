@@ -26,9 +26,7 @@ class ItemSelectLevel : public Component {
 
     /// Refreshes the number, background and open flag.
     void OnEnable() override;
-    /// Declares the content fields and readable working fields.
     void Fields(FieldVisitor& v) override;
-    /// Lists the button handler.
     void Handlers(HandlerTable& t) override;
 
     /// True when the button may be played.
