@@ -240,8 +240,8 @@ TEST_F(MixScene, MusicAndARunLoopLeaveHeadroomAndTheLimiterIdle) {
     mixer.Play(Source("audioClipRun", 0.5f, true));
     (void)Render(3.0);
     const std::vector<float> out = Render(20.0);
-    // the music is held to -9 dBTP; the footsteps' transients still reach -7 in the game
-    EXPECT_LE(TruePeakDb(out), -2.0) << "a bed of music and footsteps leaves room for one-shots";
+    // the music is held to -10 dBTP and the footsteps to -13 in the game
+    EXPECT_LE(TruePeakDb(out), -5.5) << "a bed of music and footsteps leaves about 6 dB";
     EXPECT_EQ(mixer.Bus().DeepestReductionDb(), 0.0f);
 }
 

@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "engine/audio/audio_device.h"
+#include "engine/audio/loudness_meter.h"
+#include "engine/audio/master_bus.h"
 #include "engine/audio/sdl_audio_device.h"
 #include "engine/audio/sound_library.h"
 #include "engine/audio/synthesizer.h"
@@ -217,6 +219,41 @@ TEST(AudioMixer, GuardCurvePassesEverythingUnderItsKneeAndStaysBelowFullScale) {
     static_assert(MasterBus::kGuardCeiling < 1.0f);
     // the limiter's ceiling lies below the knee: the curve is only a last guard
     static_assert(MasterBus::kGuardKnee > 0.8913f);
+}
+
+TEST(MasterBus, LimiterSeesPeaksComingHoldsTheCeilingAndRecovers) {
+    // a quiet tone, a burst 7 dB over the ceiling for 100 ms, then the quiet tone again
+    const auto tone = [](size_t i, float amplitude) {
+        return amplitude * std::sin(2.0f * 3.14159265f * 440.0f * float(i) / kAudioSampleRate);
+    };
+    const size_t loudFrom = 4800, loudTo = 9600, total = 48000;
+    std::vector<float> in(total);
+    for (size_t i = 0; i < total; ++i) in[i] = tone(i, i >= loudFrom && i < loudTo ? 2.0f : 0.2f);
+    MasterBus bus;
+    std::vector<float> out = in;
+    bus.Process(out);
+    const size_t lag = bus.Latency();
+    EXPECT_GE(lag, 48u);  // 1 to 2 ms of look-ahead
+    EXPECT_LE(lag, 96u);
+    for (size_t i = 0; i + lag < loudFrom - lag; ++i)
+        ASSERT_FLOAT_EQ(out[i + lag], in[i]) << "quiet signals pass untouched, only later";
+    float peak = 0.0f;
+    for (float s : out) peak = std::max(peak, std::fabs(s));
+    EXPECT_LE(peak, static_cast<float>(std::pow(10.0, -1.0 / 20.0))) << "the ceiling holds";
+    EXPECT_LT(peak, MasterBus::kGuardKnee) << "the limiter, not the guard curve, held it";
+    EXPECT_NEAR(bus.DeepestReductionDb(), GainToDb(2.0 / 0.891) + 0.6, 0.3);
+    // the gain comes back over tens of milliseconds, not at once and not never
+    const auto gainAt = [&](size_t frame) {
+        float most = 0.0f, wanted = 0.0f;
+        for (size_t i = frame; i < frame + 480; ++i) {
+            most = std::max(most, std::fabs(out[i + lag]));
+            wanted = std::max(wanted, std::fabs(in[i]));
+        }
+        return most / wanted;
+    };
+    EXPECT_LT(gainAt(loudTo + 480), 0.6f);
+    EXPECT_GT(gainAt(loudTo + 9600), 0.75f) << "200 ms after the burst";
+    EXPECT_GT(gainAt(total - 2000), 0.97f);
 }
 
 TEST_F(AudioMixerTest, DestroyedVoiceHandlesGoStaleEvenWhenTheSlotIsReused) {

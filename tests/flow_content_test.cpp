@@ -104,13 +104,15 @@ TEST(FlowContent, KindNumbersInTheShippedTemplatesNameTheirKinds) {
 TEST(FlowContent, StagesAreNumberedAcrossTheWholeGame) {
     DataGame data;
     data.dataMaps.resize(3);
-    data.dataMaps[0].amoutCheckpoint = 4;  // three stages, but four numbers
+    data.dataMaps[0].amoutCheckpoint = 4;  // three stages and the finish, which has no number
     data.dataMaps[1].amoutCheckpoint = 3;
     data.dataMaps[2].amoutCheckpoint = 5;
     EXPECT_EQ(GlobalStageNumber(data, 0, 0), 1);
     EXPECT_EQ(GlobalStageNumber(data, 0, 2), 3);
-    EXPECT_EQ(GlobalStageNumber(data, 1, 0), 5);
-    EXPECT_EQ(GlobalStageNumber(data, 2, 1), 9);
+    EXPECT_EQ(GlobalStageNumber(data, 1, 0), 4);
+    EXPECT_EQ(GlobalStageNumber(data, 2, 1), 7);
+    EXPECT_EQ(StageCount(data.dataMaps[2]), 4);
+    EXPECT_EQ(StageCount(DataMap{}), 0) << "a map without checkpoints has no stage";
 }
 
 TEST(FlowContent, TheShippedContentAssetLoadsWithItsTemplates) {

@@ -78,6 +78,7 @@ void Input::BeginFrame() {
     for (Edge& e : keys_) clear(e);
     for (Edge& e : pad_) clear(e);
     pointerPosAtFrameStart_ = pointerPos_;
+    wheel_ = 0.0f;
 }
 
 std::optional<int> Input::ScancodeFromName(std::string_view name) {

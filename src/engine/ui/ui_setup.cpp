@@ -7,6 +7,8 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/controls.h"
 #include "engine/ui/graphics.h"
+#include "engine/ui/layout_check.h"
+#include "engine/ui/scroll_view.h"
 #include "engine/ui/stack_layout.h"
 #include "engine/ui/ui_system.h"
 
@@ -15,6 +17,8 @@ namespace hs {
 void RegisterUiComponents(ComponentRegistry& registry) {
     registry.Register<Canvas>();
     registry.Register<RectTransform>();
+    registry.Register<SafeArea>();
+    registry.Register<LayoutOnTop>();
     registry.Register<Image>();
     registry.Register<Text>();
     registry.Register<Button>();
@@ -24,6 +28,7 @@ void RegisterUiComponents(ComponentRegistry& registry) {
     registry.Register<RectMask>();
     registry.Register<CutoutMask>();
     registry.Register<StackLayout>();
+    registry.Register<ScrollView>();
 }
 
 UiSystem& InstallUi(Engine& engine) {

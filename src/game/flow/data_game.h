@@ -93,7 +93,10 @@ Result<AssetRef<DataGame>> LoadDataGame(Engine& engine, const std::string& name)
 /// Installs the DataGame loader into the engine's Assets (content must be installed first).
 void InstallDataGame(Engine& engine);
 
-/// The game-wide number of stage k of map m, counted from 1 across all maps in content order.
+/// The playable stages of a map: its checkpoints but the last, which is the finish.
+int StageCount(const DataMap& map);
+/// The game-wide number of stage k of map m, counted from 1 across the playable stages of all
+/// maps in content order (finish checkpoints are not numbered).
 int GlobalStageNumber(const DataGame& content, int m, int k);
 
 /// The box anchors of one stage of a map.

@@ -20,10 +20,11 @@ class CheckPoint : public Component {
     void Fields(FieldVisitor& v) override;
 
 private:
-    // Waits 0.01 s, then writes the game-wide stage number.
+    // Waits 0.01 s, then writes the game-wide stage number, or FINISH on the map's finish.
     Routine SetLabel();
 
     int allPointFinish = 0;
+    int stagesInMap = -1;  // playable stages of the current map; -1 without content
 };
 
 }  // namespace hs::game

@@ -33,7 +33,7 @@ class ItemSelectLevel : public Component {
     bool IsUnLock() const { return isUnLock; }
 
 private:
-    // The stage the button plays; false when it plays none (the last map's last checkpoint).
+    // The stage the button plays; false when it names no playable stage of the content.
     bool PlayTarget(int& map, int& checkPoint) const;
 
     bool isUnLock = false;  // never cleared once set

@@ -42,6 +42,8 @@ class PanelWin : public Component {
     /// The multiplier arrow.
     Ref<ArrowXCoinWin> arrowXCoinWin;
 
+    /// coinPlus times reward, within 0..INT_MAX.
+    int Multiplied() const;
     /// Collect button: pays coinPlus, then goes on.
     void EventNext();
     /// Double button: rewarded video, then pays coinPlus times reward and goes on.
