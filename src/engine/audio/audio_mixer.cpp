@@ -310,6 +310,22 @@ bool AudioMixer::Run(Sound& sound, std::span<float> out, size_t frames, float ga
     size_t i = std::min(sound.delay, frames);
     sound.delay -= i;
     const float slope = frames > 0 ? (gainTo - gainFrom) / static_cast<float>(frames) : 0.0f;
+    // the usual case, a sound at its own pitch with no fade running: whole runs of samples
+    while (i < frames && sound.step == 1.0 && sound.fadeStep == 0.0f &&
+           sound.position == std::floor(sound.position)) {
+        const auto at = static_cast<size_t>(sound.position);
+        const size_t count = std::min(frames - i, n - at);
+        if (!out.empty())
+            for (size_t k = 0; k < count; ++k)
+                out[i + k] +=
+                    samples[at + k] * (gainFrom + slope * static_cast<float>(i + k)) * sound.fade;
+        i += count;
+        sound.position += static_cast<double>(count);
+        if (sound.position >= static_cast<double>(n)) {
+            if (!sound.loop) return false;
+            sound.position = 0.0;
+        }
+    }
     for (; i < frames; ++i) {
         if (!out.empty()) {
             const auto at = static_cast<size_t>(sound.position);
@@ -353,6 +369,13 @@ float AudioMixer::MusicGain(size_t frames) {
     return duck_;
 }
 
+bool AudioMixer::WaitsForItsTrack(const Sound& released) const {
+    if (!released.clip || released.clip->playback.role != ClipRole::Music) return false;
+    if (!IsValid({released.owner, released.ownerGeneration})) return false;
+    const Voice& owner = voices_[released.owner - 1];
+    return owner.playing && owner.sound.clip && owner.sound.clip->deferred && !owner.sound.deferred;
+}
+
 void AudioMixer::Skip(size_t frames) {
     Sum({}, frames);
 }
@@ -390,7 +413,12 @@ void AudioMixer::Sum(std::span<float> mono, size_t frames) {
         const bool muted =
             IsValid({sound.owner, sound.ownerGeneration}) && voices_[sound.owner - 1].desc.mute;
         const auto [from, to] = gains(sound.clip, sound.volume, muted);
-        if (Run(sound, mono, frames, from, to)) {
+        // a track let go of for one still being made plays on until that one can be heard
+        const float fadeStep = sound.fadeStep;
+        if (fadeStep < 0.0f && WaitsForItsTrack(sound)) sound.fadeStep = 0.0f;
+        const bool going = Run(sound, mono, frames, from, to);
+        sound.fadeStep = fadeStep;
+        if (going) {
             ++i;
         } else {
             released_.erase(released_.begin() + static_cast<ptrdiff_t>(i));
