@@ -194,9 +194,10 @@ TEST_F(AudioMixerTest, PlayRestartsFromTheStartAndTheSoundItReplacesRingsOut) {
 
 TEST_F(AudioMixerTest, StopFadesOutRewindsAndStaysStopped) {
     const auto steady =
-        std::make_shared<const AudioClip>("steady", std::vector<float>(48000, 0.5f));
+        std::make_shared<const AudioClip>("steady", std::vector<float>(48000, 0.25f));
     mixer.SetClip(voice, steady);
     mixer.Play(voice);
+    mixer.Play(voice);  // the first play rings out beside the second; the stop fades both
     (void)device.Render(40);
     mixer.Stop(voice);
     EXPECT_FALSE(mixer.IsPlaying(voice));

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "engine/audio/loudness_meter.h"
+#include "engine/core/log.h"
 
 namespace hs {
 
@@ -76,11 +77,9 @@ AudioMixer::Voice* AudioMixer::Find(VoiceId id) {
 
 const AudioMixer::Voice* AudioMixer::Find(VoiceId id) const {
     if (IsValid(id)) return &voices_[id.index1 - 1];
-    if (!warnedStale_) {
-        // misuse, not a crash: the caller kept a handle past its voice's life
-        std::fprintf(stderr, "audio: call on a destroyed or unknown voice ignored (logged once)\n");
-        warnedStale_ = true;
-    }
+    // misuse, not a crash: the caller kept a handle past its voice's life
+    LogOnce(warnedStale_, LogLevel::Warn,
+            "audio: call on a destroyed or unknown voice ignored (logged once)");
     return nullptr;
 }
 
@@ -241,6 +240,11 @@ void AudioMixer::Stop(VoiceId id) {
     Voice* voice = Find(id);
     if (!voice) return;
     if (voice->playing) Release(id, *voice, true);
+    // a stop silences the source: what it let ring out fades too (sound switched off)
+    for (Sound& released : released_)
+        if (released.owner == id.index1 && released.ownerGeneration == id.generation &&
+            released.fadeStep >= 0.0f)
+            released.fadeStep = -1.0f / kFadeFrames;
     voice->playing = voice->paused = false;
     voice->sound.position = 0.0;
     Report(AudioEventKind::Stop, id, *voice);

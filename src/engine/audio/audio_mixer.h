@@ -17,6 +17,7 @@
 // What is heard when a voice lets go of a sound (so that nothing ever cuts with a click):
 //   Pause, Stop, SetClip, Destroy, and Play over a loop   the sound fades out over kFadeFrames
 //   Play over a one-shot                                  the one-shot rings out to its end
+//                                                         (a Stop fades it too)
 //   Unpause                                               fades back in over kFadeFrames
 //   Play of a track still being made (a deferred clip)    the old track plays on until then
 // Sounds let go of keep sounding beside the voice (up to a clip's ClipPlayback::maxVoices copies

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/audio/synthesizer.h"
+#include "engine/core/log.h"
 
 namespace hs {
 
@@ -66,11 +67,8 @@ void SoundLibrary::Add(AudioClip clip) {
 
 ClipRef SoundLibrary::Find(std::string_view name) const {
     if (auto it = clips_.find(name); it != clips_.end()) return it->second;
-    if (std::find(warnedMissing_.begin(), warnedMissing_.end(), name) == warnedMissing_.end()) {
-        std::fprintf(stderr, "audio: no clip named \"%.*s\"; it plays as silence\n",
-                     static_cast<int>(name.size()), name.data());
-        warnedMissing_.emplace_back(name);
-    }
+    LogOnce(warnedMissing_, name, LogLevel::Warn,
+            fmt::format("audio: no clip named \"{}\"; it plays as silence", name));
     return nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/audio_clip.h"
+#include "engine/content/json_text.h"
 
 namespace hs {
 namespace {
@@ -31,8 +32,7 @@ std::string Join(const std::string& path, std::string_view key) {
 }
 
 std::string Describe(const json& value) {
-    std::string text = value.dump();
-    return text.size() > 40 ? text.substr(0, 37) + "..." : text;
+    return JsonExcerpt(value, 40);
 }
 
 void CheckObject(const json& value, const std::string& path) {
@@ -475,13 +475,9 @@ Result<ClipRecipe> ParseClipRecipe(const nlohmann::json& recipe, std::string_vie
 }
 
 Result<ClipRecipe> ParseClipRecipeText(std::string_view text, std::string_view file) {
-    json recipe;
-    try {
-        recipe = json::parse(text, nullptr, true, true);
-    } catch (const json::parse_error& error) {
-        return Fail(std::string(file) + ": not valid JSON: " + error.what());
-    }
-    return ParseClipRecipe(recipe, file);
+    auto recipe = ParseJsonText(text);
+    if (!recipe) return Fail(std::string(file) + ": " + recipe.error());
+    return ParseClipRecipe(recipe.value(), file);
 }
 
 }  // namespace hs

@@ -10,8 +10,8 @@ namespace hs::game {
 
 void AudioManager::PlayAudio(bool _isPlay, bool _loop, float _volume, Ref<AudioSource> _audioSource,
                              AssetRef<AudioClip> _audioClip) {
-    // Sound off means silence for every request, pauses included: a loop that was playing
-    // when sound went off keeps playing until sound is back on.
+    // Sound off means silence for every request, pauses included; what was playing when
+    // sound went off was stopped then (StopSoundEffects).
     if (InfoPlayer::SettingSound != 0) return;
     AudioSource* source = _audioSource.Get();
     if (!source) return;
@@ -23,6 +23,11 @@ void AudioManager::PlayAudio(bool _isPlay, bool _loop, float _volume, Ref<AudioS
     source->clip = std::move(_audioClip);
     source->volume = _volume;
     source->Play();
+}
+
+void AudioManager::StopSoundEffects() {
+    for (const Ref<AudioSource>& source : {audioTrap, audioCharacter, audioGame, audioDoor})
+        if (AudioSource* s = source.Get()) s->Stop();
 }
 
 void AudioManager::Awake() {

@@ -80,6 +80,8 @@ class AudioManager : public Component {
     void PlayAudio(bool _isPlay, bool _loop, float _volume, Ref<AudioSource> _audioSource,
                    AssetRef<AudioClip> _audioClip);
 
+    /// Stops every sound effect that is playing (all sources but the music).
+    void StopSoundEffects();
     /// The music clip wanted now: "music_home" from the home panel on (shop, spin and level
     /// screens included), "music_map<N>" from the game-play panel on; empty before either shows.
     std::string WantedMusic() const;
@@ -90,7 +92,6 @@ class AudioManager : public Component {
     void Update() override;
     /// Mutes the music when it is switched off.
     void Start() override;
-    /// Declares the content fields.
     void Fields(FieldVisitor& v) override;
 
 private:
