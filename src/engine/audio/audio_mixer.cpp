@@ -304,12 +304,23 @@ void AudioMixer::SetMasterVolume(float volume) {
 
 bool AudioMixer::Run(Sound& sound, std::span<float> out, size_t frames, float gainFrom,
                      float gainTo) {
-    if (sound.clip->deferred && !sound.deferred) {
+    if (!sound.clip->deferred) {
+        const std::vector<float>& samples = sound.clip->samples;
+        return RunOn(sound, samples.data(), samples.size(), out, frames, gainFrom, gainTo);
+    }
+    if (!sound.deferred) {
         sound.deferred = sound.clip->deferred->TryGet();
         if (!sound.deferred) return true;  // still being made: the sound waits at its start
     }
-    const std::vector<float>& samples = sound.deferred ? *sound.deferred : sound.clip->samples;
-    const size_t n = samples.size();
+    // kept as 16-bit values: their unit goes into the gain
+    constexpr float kUnit = DeferredSamples::kUnit;
+    return RunOn(sound, sound.deferred->data(), sound.deferred->size(), out, frames,
+                 gainFrom * kUnit, gainTo * kUnit);
+}
+
+template <class Sample>
+bool AudioMixer::RunOn(Sound& sound, const Sample* samples, size_t n, std::span<float> out,
+                       size_t frames, float gainFrom, float gainTo) {
     if (n == 0) return false;
     size_t i = std::min(sound.delay, frames);
     sound.delay -= i;
@@ -321,8 +332,8 @@ bool AudioMixer::Run(Sound& sound, std::span<float> out, size_t frames, float ga
         const size_t count = std::min(frames - i, n - at);
         if (!out.empty())
             for (size_t k = 0; k < count; ++k)
-                out[i + k] +=
-                    samples[at + k] * (gainFrom + slope * static_cast<float>(i + k)) * sound.fade;
+                out[i + k] += static_cast<float>(samples[at + k]) *
+                              (gainFrom + slope * static_cast<float>(i + k)) * sound.fade;
         i += count;
         sound.position += static_cast<double>(count);
         if (sound.position >= static_cast<double>(n)) {
@@ -334,9 +345,10 @@ bool AudioMixer::Run(Sound& sound, std::span<float> out, size_t frames, float ga
         if (!out.empty()) {
             const auto at = static_cast<size_t>(sound.position);
             const auto frac = static_cast<float>(sound.position - static_cast<double>(at));
-            float value = samples[at];
+            auto value = static_cast<float>(samples[at]);
             if (frac > 0.0f) {  // detuned: between two samples
-                const float next = at + 1 < n ? samples[at + 1] : (sound.loop ? samples[0] : 0.0f);
+                const auto next = static_cast<float>(
+                    at + 1 < n ? samples[at + 1] : (sound.loop ? samples[0] : Sample{}));
                 value += (next - value) * frac;
             }
             out[i] += value * (gainFrom + slope * static_cast<float>(i)) * sound.fade;

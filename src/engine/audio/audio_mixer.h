@@ -201,6 +201,9 @@ private:
     // gainFrom to gainTo over the frames; false once it has ended.
     static bool Run(Sound& sound, std::span<float> out, size_t frames, float gainFrom,
                     float gainTo);
+    template <class Sample>
+    static bool RunOn(Sound& sound, const Sample* samples, size_t n, std::span<float> out,
+                      size_t frames, float gainFrom, float gainTo);
     // Sums the voices into mono (or only moves them when mono is empty).
     void Sum(std::span<float> mono, size_t frames);
 
