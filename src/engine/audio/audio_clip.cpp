@@ -1,5 +1,7 @@
 #include "engine/audio/audio_clip.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -36,6 +38,8 @@ DeferredSamples::Samples DeferredSamples::TryGet() {
     if (worker_.joinable()) worker_.join();
     rendering_ = true;
     worker_ = std::thread([this] {
+        // the track is wanted soon, not at the cost of the frames the game is drawing
+        SDL_SetThreadPriority(SDL_THREAD_PRIORITY_LOW);
         Samples samples = Make();
         std::lock_guard done(mutex_);
         cached_ = samples;
