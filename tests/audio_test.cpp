@@ -137,6 +137,21 @@ TEST_F(AudioMixerTest, PauseFadesOutHoldsThePositionAndUnpauseFadesBackIn) {
     EXPECT_DOUBLE_EQ(mixer.Time(voice), (300.0 + back.size()) / kAudioSampleRate);
 }
 
+TEST_F(AudioMixerTest, PlayOverALoopFadesTheLoopOut) {
+    // the run loop is playing when the jump comes
+    const auto steady = std::make_shared<const AudioClip>("run", std::vector<float>(4800, 0.5f));
+    mixer.SetClip(voice, steady);
+    mixer.SetLoop(voice, true);
+    mixer.Play(voice);
+    (void)device.Render(1000);
+    mixer.SetClip(voice, std::make_shared<const AudioClip>("jump", std::vector<float>(4800, 0.0f)));
+    mixer.SetLoop(voice, false);
+    mixer.Play(voice);
+    const std::vector<float> after = device.Render(AudioMixer::kFadeFrames + 10);
+    EXPECT_LT(LargestStep(after, 0.5f), 0.01f) << "the loop fades instead of cutting";
+    ExpectSamples({after.end() - 10, after.end()}, Zeros(10));
+}
+
 TEST_F(AudioMixerTest, UnpauseDoesNotStartAVoiceThatWasNotPaused) {
     mixer.Unpause(voice);
     EXPECT_FALSE(mixer.IsPlaying(voice));
@@ -179,9 +194,10 @@ TEST_F(AudioMixerTest, PlayRestartsFromTheStartAndTheSoundItReplacesRingsOut) {
 
 TEST_F(AudioMixerTest, StopFadesOutRewindsAndStaysStopped) {
     const auto steady =
-        std::make_shared<const AudioClip>("steady", std::vector<float>(48000, 0.5f));
+        std::make_shared<const AudioClip>("steady", std::vector<float>(48000, 0.25f));
     mixer.SetClip(voice, steady);
     mixer.Play(voice);
+    mixer.Play(voice);  // the first play rings out beside the second; the stop fades both
     (void)device.Render(40);
     mixer.Stop(voice);
     EXPECT_FALSE(mixer.IsPlaying(voice));
