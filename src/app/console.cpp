@@ -13,9 +13,11 @@
 #include "engine/input/input.h"
 #include "engine/platform/ad_sdk.h"
 #include "engine/platform/local_ad_network.h"
+#include "engine/render/text_measure.h"
 #include "engine/store/key_value_store.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/controls.h"
+#include "engine/ui/layout_check.h"
 #include "engine/ui/ui_system.h"
 #include "game/player/controler_player.h"
 
@@ -26,8 +28,8 @@ namespace {
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr long kMaxFrames = 10'000'000;  // about 46 hours of play: a typo guard, not a limit
 constexpr const char* kCommands =
-    "frames, wait, press, tap, drag, joystick, key, get, find, teleport, store, ads, screenshot, "
-    "quit";
+    "frames, wait, press, tap, drag, joystick, key, get, find, teleport, store, ads, insets, "
+    "layout, screenshot, quit";
 
 bool ParseFloat(const std::string& text, float& out) {
     if (text.empty()) return false;
@@ -231,6 +233,10 @@ void Console::Run(std::string_view line) {
         CmdStore(a, line);
     else if (c == "ads")
         CmdAds(a);
+    else if (c == "insets")
+        CmdInsets(a);
+    else if (c == "layout")
+        CmdLayout(a);
     else if (c == "screenshot")
         CmdScreenshot(a);
     else if (c == "quit") {
@@ -534,6 +540,37 @@ void Console::CmdAds(const Args& a) {
     if (reply.rfind("error:", 0) == 0)
         return Error("ads: " + reply.substr(reply.find_first_not_of(' ', 6)));
     Ok(reply);
+}
+
+void Console::CmdInsets(const Args& a) {
+    if (a.size() == 2 && a[1] == "platform") {
+        driver_.OverrideInsets(std::nullopt);
+    } else if (a.size() == 5) {
+        glm::vec4 v;
+        for (int i = 0; i < 4; ++i)
+            if (!ParseFloat(a[i + 1], v[i]) || v[i] < 0)
+                return Error("insets: expected four pixel counts >= 0, or platform");
+        driver_.OverrideInsets(v);
+    } else if (a.size() != 1) {
+        return Error("insets: expected L T R B (pixels), platform, or nothing to read them");
+    }
+    glm::vec4 v = driver_.Insets();
+    Ok(nlohmann::json::array({v.x, v.y, v.z, v.w}));
+}
+
+void Console::CmdLayout(const Args& a) {
+    if (a.size() != 1) return Error("layout: takes no arguments");
+    auto* ui = engine_.GetService<UiSystem>();
+    if (!ui) return Error("layout: no UI");
+    if (!measure_) {
+        auto m = LoadTextMeasure();
+        if (!m) return Error("layout: " + m.error());
+        measure_ = std::move(m.value());
+    }
+    nlohmann::json list = nlohmann::json::array();
+    for (const LayoutProblem& p : CheckLayout(*ui, {.measure = measure_}))
+        list.push_back(Describe(p));
+    Ok(list);
 }
 
 void Console::CmdScreenshot(const Args& a) {

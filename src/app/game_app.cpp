@@ -12,19 +12,39 @@
 #include "app/frame_driver.h"
 #include "engine/camera/camera.h"
 #include "engine/core/engine.h"
+#include "engine/core/frame_time_log.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/platform/pause.h"
 #include "engine/platform/social_sdk.h"
 #include "engine/platform/url_opener.h"
 #include "engine/platform/vibrator.h"
 #include "engine/platform/window.h"
+#include "engine/render/render_setup.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 #include "engine/render/ui_canvas_painter.h"
 #include "engine/ui/ui_system.h"
+#include "game/flow/screen_name.h"
 #include "game/game_setup.h"
 
 namespace hs::app {
+
+namespace {
+
+// Frame work per screen into the log, and into a file when asked for.
+void ReportFrameTimes(const FrameTimeLog& frames, double wallSeconds, const std::string& file) {
+    for (const FrameTimeLog::Summary& s : frames.Summaries())
+        LogInfo(
+            "frame work {}: {} frames, p50 {:.1f} ms, p95 {:.1f} ms, p99 {:.1f} ms, max {:.1f} ms",
+            s.screen, s.frames, s.p50Ms, s.p95Ms, s.p99Ms, s.maxMs);
+    if (file.empty()) return;
+    std::ofstream out(file);
+    out << frames.ToJson(wallSeconds);
+    if (!out) LogError("cannot write the frame log '{}'", file);
+}
+
+}  // namespace
 
 int RunDesktop(const Options& options) {
     const auto started = std::chrono::steady_clock::now();
@@ -57,6 +77,13 @@ int RunDesktop(const Options& options) {
     auto* cameras = engine.GetService<CameraSystem>();
     UiSystem* ui = engine.GetService<UiSystem>();
     FrameDriver driver(engine);
+    std::string insetsError;
+    if (auto insets = options.SafeInsets(insetsError))
+        driver.OverrideInsets(glm::vec4((*insets)[0], (*insets)[1], (*insets)[2], (*insets)[3]));
+    else if (!insetsError.empty()) {
+        LogError("{}", insetsError);
+        return 1;
+    }
     Input& input = driver.GetInput();
     engine.SetService<Vibrator>(std::make_unique<PadVibrator>(input));
     render.SetUiPainter([&](Canvas2D& canvas) {
@@ -89,6 +116,8 @@ int RunDesktop(const Options& options) {
     if (options.autoplay) attract = std::make_unique<AutoplayDriver>(engine, driver, options.map);
 
     FrameLimiter limiter(60.0);
+    FrameTimeLog frameTimes;
+    const auto loopStart = std::chrono::steady_clock::now();
     double playTime = 0.0;
     bool firstFrameLogged = false;
     bool shotTaken = false;
@@ -96,6 +125,8 @@ int RunDesktop(const Options& options) {
         // The game may ask for another rate (the player controller asks for 60).
         if (int fps = engine.GetClock().TargetFrameRate(); fps > 0) limiter.SetTargetFps(fps);
         float dt = float(limiter.WaitForNextFrame());
+        // Work is what follows the wait, up to the picture handed over.
+        const auto workStart = std::chrono::steady_clock::now();
         input.BeginFrame();
         const WindowEvents& events = win.PumpEvents(input);
         if (events.quitRequested) break;
@@ -104,9 +135,13 @@ int RunDesktop(const Options& options) {
             if (events.focusLost || events.minimized) social->NotifyFocus(false);
             if (events.focusGained || events.restored) social->NotifyFocus(!win.IsMinimized());
         }
+        // Losing the window pauses the game as Esc does; the player resumes it on the card.
+        if (events.focusLost || events.minimized)
+            if (auto* pause = engine.GetService<PauseService>()) pause->Pause();
         if (win.IsMinimized()) continue;  // the clock stands still while minimized
         driver.SetScreen(win.DrawableSize());
-        if (input.KeyDown("f12"))
+        driver.SetPlatformInsets(win.SafeInsets());
+        if (input.KeyDownUngated(Input::ScancodeFromName("f12").value_or(-1)))
             engine.GetService<RenderSystem>()->RequestScreenshot(ScreenshotPath(dataDir.value()));
         playTime += dt;
         if (shotTaken) break;  // the shot was drawn in the last frame
@@ -122,8 +157,12 @@ int RunDesktop(const Options& options) {
         }
         if (attract) attract->BeforeFrame();
         // The UI works in drawable pixels; the pointer comes in window pixels.
+        const std::string screen = game::CurrentScreenName();
         driver.Frame(dt, win.PixelScale());
         win.SwapBuffers();
+        frameTimes.Add(
+            screen,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - workStart).count());
         if (!firstFrameLogged) {
             firstFrameLogged = true;
             LogInfo("first frame shown {:.0f} ms after start",
@@ -137,10 +176,16 @@ int RunDesktop(const Options& options) {
                 std::cout << answer << std::endl;
             if (console->QuitRequested()) break;
         }
-        if (attract)
+        if (attract) {
             for (const StageOutcome& o : attract->TakeOutcomes())
                 std::cout << o.Line() << std::endl;
+            if (options.quitAtEnd && attract->Finished()) break;
+        }
     }
+    ReportFrameTimes(
+        frameTimes,
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - loopStart).count(),
+        options.frameLog);
     return 0;
 }
 

@@ -76,12 +76,21 @@ int RunHeadless(const Options& options) {
                             .seed = options.seed,
                             .map = options.map,
                             .rounds = options.rounds,
+                            .jitter = options.jitter,
                             .screen = HeadlessScreen(options)},
                            std::cout);
     HeadlessGame game({.contentDir = options.ContentDir(),
                        .store = std::move(store),
                        .seed = options.seed,
                        .screen = HeadlessScreen(options)});
+    std::string insetsError;
+    if (auto insets = options.SafeInsets(insetsError))
+        game.Driver().OverrideInsets(
+            glm::vec4((*insets)[0], (*insets)[1], (*insets)[2], (*insets)[3]));
+    else if (!insetsError.empty()) {
+        LogError("{}", insetsError);
+        return 1;
+    }
     if (Status started = game.Start(); !started) {
         LogError("cannot start: {}", started.error());
         return 1;

@@ -18,6 +18,7 @@
 #include "engine/platform/ad_config.h"
 #include "engine/platform/app_info.h"
 #include "engine/render/render_components.h"
+#include "engine/render/render_setup.h"
 #include "engine/store/memory_store.h"
 #include "fuzz/fuzz_support.h"
 #include "game/flow/data_game.h"

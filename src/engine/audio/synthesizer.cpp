@@ -4,6 +4,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/audio/loudness_meter.h"
+#include "engine/audio/master_bus.h"
+
 namespace hs {
 namespace {
 
@@ -245,14 +248,56 @@ double ClipSeconds(const ClipRecipe& recipe, const std::vector<Placement>& place
     return std::min(end, double(kMaxClipSeconds));
 }
 
+// Turns down the peaks that stick out above the ceiling (a short look-ahead limiter), so that a
+// clip can be as loud as its target without its first transient clipping. A loop is limited as
+// it repeats: the second of two passes is kept, with the limiter already settled.
+void LimitPeaks(std::vector<float>& samples, float ceilingDb, bool loop) {
+    MasterBus limiter({.ceilingDb = ceilingDb, .lookaheadMs = 1.5f, .releaseMs = 25.0f});
+    const size_t n = samples.size(), latency = limiter.Latency();
+    std::vector<float> work(samples);
+    if (loop) work.insert(work.end(), samples.begin(), samples.end());
+    work.resize(work.size() + latency, 0.0f);
+    if (loop)  // the tail of the limiter's delay comes round from the start again
+        for (size_t i = 0; i < latency; ++i) work[2 * n + i] = samples[i % n];
+    limiter.Process(work);
+    const size_t from = (loop ? n : 0) + latency;
+    std::copy(work.begin() + static_cast<ptrdiff_t>(from),
+              work.begin() + static_cast<ptrdiff_t>(from + n), samples.begin());
+}
+
+// Scales the clip to its loudness target and keeps its true peak under the ceiling; limiting
+// takes a little loudness away, so the two steps alternate until both hold.
+void Level(const ClipRecipe& recipe, std::vector<float>& samples) {
+    double margin = 0.0;  // how much lower than the ceiling the samples must be held
+    for (int pass = 0; pass < 24; ++pass) {
+        // a one-shot is as loud as its loudest moment; a loop as its average over time
+        const LoudnessFigures figures = MeasureLoudness(samples, recipe.loop);
+        const double measured = recipe.loop ? figures.integrated : figures.momentaryMax;
+        if (measured <= kSilenceDb) return;
+        const auto scale = static_cast<float>(DbToGain(*recipe.loudness - measured));
+        for (float& s : samples) s *= scale;
+        if (TruePeakDb(samples) <= recipe.ceiling) return;
+        LimitPeaks(samples, static_cast<float>(recipe.ceiling - margin), recipe.loop);
+        margin += std::max(0.0, TruePeakDb(samples) - recipe.ceiling);
+    }
+    // a sound that will not reach its loudness under the ceiling stays under the ceiling
+    const double over = TruePeakDb(samples) - recipe.ceiling;
+    if (over > 0.0)
+        for (float& s : samples) s *= static_cast<float>(DbToGain(-over));
+}
+
 }  // namespace
+
+size_t ClipFrames(const ClipRecipe& recipe) {
+    const double seconds = ClipSeconds(recipe, PlaceAll(recipe));
+    return std::max<size_t>(1, static_cast<size_t>(std::llround(seconds * kRate)));
+}
 
 AudioClip RenderClip(const ClipRecipe& recipe, std::string name) {
     const std::vector<Placement> placements = PlaceAll(recipe);
-    const double seconds = ClipSeconds(recipe, placements);
     AudioClip clip(std::move(name));
-    clip.samples.assign(std::max<size_t>(1, static_cast<size_t>(std::llround(seconds * kRate))),
-                        0.0f);
+    clip.playback = recipe.playback;
+    clip.samples.assign(ClipFrames(recipe), 0.0f);
     for (const Placement& p : placements) Render(p, clip.samples, recipe.loop);
 
     float peak = 0.0f;
@@ -264,6 +309,7 @@ AudioClip RenderClip(const ClipRecipe& recipe, std::string name) {
         const float scale = *recipe.peak / peak;
         for (float& s : clip.samples) s *= scale;
     }
+    if (recipe.loudness) Level(recipe, clip.samples);
     return clip;
 }
 

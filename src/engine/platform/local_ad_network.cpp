@@ -296,15 +296,3 @@ std::string LocalAdNetwork::ConsoleCommand(std::string_view command) {
 }
 
 }  // namespace hs
-
-namespace hs {
-
-LocalAdNetwork& InstallLocalAdNetwork(Engine& engine, const LocalAdNetworkSettings& settings) {
-    auto network = std::make_unique<LocalAdNetwork>(engine, settings);
-    LocalAdNetwork& ref = *network;
-    engine.SetService<AdSdk>(std::move(network));
-    engine.AddSystem(&ref, LocalAdNetwork::kSystemOrder);
-    return ref;
-}
-
-}  // namespace hs

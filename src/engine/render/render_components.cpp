@@ -4,10 +4,12 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/content/assets.h"
+#include "engine/content/component_registry.h"
 #include "engine/content/json_text.h"
 #include "engine/content/template.h"
 #include "engine/core/engine.h"
 #include "engine/core/geometry.h"
+#include "engine/render/render_setup.h"
 #include "engine/render/render_system.h"
 
 namespace hs {
@@ -144,7 +146,16 @@ Result<AssetRef<Material>> LoadMaterial(const std::filesystem::path& root,
 
 }  // namespace
 
+void RegisterRenderComponents(ComponentRegistry& registry) {
+    registry.Register<MeshRenderer>();
+    registry.Register<TextMesh>();
+    registry.Register<BlobShadowCaster>();
+    registry.Register<SceneLighting>();
+}
+
 void InstallRenderAssets(Engine& engine) {
+    if (auto* registry = engine.GetService<ComponentRegistry>())
+        RegisterRenderComponents(*registry);
     auto* assets = engine.GetService<Assets>();
     if (!assets) return;
     std::filesystem::path root = assets->Root();

@@ -352,13 +352,10 @@ std::optional<StoredValue> SqliteStore::Load(std::string_view key) const {
     ReportSuccess();
     if (auto value = RowValue(select_, 0)) return value;
     int type = sqlite3_column_int(select_, 0);
-    if (!warnedBadValue_) {
-        warnedBadValue_ = true;
-        LogWarn(
-            "store {}: key '{}' holds an unreadable value (type {}), reading the default;"
-            " further ones are not logged",
-            path_.string(), key, type);
-    }
+    LogOnce(warnedBadValue_, LogLevel::Warn,
+            fmt::format("store {}: key '{}' holds an unreadable value (type {}), reading the "
+                        "default; further ones are not logged",
+                        path_.string(), key, type));
     return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #include "game/flow/game_manager.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/anim/tween_service.h"
@@ -52,16 +53,18 @@ std::string FloatText(float v) {
 }  // namespace
 
 void GameManager::UpdateCoin(bool _isPlus, int _coin) {
+    const int before = InfoPlayer::CoinPlayer;
     const long long change =
         _isPlus ? static_cast<long long>(_coin) : -static_cast<long long>(_coin);
-    InfoPlayer::CoinPlayer = InfoPlayer::AddCoins(InfoPlayer::CoinPlayer, change);
+    InfoPlayer::CoinPlayer = InfoPlayer::AddCoins(before, change);
     StoreInt(GetEngine(), PlayerKeys::CoinPlayer, InfoPlayer::CoinPlayer);
-    StartRoutine(CountCoin(_coin));
+    // What the balance really moved by: sums saturate at the ends of the range.
+    StartRoutine(CountCoin(InfoPlayer::CoinPlayer - before));
 }
 
-Routine GameManager::CountCoin(int _coin) {
-    // Starts below the balance for a spend too, so the counter always counts upward.
-    float shown = static_cast<float>(static_cast<long long>(InfoPlayer::CoinPlayer) - _coin);
+Routine GameManager::CountCoin(int change) {
+    // From the old balance: a gain counts up, a spend counts down.
+    float shown = static_cast<float>(static_cast<long long>(InfoPlayer::CoinPlayer) - change);
     while (true) {
         const float before = shown;
         // Compared as floats: near the top of the int range the balance's float is 2^31, which
@@ -102,9 +105,14 @@ void GameManager::ChangeScene(std::function<void()> callback, std::function<void
         if (UiManager* ui = UiManager::instance.Get()) ui->LoadPanel(nullptr);
         if (callback) callback();
     };
-    auto uncovered = [overlay, callback2 = std::move(callback2)] {
+    ++wipesRunning;
+    Ref<GameManager> self(this);
+    auto uncovered = [self, overlay, callback2 = std::move(callback2)] {
         if (Object* o = overlay.Get()) o->SetActive(false);
-        if (callback2) callback2();
+        if (GameManager* gm = self.Get())
+            gm->EndWipe(callback2);
+        else if (callback2)
+            callback2();
     };
     auto* tweens = GetEngine().GetService<TweenService>();
     if (!shape || !tweens) {
@@ -128,6 +136,29 @@ void GameManager::ChangeScene(std::function<void()> callback, std::function<void
                 .SetDelay(kWipeHoldSeconds)
                 .OnComplete(uncovered);
         });
+}
+
+void GameManager::EndWipe(const std::function<void()>& callback2) {
+    // The panel comes first: the home panel drops the waiting resume, the HUD lets it through.
+    if (callback2) callback2();
+    wipesRunning = std::max(wipesRunning - 1, 0);
+    if (wipesRunning == 0 && isPlayAfterWipe) {
+        isPlayAfterWipe = false;
+        isPlayGame = true;
+    }
+}
+
+void GameManager::ResumePlay() {
+    // The player is never steered blind: under a wipe, play waits for the screen to uncover.
+    if (wipesRunning > 0)
+        isPlayAfterWipe = true;
+    else
+        isPlayGame = true;
+}
+
+void GameManager::StopPlay() {
+    isPlayGame = false;
+    isPlayAfterWipe = false;
 }
 
 void GameManager::CheckWin() {
@@ -208,6 +239,9 @@ void GameManager::Fields(FieldVisitor& v) {
     v("indexMission", indexMission);
     v("cameraBlender", cameraBlender);
     v("isEndGame", isEndGame);
+    // Working fields the console may read.
+    v("wipesRunning", wipesRunning);
+    v("isPlayAfterWipe", isPlayAfterWipe);
 }
 
 }  // namespace hs::game

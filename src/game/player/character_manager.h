@@ -85,7 +85,6 @@ private:
     void StopPlay();
     // Where a reset puts the character, or nullptr when the lookup has no answer.
     Object* SpawnPoint(bool isResetCheckPoint, bool isResetMap);
-    static void LogOnce(bool& warned, const std::string& message);
 
     bool warnedParts = false;
     bool warnedDoor = false;

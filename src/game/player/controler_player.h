@@ -93,7 +93,10 @@ private:
     glm::vec2 ReadStick();
     // Keys and pad buttons standing for the jump and swim buttons.
     void ReadButtonKeys();
-    static void LogOnce(bool& warned, const std::string& message);
+    // Step 1 of the move: the grounded flag; landing clears the fall speed and allows a jump.
+    void Ground(CharacterController& cc);
+    // Gravity for this frame, also while play is off.
+    void Fall(const CharacterManager& cm, CharacterController& cc, float dt);
 
     bool canJump = false;
     glm::vec3 playerVelocity{0.0f};

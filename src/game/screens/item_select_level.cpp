@@ -76,7 +76,7 @@ void ItemSelectLevel::EventSelectLevel() {
 }
 
 void ItemSelectLevel::DelayPlay() {
-    if (GameManager* gm = GameManager::instance.Get()) gm->isPlayGame = true;
+    if (GameManager* gm = GameManager::instance.Get()) gm->ResumePlay();
 }
 
 void ItemSelectLevel::Fields(FieldVisitor& v) {

@@ -17,6 +17,8 @@ class PanelHome : public Component {
     /// Button: shows the lucky wheel.
     void OpenSpin();
 
+    /// Shown: play is off at home, whichever way led here, until a play path turns it on.
+    void OnEnable() override;
     /// Lists the button handlers.
     void Handlers(HandlerTable& t) override;
 };

@@ -39,8 +39,13 @@ class PanelLose : public Component {
 private:
     // Moves the current position (and the frontier when playing at it) one stage on.
     void SkipStage();
+    // The interstitial, then the wipe back to the start of the stage (or home).
+    void Replay();
+    // Takes the card's one choice; false when a choice was made already.
+    bool Choose();
 
     bool isLoadHome = false;
+    bool isChosen = false;  // the card answers one choice; later presses do nothing
 };
 
 }  // namespace hs::game

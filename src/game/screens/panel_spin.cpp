@@ -47,6 +47,13 @@ void PanelSpin::EventSpinFree() {
     meta::PlayClick();
     if (!isClickSpin || timeOfflineNow > 0.0f) return;
     meta::SetSprite(imgButtonSpinFree.Get(), sprNoSpin);
+    // Stored now, not when the panel closes: a game killed with the panel open must not
+    // offer the free spin again at once.
+    if (KeyValueStore* store = meta::Store(*this)) {
+        store->SetString(PlayerKeys::LastTime,
+                         FormatLocalDateTime(GetEngine().GetLocalClock().Now()));
+        store->SetFloat(PlayerKeys::TimeOfflineNow, totalTimeOffline);
+    }
     Ref<PanelSpin> self(this);
     EventSpin([self] {
         // The wait starts when the wheel stops, not when it was pressed.

@@ -92,8 +92,17 @@ private:
     void ShowButtons();
     // Shows a skin's picture in an image (nothing for an index outside the skins).
     void ShowSkinPicture(Image* image, int indexSkin);
+    // Collect's payout and what follows it (Home shares it).
+    void Collect();
+    // False when a choice was made already or the skin offer has still to be shown or
+    // answered (a choice made then would hide it for good).
+    bool CanChoose() const;
+    // Takes the card's one choice; false when it cannot be taken.
+    bool Choose();
 
     bool isLoadHome = false;
+    bool isChosen = false;          // the card answers one choice; later presses do nothing
+    bool isProcessRunning = false;  // the skin bar is still counting
 };
 
 }  // namespace hs::game
