@@ -593,6 +593,28 @@ TEST(Synthesizer, NoteNamesGiveEqualTemperedPitches) {
     }
 }
 
+TEST(Synthesizer, HostileRecipesGiveShortErrors) {
+    const std::string deep = std::string(100000, '[') + "440" + std::string(100000, ']');
+    std::string wide = "[";
+    for (int i = 0; i < 20000; ++i) wide += (i ? "," : "") + std::to_string(i);
+    wide += "]";
+    struct Case {
+        std::string recipe;
+        const char* error;
+    } cases[] = {
+        {R"({"layers": [{"freq": )" + deep + "}]}", "test.json: nests deeper than 128 levels"},
+        {R"({"layers": [{"freq": )" + wide + "}]}",
+         "test.json: /layers/0/freq: expected a number, got [0,1,2,3"},
+        {R"({"layers": [{"freq": 1e999}]})", "test.json: not valid JSON"},
+    };
+    for (const Case& c : cases) {
+        const Result<AudioClip> clip = SynthesizeClip(c.recipe, "test", "test.json");
+        ASSERT_FALSE(clip.ok());
+        EXPECT_THAT(clip.error(), HasSubstr(c.error));
+        EXPECT_LT(clip.error().size(), 300u) << "a short excerpt, not the whole value";
+    }
+}
+
 TEST(Synthesizer, BadRecipesNameTheFileThePathAndTheExpectation) {
     struct Case {
         const char* recipe;
