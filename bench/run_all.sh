@@ -43,7 +43,8 @@ print(f"frame {frame:.1f}")
 print(f"realtime {(1e6 / 60) / frame:.0f}")
 print(f"x10 {med['BM_GameFrame/10'] / med['BM_GameFrame/1']:.2f}")
 print(f"x100 {med['BM_GameFrame/100'] / med['BM_GameFrame/1']:.2f}")
-print(f"loadmap {med['BM_LoadMap'] / 1e6:.2f}")
+print(f"loadmap {med['BM_LoadMap/0'] / 1e6:.2f}")
+print(f"loadmaplast {med['BM_LoadMap/1'] / 1e6:.2f}")
 print(f"controller {med['BM_ControllerRunFrame/10000'] / med['BM_ControllerRunFrame/100']:.2f}")
 print(f"ray {med['BM_Raycast/10000'] / med['BM_Raycast/100']:.2f}")
 print(f"step {med['BM_Step/10000'] / 1e3:.2f}")
@@ -56,14 +57,15 @@ v=$(get x100); line "frame with 100x statics / content map" "$v" ratio "<= 2" "$
 v=$(get controller); line "character run frame, 10,000 / 100 static colliders" "$v" ratio "<= 2" "$(verdict "$v <= 2")"
 v=$(get ray); line "ray cast, 10,000 / 100 static colliders" "$v" ratio "<= 2" "$(verdict "$v <= 2")"
 v=$(get step); line "physics step, 10,000 static colliders, none simulated" "$v" us "(information)" "-"
-v=$(get loadmap); line "LoadMap (a map copy)" "$v" ms "<= 20" "$(verdict "$v <= 20")"
+v=$(get loadmap); line "LoadMap (a map copy), map 0" "$v" ms "<= 20" "$(verdict "$v <= 20")"
+v=$(get loadmaplast); line "LoadMap (a map copy), the last map" "$v" ms "<= 20" "$(verdict "$v <= 20")"
 
 # --- Headless autoplay: game seconds played (the summary line's "in N s of game time", panels
 # and wipes included) over the whole process's CPU time, start-up and content loading included.
-# One pass over the content, median of five; then 1,001 stages in one process (143 rounds of the
-# 7 stages, through the end panel's replay and the level selection), whose peak resident memory
-# is compared with a 350-stage run: the bounded diagnostic buffers are full by then, so any
-# difference is growth.
+# One pass over the content, median of five; then about 1,000 stages in one process (as many
+# rounds of the content as that takes, through the end panel's replay and the level selection),
+# whose peak resident memory is compared with a run of about 350 stages: the bounded diagnostic
+# buffers are full by then, so any difference is growth.
 autoplay() {  # rounds, output name: the output, CPU seconds (bash's time: exact) and peak kB
   local TIMEFORMAT='%3U %3S'
   { time /usr/bin/time -f "%M" -o "$tmp/$2.rss" taskset -c 0 "$build/hopscape" --headless \
@@ -87,14 +89,15 @@ else
   read -r won stages game <<<"$(summary "$pass")"
   v=$(python3 -c "print(f'{$game / max($best, 0.001):.0f}')")
   line "autoplay, one pass ($stages stages, $game s), whole process" "$v" x ">= 1000" "$(verdict "$v >= 1000 and $won == $stages")"
-  autoplay 143 long
-  autoplay 50 mid
+  autoplay $(( (1001 + stages - 1) / stages )) long
+  autoplay $(( (350 + stages - 1) / stages )) mid
   if [[ -n $(summary long) && -n $(summary mid) ]]; then
+    read -r _ midStages _ <<<"$(summary mid)"
     read -r won stages game <<<"$(summary long)"
     v=$(python3 -c "print(f'{$game / max($(cpu long), 0.001):.0f}')")
     line "autoplay, $stages stages in one process" "$v" x ">= 1000" "$(verdict "$v >= 1000 and $won == $stages")"
     grow=$(python3 -c "print(f'{($(peak long) - $(peak mid)) / 1024:.2f}')")
-    line "autoplay peak memory, $stages stages minus 350" "$grow" MB "flat (< 0.5)" "$(verdict "$grow < 0.5")"
+    line "autoplay peak memory, $stages stages minus $midStages" "$grow" MB "flat (< 0.5)" "$(verdict "$grow < 0.5")"
   else
     line "autoplay over 1,000 stages" "-" x ">= 1000" "not measurable: the long run did not finish"
   fi
