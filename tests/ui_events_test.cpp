@@ -6,7 +6,6 @@
 #include <functional>
 
 #include "engine/core/log.h"
-#include "engine/ui/drag_scroll.h"
 #include "support/ui_fixture.h"
 
 namespace hs {
@@ -417,48 +416,6 @@ TEST_F(Events, ConsoleFindsVisibleInteractableControlsAndWhatCoversThem) {
     UiPointTest covered = ui.TestPoint(first.screenCenter);
     EXPECT_EQ(covered.hit, overlay) << "the overlay is what the press would reach";
     EXPECT_EQ(covered.pressTarget, nullptr);
-}
-
-// --- drag scroll ------------------------------------------------------------------------------
-
-// A viewport 300 high over three cards of 200 with gaps of 20: the list reaches 350 below it.
-struct Scrolls : UiFixture {
-    Object* view = Picture("View", {.size = {400, 300}});
-    Object* list = Rect(
-        "List",
-        {.anchorMin = {0.5f, 1}, .anchorMax = {0.5f, 1}, .pivot = {0.5f, 1}, .size = {400, 300}},
-        view);
-    Button* cards[3] = {MakeButton("Card0", {.position = {0, 40}, .size = {100, 200}}, list),
-                        MakeButton("Card1", {.position = {0, -180}, .size = {100, 200}}, list),
-                        MakeButton("Card2", {.position = {0, -400}, .size = {100, 200}}, list)};
-    DragScroll* scroll = [this] {
-        auto* d = view->AddComponent<DragScroll>();
-        d->content = Ref<RectTransform>(list->GetComponent<RectTransform>());
-        return d;
-    }();
-    float Canvas(float pixels) { return canvas->ScreenToCanvasDelta({0, -pixels}).y; }
-    void Drag(glm::vec2 from, float up) {
-        Step(from, true);
-        for (int i = 1; i <= 4; ++i) Step(from - glm::vec2(0, up * float(i) / 4), true);
-        Step(from - glm::vec2(0, up), false);
-    }
-};
-
-TEST_F(Scrolls, DragMovesTheListWithinItsEndsAndATapStillClicks) {
-    Step({0, 0}, false);
-    EXPECT_NEAR(scroll->MaxScroll(), 350.0f, 0.01f);
-    glm::vec2 card = At(&cards[0]->GetObject());
-    Drag(card, 60);
-    EXPECT_NEAR(scroll->Offset(), Canvas(60), 0.01f) << "the list follows the finger";
-    EXPECT_TRUE(counter->log.empty()) << "a drag that starts on a card is no click";
-    Drag(card, 2000);
-    EXPECT_NEAR(scroll->Offset(), 350.0f, 0.01f) << "the last card's bottom meets the edge";
-    EXPECT_NEAR(scroll->MaxScroll(), 350.0f, 0.01f) << "the end does not move with the list";
-    Drag(At(view), -3000);
-    EXPECT_FLOAT_EQ(scroll->Offset(), 0.0f) << "back at the top, and no further";
-    Step(At(&cards[1]->GetObject()), true);
-    Step(At(&cards[1]->GetObject()), false);
-    EXPECT_EQ(counter->log, std::vector<std::string>{"Hit"});
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "engine/core/frame_time_log.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/platform/pause.h"
 #include "engine/platform/social_sdk.h"
 #include "engine/platform/url_opener.h"
 #include "engine/platform/vibrator.h"
@@ -76,6 +77,13 @@ int RunDesktop(const Options& options) {
     auto* cameras = engine.GetService<CameraSystem>();
     UiSystem* ui = engine.GetService<UiSystem>();
     FrameDriver driver(engine);
+    std::string insetsError;
+    if (auto insets = options.SafeInsets(insetsError))
+        driver.OverrideInsets(glm::vec4((*insets)[0], (*insets)[1], (*insets)[2], (*insets)[3]));
+    else if (!insetsError.empty()) {
+        LogError("{}", insetsError);
+        return 1;
+    }
     Input& input = driver.GetInput();
     engine.SetService<Vibrator>(std::make_unique<PadVibrator>(input));
     render.SetUiPainter([&](Canvas2D& canvas) {
@@ -127,9 +135,13 @@ int RunDesktop(const Options& options) {
             if (events.focusLost || events.minimized) social->NotifyFocus(false);
             if (events.focusGained || events.restored) social->NotifyFocus(!win.IsMinimized());
         }
+        // Losing the window pauses the game as Esc does; the player resumes it on the card.
+        if (events.focusLost || events.minimized)
+            if (auto* pause = engine.GetService<PauseService>()) pause->Pause();
         if (win.IsMinimized()) continue;  // the clock stands still while minimized
         driver.SetScreen(win.DrawableSize());
-        if (input.KeyDown("f12"))
+        driver.SetPlatformInsets(win.SafeInsets());
+        if (input.KeyDownUngated(Input::ScancodeFromName("f12").value_or(-1)))
             engine.GetService<RenderSystem>()->RequestScreenshot(ScreenshotPath(dataDir.value()));
         playTime += dt;
         if (shotTaken) break;  // the shot was drawn in the last frame

@@ -1,6 +1,8 @@
 #include "app/options.h"
 
 #include <CLI/CLI.hpp>
+#include <cmath>
+#include <sstream>
 
 #include "game/game_setup.h"
 
@@ -30,6 +32,8 @@ void Options::Declare(CLI::App& cli) {
         ->check(CLI::Range(240, 4320))
         ->each(given);
     cli.add_flag("--fullscreen", fullscreen, "Start in fullscreen");
+    cli.add_option("--safe-insets", safeInsets,
+                   "Safe-area insets L,T,R,B in screen pixels, as a phone's notch would report");
     cli.add_option("--shot", shotFile,
                    "Write a screenshot (PNG) after --shot-after seconds, then quit");
     cli.add_option("--shot-after", shotAfter, "Seconds of play before --shot")
@@ -48,6 +52,25 @@ void Options::Declare(CLI::App& cli) {
 
 std::string Options::ContentDir() const {
     return contentDir.empty() ? game::DefaultContentDir() : contentDir;
+}
+
+std::optional<std::array<float, 4>> Options::SafeInsets(std::string& error) const {
+    if (safeInsets.empty()) return std::nullopt;
+    std::array<float, 4> v{};
+    std::istringstream in(safeInsets);
+    char comma = ',';
+    for (int i = 0; i < 4; ++i) {
+        if ((i > 0 && !(in >> comma)) || comma != ',' || !(in >> v[i]) || !std::isfinite(v[i]) ||
+            v[i] < 0) {
+            error = "--safe-insets: expected L,T,R,B in pixels, got '" + safeInsets + "'";
+            return std::nullopt;
+        }
+    }
+    if (in >> comma) {
+        error = "--safe-insets: expected four numbers, got '" + safeInsets + "'";
+        return std::nullopt;
+    }
+    return v;
 }
 
 }  // namespace hs::app

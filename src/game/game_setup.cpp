@@ -10,6 +10,7 @@
 #include "engine/core/engine.h"
 #include "engine/physics/physics_setup.h"
 #include "engine/platform/app_info.h"
+#include "engine/platform/pause.h"
 #include "engine/platform/platform_setup.h"
 #include "engine/platform/vibrator.h"
 #include "engine/render/render_setup.h"
@@ -40,6 +41,7 @@ void InstallGame(Engine& engine, GameSetup setup) {
     InstallRenderAssets(engine);
     InstallPhysics(engine);
     InstallCameras(engine);
+    InstallPause(engine);
     InstallUi(engine);
     InstallAudio(engine, {.useSdlDevice = setup.realAudio,
                           .soundFolder = content + "/sounds",
