@@ -231,7 +231,7 @@ private:
         if (auto h = e.find("hint"); h != e.end() && h->is_string())
             Place({{"template", "maps/pieces/hint"},
                    {"name", name + "Hint"},
-                   {"position", Vec(o + glm::vec3(0, 2.4f, 1.0f))},
+                   {"position", Vec(o + glm::vec3(0, 2.0f, std::min(len - 1.0f, 5.0f)))},
                    {"overrides", {{":TextMesh", {{"text", *h}}}}}});
         int coins = e.value("coins", 0);
         float spacing = coins > 1 ? std::min(1.5f, (len - 2.0f) / float(coins - 1)) : 0.0f;
