@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 
 namespace hs::game {
 
@@ -203,6 +205,19 @@ private:
 
     Status BuildEntry(const json& e, const std::string& at) {
         if (!e.is_object()) return Fail(at, "expected an object");
+        // A misspelt option would be dropped without a word; name it instead.
+        static const std::map<std::string, std::set<std::string>> kKeys = {
+            {"gap", {"gap", "rise", "x"}},
+            {"run", {"run", "width", "material", "coins", "box", "hint", "mid", "trap"}},
+            {"piece", {"piece", "box", "boxes", "overrides"}},
+        };
+        for (const auto& [kind, keys] : kKeys) {
+            if (!e.contains(kind)) continue;
+            for (const auto& [key, value] : e.items())
+                if (!keys.count(key) && key != "shift" && key != "name")
+                    return Fail(at + "/" + key, "unknown field of a \"" + kind + "\" entry");
+            break;
+        }
         if (auto s = e.find("shift"); s != e.end()) {
             auto v = ReadVec(*s, at + "/shift");
             if (!v) return Error{v.error()};
