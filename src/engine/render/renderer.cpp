@@ -8,6 +8,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <numeric>
 
+#include "engine/core/tasks.h"
 #include "engine/render/log_once_internal.h"
 #include "engine/render/renderer_internal.h"
 
@@ -155,7 +156,7 @@ Renderer::Renderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 namespace {
 
 std::future<Result<Font>> StartFace(const std::string& path, float baseSize) {
-    return std::async(std::launch::async, Font::Load, path, baseSize);
+    return RunAsync([path, baseSize] { return Font::Load(path, baseSize); });
 }
 
 }  // namespace
