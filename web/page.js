@@ -36,9 +36,11 @@
     canvas: $('canvas'),
     arguments: args,
     print: function (text) { console.log(text); },
-    // The game's own errors are errors; emscripten's and SDL's remarks are warnings.
+    // The game's log keeps its levels; emscripten's and SDL's remarks are warnings.
     printErr: function (text) {
-      if (/^\[error\]/.test(text)) console.error(text); else console.warn(text);
+      if (/^\[error\]/.test(text)) console.error(text);
+      else if (/^\[info\]/.test(text)) console.info(text);
+      else console.warn(text);
     },
     setStatus: function (text) {
       var m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text || '');

@@ -12,6 +12,7 @@
 #include "app/autoplay.h"
 #include "app/console.h"
 #include "app/frame_driver.h"
+#include "app/headless_app.h"
 #include "engine/camera/camera.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -64,6 +65,9 @@ bool WindowRun::Frame() {
     if (int fps = engine->GetClock().TargetFrameRate(); fps > 0 && !paced)
         limiter.SetTargetFps(fps);
     float dt = float(limiter.WaitForNextFrame());
+    // The autoplay steps the headless run's fixed frames, so its routes play the same at any
+    // frame rate (a slow software renderer only slows the show down).
+    if (attract) dt = HeadlessGame::kFrameSeconds;
     input.BeginFrame();
     const WindowEvents& events = win.PumpEvents(input);
     if (events.quitRequested) return false;
