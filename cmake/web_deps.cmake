@@ -37,7 +37,7 @@ hopscape_web_library(Threads::Threads)
 set(BULLET_INCLUDE_DIRS "${HOPSCAPE_WEB_PREFIX}/include/bullet")
 set(BULLET_LIBRARIES "${HOPSCAPE_WEB_PREFIX}/lib/libBulletDynamics.a"
   "${HOPSCAPE_WEB_PREFIX}/lib/libBulletCollision.a" "${HOPSCAPE_WEB_PREFIX}/lib/libLinearMath.a")
-set(HOPSCAPE_STB_INCLUDE "${host_include}/stb")
+set(STB_INCLUDE_DIR "${host_include}/stb")
 
 # No emscripten port may be fetched: every library above comes from Debian.
 add_compile_options(-sUSE_SDL=0 -fexceptions)

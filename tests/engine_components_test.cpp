@@ -4,10 +4,12 @@
 
 #include <algorithm>
 
+#include "engine/audio/audio_setup.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
 #include "engine/physics/character_controller.h"
 #include "engine/physics/colliders.h"
+#include "engine/physics/physics_setup.h"
 #include "engine/physics/physics_system.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphics.h"

@@ -122,6 +122,27 @@ TEST_F(BodiesTest, FallingBoxHitsFloorOnceAndComesToRest) {
     EXPECT_TRUE(world.TriggerEvents().empty());
 }
 
+// A piece that falls off the world is put away at the kill depth instead of falling (and being
+// simulated) for ever; released again, it falls as before.
+TEST_F(BodiesTest, BodyFallingOffTheWorldIsPutAwayAtTheKillDepth) {
+    world.SetKillDepth(-20.0f);
+    BodyId box = DynamicBox({80, 3, 0});  // beside the floor
+    Simulate(10.0f);
+    EXPECT_TRUE(world.IsKinematic(box));
+    float y = world.GetTransform(box).position.y;
+    EXPECT_LT(y, -20.0f);
+    EXPECT_GT(y, -22.0f);
+    Simulate(1.0f);
+    EXPECT_EQ(world.GetTransform(box).position.y, y);
+
+    // Put back up (as a body part is on the next life) and released, it falls again.
+    world.SetTransform(box, {80, 3, 0}, kIdentity);
+    world.SetKinematic(box, false);
+    Simulate(0.5f);
+    EXPECT_FALSE(world.IsKinematic(box));
+    EXPECT_LT(world.GetTransform(box).position.y, 3.0f);
+}
+
 TEST_F(BodiesTest, BouncingBallReportsEachNewContact) {
     // Restitution multiplies, so the pad is fully elastic.
     world.CreateBody(

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/image.h"
+#include "engine/render/pixel_image.h"
 #include "support/child_process.h"
 #include "support/pixel_checks.h"
 #include "support/temp_dir.h"

@@ -10,6 +10,7 @@
 #include "engine/content/template.h"
 #include "engine/core/log.h"
 #include "engine/ui/stack_layout.h"
+#include "engine/ui/ui_setup.h"
 #include "support/ui_fixture.h"
 
 namespace hs {

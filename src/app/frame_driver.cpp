@@ -5,6 +5,7 @@
 #include "engine/camera/camera.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
+#include "engine/platform/pause.h"
 #include "engine/ui/ui_system.h"
 
 namespace hs::app {
@@ -21,7 +22,23 @@ void FrameDriver::SetScreen(glm::ivec2 size) {
     if (ui_) ui_->SetScreenSize(glm::vec2(size));
 }
 
+void FrameDriver::SetPlatformInsets(glm::vec4 insets) {
+    platformInsets_ = insets;
+    ApplyInsets();
+}
+
+void FrameDriver::OverrideInsets(std::optional<glm::vec4> insets) {
+    override_ = insets;
+    ApplyInsets();
+}
+
+void FrameDriver::ApplyInsets() {
+    glm::vec4 i = glm::max(Insets(), glm::vec4(0.0f));
+    if (ui_) ui_->SetSafeInsets({.left = i.x, .top = i.y, .right = i.z, .bottom = i.w});
+}
+
 void FrameDriver::Frame(float dt, float pointerScale) {
+    if (auto* pause = engine_.GetService<PauseService>()) pause->Poll(*input_);
     if (ui_)
         ui_->ProcessInput({.id = 0,
                            .position = input_->PointerPosition() * pointerScale,

@@ -15,22 +15,38 @@
 #include "app/headless_app.h"
 #include "engine/camera/camera.h"
 #include "engine/core/engine.h"
+#include "engine/core/frame_time_log.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/platform/frame_loop.h"
+#include "engine/platform/pause.h"
 #include "engine/platform/social_sdk.h"
 #include "engine/platform/url_opener.h"
 #include "engine/platform/vibrator.h"
 #include "engine/platform/window.h"
+#include "engine/render/render_setup.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 #include "engine/render/ui_canvas_painter.h"
 #include "engine/ui/ui_system.h"
+#include "game/flow/screen_name.h"
 #include "game/game_setup.h"
 
 namespace hs::app {
 
 namespace {
+
+// Frame work per screen into the log, and into a file when asked for.
+void ReportFrameTimes(const FrameTimeLog& frames, double wallSeconds, const std::string& file) {
+    for (const FrameTimeLog::Summary& s : frames.Summaries())
+        LogInfo(
+            "frame work {}: {} frames, p50 {:.1f} ms, p95 {:.1f} ms, p99 {:.1f} ms, max {:.1f} ms",
+            s.screen, s.frames, s.p50Ms, s.p95Ms, s.p99Ms, s.maxMs);
+    if (file.empty()) return;
+    std::ofstream out(file);
+    out << frames.ToJson(wallSeconds);
+    if (!out) LogError("cannot write the frame log '{}'", file);
+}
 
 // Everything a windowed run keeps between frames. It lives on the heap, owned by the frame
 // function: in the browser the function that set it up has returned by the first frame.
@@ -49,12 +65,21 @@ struct WindowRun {
     // The browser paces frames itself; the limiter then only measures them.
     bool paced = PlatformPacesFrames();
     FrameLimiter limiter{paced ? 0.0 : 60.0};
+    FrameTimeLog frameTimes;
+    std::chrono::steady_clock::time_point loopStart;
     double playTime = 0.0;
     bool firstFrameLogged = false;
     bool shotTaken = false;
 
     /// One frame; false ends the run.
     bool Frame();
+    /// After the last frame.
+    void Finish() {
+        ReportFrameTimes(
+            frameTimes,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - loopStart).count(),
+            options.frameLog);
+    }
 };
 
 bool WindowRun::Frame() {
@@ -68,6 +93,8 @@ bool WindowRun::Frame() {
     // The autoplay steps the headless run's fixed frames, so its routes play the same at any
     // frame rate (a slow software renderer only slows the show down).
     if (attract) dt = HeadlessGame::kFrameSeconds;
+    // Work is what follows the wait, up to the picture handed over.
+    const auto workStart = std::chrono::steady_clock::now();
     input.BeginFrame();
     const WindowEvents& events = win.PumpEvents(input);
     if (events.quitRequested) return false;
@@ -76,13 +103,17 @@ bool WindowRun::Frame() {
         if (events.focusLost || events.minimized) social->NotifyFocus(false);
         if (events.focusGained || events.restored) social->NotifyFocus(!win.IsMinimized());
     }
+    // Losing the window pauses the game as Esc does; the player resumes it on the card.
+    if (events.focusLost || events.minimized)
+        if (auto* pause = engine->GetService<PauseService>()) pause->Pause();
     if (win.IsMinimized()) return true;  // the clock stands still while minimized
     driver->SetScreen(win.DrawableSize());
+    driver->SetPlatformInsets(win.SafeInsets());
     // Fingers beyond the pointer's hold the joystick or press a second button.
     for (const TouchChange& t : events.touches)
         driver->SetTouch(t.id,
                          t.down ? std::optional(t.position * win.PixelScale()) : std::nullopt);
-    if (input.KeyDown("f12"))
+    if (input.KeyDownUngated(Input::ScancodeFromName("f12").value_or(-1)))
         engine->GetService<RenderSystem>()->RequestScreenshot(ScreenshotPath(dataDir));
     playTime += dt;
     if (shotTaken) return false;  // the shot was drawn in the last frame
@@ -98,8 +129,12 @@ bool WindowRun::Frame() {
     }
     if (attract) attract->BeforeFrame();
     // The UI works in drawable pixels; the pointer comes in window pixels.
+    const std::string screen = game::CurrentScreenName();
     driver->Frame(dt, win.PixelScale());
     win.SwapBuffers();
+    frameTimes.Add(
+        screen,
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - workStart).count());
     if (!firstFrameLogged) {
         firstFrameLogged = true;
         LogInfo(
@@ -112,8 +147,10 @@ bool WindowRun::Frame() {
         for (const std::string& answer : console->TakeAnswers()) std::cout << answer << std::endl;
         if (console->QuitRequested()) return false;
     }
-    if (attract)
+    if (attract) {
         for (const StageOutcome& o : attract->TakeOutcomes()) std::cout << o.Line() << std::endl;
+        if (options.quitAtEnd && attract->Finished()) return false;
+    }
     return true;
 }
 
@@ -155,7 +192,15 @@ int RunDesktop(const Options& options) {
     CameraSystem* cameras = engine.GetService<CameraSystem>();
     UiSystem* ui = engine.GetService<UiSystem>();
     run->driver = std::make_unique<FrameDriver>(engine);
-    engine.SetService<Vibrator>(std::make_unique<PadVibrator>(run->driver->GetInput()));
+    FrameDriver& driver = *run->driver;
+    std::string insetsError;
+    if (auto insets = options.SafeInsets(insetsError))
+        driver.OverrideInsets(glm::vec4((*insets)[0], (*insets)[1], (*insets)[2], (*insets)[3]));
+    else if (!insetsError.empty()) {
+        LogError("{}", insetsError);
+        return 1;
+    }
+    engine.SetService<Vibrator>(std::make_unique<PadVibrator>(driver.GetInput()));
     render.SetUiPainter([&render, cameras, ui](Canvas2D& canvas) {
         UiCanvasPainter painter(canvas, [&render](int id) { return render.PreviewTexture(id); });
         ui->Paint(painter, cameras->screen.width, cameras->screen.height);
@@ -173,7 +218,7 @@ int RunDesktop(const Options& options) {
             return 1;
         }
         run->console = std::make_unique<Console>(
-            engine, *run->driver,
+            engine, driver,
             ConsoleHost{.requestScreenshot =
                             [&render](const std::string& file) { render.RequestScreenshot(file); },
                         .finishScreenshots = [&render] { render.FinishScreenshots(); },
@@ -181,9 +226,14 @@ int RunDesktop(const Options& options) {
                         .pointerScale = run->window->PixelScale()});
     }
     if (options.autoplay)
-        run->attract = std::make_unique<AutoplayDriver>(engine, *run->driver, options.map);
+        run->attract = std::make_unique<AutoplayDriver>(engine, driver, options.map);
+    run->loopStart = std::chrono::steady_clock::now();
     // On the desktop a loop calls the frame, in the browser the page does.
-    RunFrames([run] { return run->Frame(); });
+    RunFrames([run] {
+        if (run->Frame()) return true;
+        run->Finish();
+        return false;
+    });
     return 0;
 }
 

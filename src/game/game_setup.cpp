@@ -3,49 +3,25 @@
 #include <filesystem>
 
 #include "engine/anim/anim_setup.h"
-#include "engine/audio/audio_source.h"
-#include "engine/camera/camera.h"
-#include "engine/camera/virtual_cameras.h"
+#include "engine/audio/audio_setup.h"
+#include "engine/camera/camera_setup.h"
 #include "engine/content/component_registry.h"
 #include "engine/content/content_setup.h"
 #include "engine/core/engine.h"
-#include "engine/physics/character_controller.h"
-#include "engine/physics/colliders.h"
-#include "engine/physics/physics_system.h"
+#include "engine/physics/physics_setup.h"
 #include "engine/platform/app_info.h"
-#include "engine/platform/local_sdks.h"
+#include "engine/platform/pause.h"
+#include "engine/platform/platform_setup.h"
 #include "engine/platform/vibrator.h"
-#include "engine/render/render_components.h"
+#include "engine/render/render_setup.h"
 #include "engine/store/memory_store.h"
-#include "engine/ui/ui_system.h"
+#include "engine/ui/ui_setup.h"
+#include "game/course/course_templates.h"
 #include "game/flow/data_game.h"
 #include "game/register.h"
 #include "game/services/control_vibrate.h"
 
 namespace hs::game {
-
-namespace {
-
-void RegisterEngineComponents(ComponentRegistry& r) {
-    r.Register<BoxCollider>();
-    r.Register<SphereCollider>();
-    r.Register<CapsuleCollider>();
-    r.Register<CylinderCollider>();
-    r.Register<ConvexCollider>();
-    r.Register<Rigidbody>();
-    r.Register<CharacterController>();
-    r.Register<AudioSource>();
-    r.Register<Camera>();
-    r.Register<CameraBrain>();
-    r.Register<FreeLookCamera>();
-    r.Register<FirstPersonCamera>();
-    r.Register<MeshRenderer>();
-    r.Register<TextMesh>();
-    r.Register<BlobShadowCaster>();
-    r.Register<SceneLighting>();
-}
-
-}  // namespace
 
 std::string DefaultContentDir() {
     namespace fs = std::filesystem;
@@ -59,13 +35,13 @@ std::string DefaultContentDir() {
 void InstallGame(Engine& engine, GameSetup setup) {
     std::string content = setup.contentDir.empty() ? DefaultContentDir() : setup.contentDir;
     ComponentRegistry& registry = InstallContent(engine, content);
-    RegisterEngineComponents(registry);
-    RegisterUiComponents(registry);
-    RegisterGameComponents(registry);
+    InstallCourseTemplates(engine, content);
+    // Each engine module registers its own component types as it installs.
     InstallAnim(engine);
     InstallRenderAssets(engine);
     InstallPhysics(engine);
     InstallCameras(engine);
+    InstallPause(engine);
     InstallUi(engine);
     InstallAudio(engine, {.useSdlDevice = setup.realAudio,
                           .soundFolder = content + "/sounds",
@@ -75,6 +51,7 @@ void InstallGame(Engine& engine, GameSetup setup) {
         {.contentDir = content,
          .dataDir = setup.dataDir.empty() ? std::nullopt
                                           : std::optional<std::filesystem::path>(setup.dataDir)});
+    RegisterGameComponents(registry);
     if (!setup.store) setup.store = std::make_unique<MemoryStore>();
     engine.SetService<KeyValueStore>(std::move(setup.store));
     InstallDataGame(engine);

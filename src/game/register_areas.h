@@ -1,11 +1,7 @@
 #pragma once
 // One registration function per game area; each is defined in its area's folder.
-#include <string>
-#include <vector>
-
 namespace hs {
 class ComponentRegistry;
-class Engine;
 }  // namespace hs
 
 namespace hs::game {
@@ -19,8 +15,5 @@ void RegisterMetaComponents(ComponentRegistry& registry);
 void RegisterAudioComponents(ComponentRegistry& registry);
 void RegisterPoolComponents(ComponentRegistry& registry);
 void RegisterAdsComponents(ComponentRegistry& registry);
-
-/// The content invariants the game relies on (maps, stages, boxes, templates).
-void CheckFlowContent(Engine& engine, std::vector<std::string>& errors);
 
 }  // namespace hs::game

@@ -2,7 +2,7 @@
 // Pixel measures the window tests share: brightness and white-pixel counts of a frame.
 #include <glm/glm.hpp>
 
-#include "engine/render/image.h"
+#include "engine/render/pixel_image.h"
 
 namespace hs::test {
 

@@ -10,6 +10,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/controls.h"
 #include "engine/ui/graphics.h"
+#include "engine/ui/ui_setup.h"
 #include "engine/ui/ui_system.h"
 
 namespace hs::test {

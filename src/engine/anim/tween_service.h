@@ -85,6 +85,9 @@ public:
     TweenHandle& SetEase(Ease ease);
     /// Seconds of game time before it starts and reads its start value.
     TweenHandle& SetDelay(float seconds);
+    /// Advances on real frame time, so it also plays while the game is paused (menus over a
+    /// paused game).
+    TweenHandle& SetUnscaled(bool unscaled = true);
     /// Plays count times (-1: endlessly) with the given loop type.
     TweenHandle& SetLoops(int count, LoopType type = LoopType::Restart);
     /// The end value is an offset from the start value.
@@ -147,9 +150,6 @@ std::unique_ptr<TweenTarget> MakeTarget(std::function<glm::quat()> get,
 /// Runs every tween; installed as an engine service and system (see InstallAnim).
 class TweenService final : public EngineSystem {
 public:
-    /// Animate-phase order: after the animators, so code tweens win over clips.
-    static constexpr int kSystemOrder = 210;
-
     /// clock: the engine clock, to tell tweens created during a frame (nullptr when standalone).
     explicit TweenService(const Clock* clock = nullptr);
     ~TweenService() override;

@@ -42,16 +42,6 @@ private:
     bool background_ = false;
 };
 
-/// How InstallAudio picks its output.
-struct AudioDesc {
-    bool useSdlDevice = false;  ///< open the sound card (falls back to the null device)
-    std::string soundFolder;    ///< recipes to synthesize; empty: no clips
-    bool synthesize = true;     ///< false: each recipe becomes a short silent clip of its name
-};
-
-/// Adds audio to an engine and registers the AudioClip asset loader.
-AudioSystem& InstallAudio(Engine& engine, const AudioDesc& desc);
-
 /// Plays clips through one voice of the mixer.
 class AudioSource final : public Component {
     HS_COMPONENT(AudioSource)

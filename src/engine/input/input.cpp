@@ -5,16 +5,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <set>
+
+#include "engine/core/log.h"
 
 namespace hs {
 namespace {
-
-void LogOnce(const std::string& message) {
-    static std::set<std::string> seen;
-    if (seen.insert(message).second) std::fprintf(stderr, "input: %s\n", message.c_str());
-}
 
 std::string Lower(std::string_view s) {
     std::string out(s);
@@ -83,6 +78,7 @@ void Input::BeginFrame() {
     for (Edge& e : keys_) clear(e);
     for (Edge& e : pad_) clear(e);
     pointerPosAtFrameStart_ = pointerPos_;
+    wheel_ = 0.0f;
 }
 
 std::optional<int> Input::ScancodeFromName(std::string_view name) {
@@ -98,20 +94,25 @@ std::optional<int> Input::ScancodeFromName(std::string_view name) {
     return int(sc);
 }
 
-bool Input::KeyDown(int sc) const {
+bool Input::KeyDownUngated(int sc) const {
     return sc >= 0 && sc < kKeyCount && keys_[size_t(sc)].down;
 }
+bool Input::KeyDown(int sc) const {
+    return !gated_ && KeyDownUngated(sc);
+}
 bool Input::KeyUp(int sc) const {
-    return sc >= 0 && sc < kKeyCount && keys_[size_t(sc)].up;
+    return !gated_ && sc >= 0 && sc < kKeyCount && keys_[size_t(sc)].up;
 }
 bool Input::KeyHeld(int sc) const {
-    return sc >= 0 && sc < kKeyCount && keys_[size_t(sc)].held;
+    return !gated_ && sc >= 0 && sc < kKeyCount && keys_[size_t(sc)].held;
 }
 
 namespace {
 int NamedKeyOrLog(std::string_view name) {
     auto sc = Input::ScancodeFromName(name);
-    if (!sc) LogOnce("unknown key name '" + std::string(name) + "' reads as not pressed");
+    if (!sc)
+        LogOnce(LogLevel::Warn,
+                "input: unknown key name '" + std::string(name) + "' reads as not pressed");
     return sc.value_or(-1);
 }
 }  // namespace
@@ -147,6 +148,7 @@ glm::vec2 Input::Stick(PadAxis x, PadAxis y) const {
 }
 
 float Input::GetAxis(std::string_view name) const {
+    if (gated_) return 0.0f;
     if (auto it = overrides_.find(std::string(name)); it != overrides_.end()) return it->second;
     auto larger = [](float a, float b) { return std::abs(a) >= std::abs(b) ? a : b; };
     if (name == "Horizontal")
@@ -158,7 +160,7 @@ float Input::GetAxis(std::string_view name) const {
                       Stick(PadAxis::LeftX, PadAxis::LeftY).y);
     if (name == "LookX") return Stick(PadAxis::RightX, PadAxis::RightY).x;
     if (name == "LookY") return Stick(PadAxis::RightX, PadAxis::RightY).y;
-    LogOnce("unknown axis '" + std::string(name) + "' reads 0");
+    LogOnce(LogLevel::Warn, "input: unknown axis '" + std::string(name) + "' reads 0");
     return 0.0f;
 }
 
@@ -176,7 +178,8 @@ bool VirtualOr(std::string_view name, Test test) {
     for (const VirtualButton& v : kVirtualButtons)
         if (key == v.name) return test(int(v.key), v.pad);
     if (auto pad = Input::PadButtonFromName(key)) return test(-1, *pad);
-    LogOnce("unknown button '" + std::string(name) + "' reads as not pressed");
+    LogOnce(LogLevel::Warn,
+            "input: unknown button '" + std::string(name) + "' reads as not pressed");
     return false;
 }
 }  // namespace
@@ -231,7 +234,8 @@ void Input::SetPadAxis(PadAxis axis, float value) {
 
 void Input::SetAxisOverride(std::string_view name, std::optional<float> value) {
     if (!IsAxisName(name)) {
-        LogOnce("override of unknown axis '" + std::string(name) + "' is ignored");
+        LogOnce(LogLevel::Warn,
+                "input: override of unknown axis '" + std::string(name) + "' is ignored");
         return;
     }
     if (value)

@@ -67,6 +67,8 @@ public:
     glm::vec2 PointerPosition() const { return pointerPos_; }
     /// Movement since the last BeginFrame.
     glm::vec2 PointerDelta() const { return pointerPos_ - pointerPosAtFrameStart_; }
+    /// Mouse-wheel notches turned this frame, away from the user positive.
+    float Wheel() const { return wheel_; }
 
     // -- Keys by scancode or by name ("w", "space", "left", "f12", "enter") --------------------
     /// The key went down this frame.
@@ -102,11 +104,11 @@ public:
     /// A pad is connected.
     bool HasGamepad() const { return padConnected_; }
     /// Pad button went down this frame.
-    bool PadButtonDown(PadButton b) const { return pad_[size_t(b)].down; }
+    bool PadButtonDown(PadButton b) const { return !gated_ && pad_[size_t(b)].down; }
     /// Pad button went up this frame.
-    bool PadButtonUp(PadButton b) const { return pad_[size_t(b)].up; }
+    bool PadButtonUp(PadButton b) const { return !gated_ && pad_[size_t(b)].up; }
     /// Pad button is pressed.
-    bool PadButtonHeld(PadButton b) const { return pad_[size_t(b)].held; }
+    bool PadButtonHeld(PadButton b) const { return !gated_ && pad_[size_t(b)].held; }
     /// Raw axis value as fed.
     float PadAxisValue(PadAxis a) const { return padAxes_[size_t(a)]; }
     /// Pad button for a name ("south", "a", "start", "dpup"...).
@@ -114,11 +116,23 @@ public:
     /// Rumbles the first pad (strengths in [0,1]); nothing happens without a pad.
     void Rumble(float lowFrequency, float highFrequency, int milliseconds);
 
+    // -- Gate: while the game is paused, play input reads as nothing ---------------------------
+    /// Gated, keys, pad buttons, named axes and virtual buttons read as released and centred;
+    /// the pointer is not gated (menus over the paused game need it).
+    void SetGated(bool gated) { gated_ = gated; }
+    bool Gated() const { return gated_; }
+    /// KeyDown through the gate (the pause keys themselves).
+    bool KeyDownUngated(int scancode) const;
+    /// PadButtonDown through the gate.
+    bool PadButtonDownUngated(PadButton b) const { return pad_[size_t(b)].down; }
+
     // -- Feeding: window event pump, tests, automation -----------------------------------------
     /// Pointer pressed or released at a position.
     void SetPointer(bool down, glm::vec2 position);
     /// Pointer moved without a change of button state.
     void MovePointer(glm::vec2 position) { pointerPos_ = position; }
+    /// Wheel notches turned (adds up until the next BeginFrame).
+    void AddWheel(float notches) { wheel_ += notches; }
     /// Key by scancode pressed or released; out-of-range scancodes are ignored.
     void SetKey(int scancode, bool down);
     /// Key by name; returns false for an unknown name.
@@ -144,10 +158,12 @@ private:
 
     Edge pointer_;
     glm::vec2 pointerPos_{0.0f}, pointerPosAtFrameStart_{0.0f};
+    float wheel_ = 0.0f;
     std::array<Edge, kKeyCount> keys_{};
     std::array<Edge, size_t(PadButton::Count)> pad_{};
     std::array<float, size_t(PadAxis::Count)> padAxes_{};
     bool padConnected_ = false;
+    bool gated_ = false;
     std::unordered_map<std::string, float> overrides_;
     std::function<void(float, float, int)> rumble_;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/log.h"
 #include "engine/physics/physics_world_internal.h"
 
 namespace hs {
@@ -180,7 +181,7 @@ bool PhysicsWorld::Impl::IsStaticBody(const btCollisionObject* object) const {
 }
 
 void PhysicsWorld::Impl::Warn(const std::string& message) {
-    if (warned.insert(message).second) fmt::print(stderr, "physics: {}\n", message);
+    LogOnce(warned, message, LogLevel::Warn, "physics: " + message);
 }
 
 uint32_t PhysicsWorld::Impl::CheckedLayer(uint32_t layer) {
@@ -275,6 +276,7 @@ void PhysicsWorld::Step(float dt) {
     if (simulated) {
         // One internal step of exactly dt: the caller already runs a fixed step.
         impl->world.stepSimulation(dt, 0);
+        impl->PutAwayFallen(*this);
     } else {
         // Nothing is simulated (characters and obstacles are driven): no contacts to solve and,
         // as only simulated bodies keep pairs, no pairs to find. The broadphase still tidies its
@@ -285,6 +287,26 @@ void PhysicsWorld::Step(float dt) {
     }
     impl->CollectCollisionEvents();
     impl->CollectTriggerEvents();
+}
+
+void PhysicsWorld::Impl::PutAwayFallen(PhysicsWorld& owner) {
+    std::vector<BodyId> fallen;
+    for (uint32_t slot : nonStaticBodies) {
+        const BodyRecord& record = bodies[slot];
+        if (record.motion != MotionType::Dynamic || record.frozen) continue;
+        if (record.body->getWorldTransform().getOrigin().y() < killDepth)
+            fallen.push_back({slot + 1, record.generation});
+    }
+    for (BodyId id : fallen) owner.SetKinematic(id, true);
+}
+
+void PhysicsWorld::SetKillDepth(float y) {
+    if (!std::isfinite(y)) return impl->Warn("SetKillDepth: the depth must be finite; ignored");
+    impl->killDepth = y;
+}
+
+float PhysicsWorld::KillDepth() const {
+    return impl->killDepth;
 }
 
 std::span<const TriggerEvent> PhysicsWorld::TriggerEvents() const {

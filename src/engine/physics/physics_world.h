@@ -49,6 +49,12 @@ public:
     glm::vec3 Gravity() const;
     /// Advances the simulation by dt seconds (one fixed step) and rebuilds the event buffers.
     void Step(float dt);
+    /// Dynamic bodies that fall below this height are put away: frozen where they are (as by
+    /// SetKinematic(true)) so nothing keeps simulating a piece that fell off the world. They
+    /// come back with SetKinematic(false). Default kDefaultKillDepth.
+    void SetKillDepth(float y);
+    float KillDepth() const;
+    static constexpr float kDefaultKillDepth = -200.0f;
     /// Trigger events of the last Step, Exits first, then Enters and Stays, in a stable order.
     std::span<const TriggerEvent> TriggerEvents() const;
     /// First contacts of dynamic bodies during the last Step.

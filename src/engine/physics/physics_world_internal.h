@@ -154,7 +154,10 @@ struct PhysicsWorld::Impl {
     std::vector<BodyRecord> bodies;
     std::vector<uint32_t> freeBodies;
     std::vector<uint32_t> nonStaticBodies;  // slots of moving and dynamic bodies
-    std::vector<uint32_t> triggerScratch;   // triggers to test this step
+    float killDepth = PhysicsWorld::kDefaultKillDepth;
+    // Freezes simulated bodies that fell below killDepth.
+    void PutAwayFallen(PhysicsWorld& world);
+    std::vector<uint32_t> triggerScratch;  // triggers to test this step
     mutable StaticTree staticTree;
     std::vector<CharacterRecord> characters;
     std::vector<uint32_t> freeCharacters;
@@ -163,7 +166,7 @@ struct PhysicsWorld::Impl {
     std::set<PairKey> touching;           // dynamic contact pairs seen in the last step
     std::vector<TriggerEvent> triggerEvents;
     std::vector<CollisionEvent> collisionEvents;
-    std::unordered_set<std::string> warned;
+    std::set<std::string, std::less<>> warned;
 
     // Lookups; null for stale ids.
     BodyRecord* Find(BodyId id);

@@ -163,9 +163,9 @@ void LocalAdNetwork::AdvanceLoads(Kind kind, float dt) {
             AdInfo info{.adUnitIdentifier = unit,
                         .networkName = settings_.networkName,
                         .placement = FormatName(kind == Kind::Interstitial)};
-            Post([this, kind, unit, info] { NoticesOf(kind).loaded.Raise(unit, info); });
+            Post([this, kind, unit = unit, info] { NoticesOf(kind).loaded.Raise(unit, info); });
         } else {
-            Post([this, kind, unit] {
+            Post([this, kind, unit = unit] {
                 NoticesOf(kind).loadFailed.Raise(unit, AdError{kNoFill, "No fill"});
             });
         }
@@ -296,18 +296,6 @@ std::string LocalAdNetwork::ConsoleCommand(std::string_view command) {
                            view_.bannerVisible ? "shown" : "hidden");
     }
     return "error: expected fill on|off, reward complete|close, inter close or status";
-}
-
-}  // namespace hs
-
-namespace hs {
-
-LocalAdNetwork& InstallLocalAdNetwork(Engine& engine, const LocalAdNetworkSettings& settings) {
-    auto network = std::make_unique<LocalAdNetwork>(engine, settings);
-    LocalAdNetwork& ref = *network;
-    engine.SetService<AdSdk>(std::move(network));
-    engine.AddSystem(&ref, LocalAdNetwork::kSystemOrder);
-    return ref;
 }
 
 }  // namespace hs

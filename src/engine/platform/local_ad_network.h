@@ -53,9 +53,6 @@ public:
 /// The local ad network; an AdSdk service and a per-frame system.
 class LocalAdNetwork final : public AdSdk, public EngineSystem {
 public:
-    /// After the UI system, so overlays built this frame are laid out next frame at the latest.
-    static constexpr int kSystemOrder = 850;
-
     LocalAdNetwork(Engine& engine, LocalAdNetworkSettings settings);
     ~LocalAdNetwork() override;
 
@@ -156,9 +153,5 @@ private:
     std::unique_ptr<HouseAdPresenter> presenter_;
     bool autoPresenter_ = true;
 };
-
-/// Installs a LocalAdNetwork as the AdSdk service and a system; with the UI system installed
-/// it also gets the on-screen overlays.
-LocalAdNetwork& InstallLocalAdNetwork(Engine& engine, const LocalAdNetworkSettings& settings);
 
 }  // namespace hs

@@ -12,7 +12,7 @@
 
 #include "engine/render/font.h"
 #include "engine/render/icons.h"
-#include "engine/render/material.h"
+#include "engine/render/surface.h"
 
 namespace hs {
 

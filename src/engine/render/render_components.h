@@ -6,8 +6,8 @@
 
 #include "engine/core/asset.h"
 #include "engine/core/component.h"
-#include "engine/render/material.h"
 #include "engine/render/mesh_builder.h"
+#include "engine/render/surface.h"
 
 namespace hs {
 
@@ -25,9 +25,6 @@ struct Material : Asset {
 
 /// A picture for the UI: an icon or panel shape name drawn by the canvas.
 struct Sprite : Asset {};
-
-/// Registers the mesh, material and sprite loaders (needed headless too, for content checks).
-void InstallRenderAssets(Engine& engine);
 
 /// Draws a mesh with a material at its object's transform.
 class MeshRenderer final : public Component {

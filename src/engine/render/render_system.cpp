@@ -10,25 +10,29 @@
 
 namespace hs {
 
+namespace {
+
+bool IsPartOf(const Object& object, const Object* root) {
+    for (const Object* o = &object; o; o = o->Parent())
+        if (o == root) return true;
+    return false;
+}
+
+// Between the camera and what it watches: drawn faint, sorted with the other blended things,
+// and still casting its shadow.
+void SeeThrough(Surface& material) {
+    constexpr float kSeeThroughAlpha = 0.25f;
+    material.blend = true;
+    material.color.a *= kSeeThroughAlpha;
+}
+
+}  // namespace
+
 RenderSystem::RenderSystem(Engine& engine, Renderer& renderer)
     : engine_(engine), renderer_(renderer) {}
 
 RenderSystem::~RenderSystem() {
     engine_.RemoveSystem(this);
-}
-
-RenderSystem& InstallRenderSystem(Engine& engine, Renderer& renderer) {
-    auto& system = engine.SetService(std::make_unique<RenderSystem>(engine, renderer));
-    engine.AddSystem(&system, 100);
-    // Renderers enabled before the system existed join now.
-    for (MeshRenderer* r : engine.FindAll<MeshRenderer>())
-        if (r->IsActiveAndEnabled()) system.Add(r);
-    for (Component* c : engine.FindAll<Component>())
-        if (c->IsActiveAndEnabled() &&
-            (dynamic_cast<TextMesh*>(c) || dynamic_cast<BlobShadowCaster*>(c) ||
-             dynamic_cast<SceneLighting*>(c)))
-            system.Add(c);
-    return system;
 }
 
 void RenderSystem::Add(MeshRenderer* r) {
@@ -53,11 +57,20 @@ MeshHandle RenderSystem::Handle(const Mesh& mesh) {
 }
 
 void RenderSystem::BuildView(SceneView& view) {
+    auto* cameras = engine_.GetService<CameraSystem>();
+    const ViewSubject* subject = cameras && cameras->subject ? &*cameras->subject : nullptr;
+    glm::vec3 eye = CameraPositionFromView(view.view);
     for (MeshRenderer* r : renderers_) {
         if (!r->mesh || InPreview(r->GetObject())) continue;
-        view.items.push_back({Handle(*r->mesh), r->DrawSurface(), r->GetObject().WorldMatrix(),
-                              r->GetObject().layer});
-        if (!r->castShadows) view.items.back().material.castShadow = false;
+        MeshHandle mesh = Handle(*r->mesh);
+        view.items.push_back(
+            {mesh, r->DrawSurface(), r->GetObject().WorldMatrix(), r->GetObject().layer});
+        DrawItem& item = view.items.back();
+        if (!r->castShadows) item.material.castShadow = false;
+        if (subject && !IsPartOf(r->GetObject(), subject->object.Get()) &&
+            HidesWatchedPoint(renderer_.MeshBounds(mesh).Transformed(item.world), eye,
+                              subject->point))
+            SeeThrough(item.material);
     }
     auto* physics = engine_.GetService<PhysicsSystem>();
     for (Component* c : others_) {

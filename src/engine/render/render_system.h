@@ -96,7 +96,4 @@ private:
     bool InPreview(const Object& object) const;
 };
 
-/// Adds drawing to an engine that has a window and a renderer.
-RenderSystem& InstallRenderSystem(Engine& engine, Renderer& renderer);
-
 }  // namespace hs

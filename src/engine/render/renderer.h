@@ -16,9 +16,9 @@
 #include "engine/core/result.h"
 #include "engine/render/canvas2d.h"
 #include "engine/render/culling.h"
-#include "engine/render/image.h"
-#include "engine/render/material.h"
 #include "engine/render/mesh_builder.h"
+#include "engine/render/pixel_image.h"
+#include "engine/render/surface.h"
 
 namespace hs {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/image.h"
+#include "engine/render/pixel_image.h"
 
 namespace hs {
 

@@ -38,6 +38,8 @@ class UiManager : public Component {
     void ShowWinLose(bool _isWin);
     /// Button: shows the settings popup over the current panel.
     void OpenSetting();
+    /// The panel shown last (the HUD at first).
+    const Ref<Object>& CurrentPanel() const { return savePanel; }
 
     /// Registers the instance; the HUD counts as the current panel at first.
     void Awake() override;

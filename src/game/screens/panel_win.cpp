@@ -60,6 +60,7 @@ void PanelWin::OnEnable() {
     reward = 1;
     if (Text* t = txtCoinPlus.Get()) t->text = ConstanceKeyWord::Plus + std::to_string(coinPlus);
     isLoadHome = false;
+    isChosen = false;
     SetShown(popupRewardProcess, false);
     // The target may have been bought in the shop meanwhile; a new one is chosen below.
     KeyValueStore& store = *GetEngine().GetService<KeyValueStore>();
@@ -80,6 +81,7 @@ void PanelWin::OnDisable() {
 
 Routine PanelWin::RunProcess() {
     KeyValueStore& store = *GetEngine().GetService<KeyValueStore>();
+    isProcessRunning = true;
     if (InfoPlayer::IdSkinProcess == 0 || InfoPlayer::ProcessSkin == 100.0f) {
         const int next = SelectSkinProcess();
         if (next != 0)
@@ -102,6 +104,7 @@ Routine PanelWin::RunProcess() {
         if (value >= target) break;
         co_await NextFrame{};
     }
+    isProcessRunning = false;
     // With every skin owned there is no target to offer, so no popup for skin 0.
     if (target >= 100.0f && InfoPlayer::IdSkinProcess != 0) {
         store.SetInt(Key(kKeySkinSelectedProcess, InfoPlayer::IdSkinProcess), 1);
@@ -147,8 +150,23 @@ void PanelWin::ShowButtons() {
 
 // --- buttons ----------------------------------------------------------------------------
 
+bool PanelWin::CanChoose() const {
+    const bool offerOpen = popupRewardProcess && popupRewardProcess->ActiveSelf();
+    return !isChosen && !isProcessRunning && !offerOpen;
+}
+
+bool PanelWin::Choose() {
+    if (!CanChoose()) return false;
+    isChosen = true;
+    return true;
+}
+
 void PanelWin::EventNext() {
     PlayGameClip(&AudioManager::audioClipClick);
+    if (Choose()) Collect();
+}
+
+void PanelWin::Collect() {
     Ref<PanelWin> self(this);
     PayThen(coinPlus, [self] {
         if (self) self->GoOn(true);
@@ -157,8 +175,10 @@ void PanelWin::EventNext() {
 
 void PanelWin::EventReward() {
     PlayGameClip(&AudioManager::audioClipClick);
+    if (!CanChoose()) return;
     SetArrowSpeed(arrowXCoinWin, 0.0f);
     Ref<PanelWin> self(this);
+    // A video closed early answers nothing, so the choice is taken only when it is earned.
     ShowRewardedThen([self](bool earned) {
         PanelWin* panel = self.Get();
         if (!panel) return;
@@ -166,28 +186,37 @@ void PanelWin::EventReward() {
             SetArrowSpeed(panel->arrowXCoinWin, 1.0f);
             return;
         }
+        if (!panel->Choose()) return;
         SetShown(panel->btnRewardX2, false);
-        panel->PayThen(panel->coinPlus * panel->reward, [self] {
+        panel->PayThen(panel->Multiplied(), [self] {
             if (self) self->GoOn(false);
         });
     });
 }
 
+int PanelWin::Multiplied() const {
+    // Both come from content: the product saturates rather than wrapping to a debt.
+    return InfoPlayer::AddCoins(0, static_cast<long long>(coinPlus) * reward);
+}
+
 void PanelWin::EventReplay() {
+    if (!Choose()) return;
     // The multiplier is read when the coins land: the arrow keeps sweeping meanwhile.
     Ref<PanelWin> self(this);
     FlyCoinsThen(EventAniMoney::PointOf(GetObject()), [self](bool) {
         PanelWin* panel = self.Get();
         if (!panel) return;
         if (GameManager* gm = GameManager::instance.Get())
-            gm->UpdateCoin(true, panel->coinPlus * panel->reward);
+            gm->UpdateCoin(true, panel->Multiplied());
         panel->ReplayGame();
     });
 }
 
 void PanelWin::EventHome() {
+    PlayGameClip(&AudioManager::audioClipClick);
+    if (!Choose()) return;
     isLoadHome = true;
-    EventNext();
+    Collect();
     PlayGameClip(&AudioManager::audioClipClick);
 }
 
@@ -268,7 +297,7 @@ void PanelWin::WipeIntoSameMap() {
     WipeThen(
         [] {
             // The map stays: the character carries on from where it stands.
-            if (GameManager* gm = GameManager::instance.Get()) gm->isPlayGame = true;
+            if (GameManager* gm = GameManager::instance.Get()) gm->ResumePlay();
             EnableFreeLook(true);
         },
         [self] {
@@ -307,9 +336,10 @@ void PanelWin::Fields(FieldVisitor& v) {
     v("txtCoinPlus", txtCoinPlus);
     v("btnRewardX2", btnRewardX2);
     v("btnCollect", btnCollect);
-    v("coinPlus", coinPlus);
+    v("coinPlus", coinPlus, kFieldNonNegative);
     v("reward", reward);
     v("isLoadHome", isLoadHome);
+    v("isChosen", isChosen);
     v("valueOneProcess", valueOneProcess);
     v("gojProcessSkin", gojProcessSkin);
     v("imgBlurProcessSkin", imgBlurProcessSkin);

@@ -42,6 +42,8 @@ class PanelWin : public Component {
     /// The multiplier arrow.
     Ref<ArrowXCoinWin> arrowXCoinWin;
 
+    /// coinPlus times reward, within 0..INT_MAX.
+    int Multiplied() const;
     /// Collect button: pays coinPlus, then goes on.
     void EventNext();
     /// Double button: rewarded video, then pays coinPlus times reward and goes on.
@@ -59,9 +61,7 @@ class PanelWin : public Component {
     void OnEnable() override;
     /// Closing: hides the buttons and clears the end-of-game flag.
     void OnDisable() override;
-    /// Declares the content fields and readable working fields.
     void Fields(FieldVisitor& v) override;
-    /// Lists the button handlers.
     void Handlers(HandlerTable& t) override;
 
 private:
@@ -90,8 +90,17 @@ private:
     void ShowButtons();
     // Shows a skin's picture in an image (nothing for an index outside the skins).
     void ShowSkinPicture(Image* image, int indexSkin);
+    // Collect's payout and what follows it (Home shares it).
+    void Collect();
+    // False when a choice was made already or the skin offer has still to be shown or
+    // answered (a choice made then would hide it for good).
+    bool CanChoose() const;
+    // Takes the card's one choice; false when it cannot be taken.
+    bool Choose();
 
     bool isLoadHome = false;
+    bool isChosen = false;          // the card answers one choice; later presses do nothing
+    bool isProcessRunning = false;  // the skin bar is still counting
 };
 
 }  // namespace hs::game
