@@ -38,7 +38,7 @@ DeferredSamples::Samples DeferredSamples::TryGet() {
     if (rendering_) return nullptr;
     if constexpr (!kThreadsAvailable) {
         // No thread to render on (the browser build): render now, as Get does.
-        auto samples = std::make_shared<const std::vector<float>>(render_());
+        Samples samples = Make();
         cached_ = samples;
         return samples;
     }
