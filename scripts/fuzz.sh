@@ -32,11 +32,12 @@ cmake --build "$build" -j 4
 
 run() {
   local t=$1
+  shift  # the rest are the caller's extra libFuzzer flags
   mkdir -p "$build/corpus/$t" "$build/findings/$t"
   # Crashes, leaks, timeouts (a hang) and running out of memory are all findings.
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$build/fuzz_$t" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=3072 \
+    "$build/fuzz_$t" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
     -max_len=262144 -print_final_stats=1 -artifact_prefix="$build/findings/$t/" "$@" \
     "$build/corpus/$t" "$root/tests/fuzz/corpus/$t" >"$build/fuzz_$t.log" 2>&1
 }

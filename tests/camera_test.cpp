@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/camera/camera_setup.h"
+#include "engine/camera/view_clearance.h"
 #include "engine/camera/virtual_cameras.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/physics_setup.h"
 #include "engine/physics/physics_system.h"
+#include "engine/render/render_components.h"
 
 namespace hs {
 namespace {
@@ -28,7 +30,113 @@ struct CameraFixture : ::testing::Test {
         f->positionDamping = 0;
         return f;
     }
+    // A box in the world: solid or a trigger, drawn or not.
+    Object* Box(glm::vec3 at, glm::vec3 size, bool trigger = false, bool drawn = false) {
+        Object* box = engine.CreateUnbuiltObject("Box", nullptr);
+        box->SetPosition(at);
+        auto* collider = box->AddComponent<BoxCollider>();
+        collider->size = size;
+        collider->isTrigger = trigger;
+        if (drawn) box->AddComponent<MeshRenderer>()->mesh = std::make_shared<Mesh>();
+        engine.FinishConstruction(box);
+        return box;
+    }
+    // Nothing that hides stands between the view and the point it looks at.
+    bool SeesTarget() {
+        glm::vec3 focus = freeLook->Focus();
+        float dist = glm::length(main->Position() - focus);
+        return ClearDistance(physics, focus, main->Position(), {.target = target}) >= dist - 1e-3f;
+    }
+    float Distance() { return glm::length(main->Position() - freeLook->Focus()); }
 };
+
+// The camera starts 5 behind (-Z) and 2.2 above the character at the origin.
+struct Placement {
+    const char* name;
+    glm::vec3 at, size;
+    bool trigger, drawn;
+    bool pullsIn;  // else the camera keeps its full distance
+};
+
+TEST_F(CameraFixture, TheCharacterStaysInViewWhateverStandsAround) {
+    const Placement cases[] = {
+        {"wall behind", {0, 1, -2}, {10, 10, 0.2f}, false, false, true},
+        {"thin post in line", {0, 1.6f, -3}, {0.2f, 4, 0.2f}, false, false, true},
+        {"post just off the line", {0.3f, 1.6f, -3}, {0.2f, 4, 0.2f}, false, false, true},
+        {"door slab behind", {0, 1.3f, -1.5f}, {1.6f, 2.6f, 0.6f}, true, true, true},
+        {"character inside a door slab", {0, 1.3f, 0}, {1.6f, 2.6f, 0.6f}, true, true, true},
+        {"camera inside a wall", {0, 2, -5}, {10, 2, 2}, false, false, true},
+        {"wall beside", {3, 1, -2}, {0.2f, 10, 10}, false, false, false},
+        {"ground below", {0, -0.5f, 0}, {40, 1, 40}, false, false, false},
+        {"unseen volume", {0, 1, -2}, {10, 10, 2}, true, false, false},
+        {"coin in line", {0, 1.5f, -2}, {0.6f, 0.6f, 0.2f}, true, true, false},
+    };
+    engine.Frame(1 / 60.f);
+    float free = Distance();
+    for (const Placement& c : cases) {
+        SCOPED_TRACE(c.name);
+        Object* box = Box(c.at, c.size, c.trigger, c.drawn);
+        engine.Simulate(0.1f);
+        EXPECT_TRUE(SeesTarget());
+        if (c.pullsIn)
+            EXPECT_LT(Distance(), free - 1.0f);
+        else
+            EXPECT_NEAR(Distance(), free, 0.01f);
+        engine.Destroy(box);
+        engine.Simulate(3.0f);  // eases back out
+        EXPECT_NEAR(Distance(), free, 0.01f);
+    }
+}
+
+TEST_F(CameraFixture, AWallThatMovesInIsSeenAndTheCameraEasesOutAfter) {
+    engine.Frame(1 / 60.f);
+    float free = Distance();
+    Object* wall = Box({20, 1, -2}, {6, 10, 0.2f});
+    for (float x = 20; x >= 0; x -= 0.5f) {  // slides across the line of sight
+        wall->SetPosition({x, 1, -2});
+        engine.Frame(1 / 60.f);
+        EXPECT_TRUE(SeesTarget()) << "wall at x " << x;
+    }
+    float pulled = Distance();
+    wall->SetPosition({20, 1, -2});
+    engine.Frame(1 / 60.f);
+    EXPECT_LT(Distance(), pulled + 0.1f) << "no jump back out";
+    engine.Simulate(3.0f);
+    EXPECT_NEAR(Distance(), free, 0.01f);
+}
+
+TEST_F(CameraFixture, AFallNeverTakesTheViewBelowTheFloor) {
+    freeLook->minHeight = 0.3f;
+    engine.Frame(1 / 60.f);
+    for (float y = 0; y > -6; y -= 0.1f) {
+        target->SetPosition({0, y, 0});
+        engine.Frame(1 / 60.f);
+        EXPECT_GE(main->Position().y, 0.3f - 1e-4f);
+    }
+}
+
+TEST_F(CameraFixture, AHeldViewSwingsClearOfAWallButOtherwiseStaysPut) {
+    engine.Frame(1 / 60.f);
+    freeLook->SetEnabled(false);
+    engine.Simulate(0.5f);
+    glm::vec3 held = main->Position();
+    EXPECT_EQ(main->Position(), held) << "a clear held view does not move";
+    Box({0, 1, -2}, {6, 10, 0.2f});  // behind the character, as a door it just walked through
+    engine.Simulate(2.0f);
+    EXPECT_TRUE(SeesTarget());
+    EXPECT_GT(Distance(), 2.5f) << "framed from the middle ring, not pressed against the wall";
+}
+
+TEST_F(CameraFixture, TheFirstPersonEyeStaysUnderALowCeiling) {
+    auto* fpp = engine.CreateObject("Fpp")->AddComponent<FirstPersonCamera>();
+    fpp->follow = Ref<Object>(target);
+    fpp->priority = 20;
+    brain->defaultBlendTime = 0;
+    Box({0, 1.7f, 0}, {4, 0.4f, 4});  // a ceiling from 1.5 up, below the eye at 1.6
+    engine.Simulate(0.1f);
+    EXPECT_LT(main->Position().y, 1.5f - 0.1f);
+    EXPECT_GT(main->Position().y, 0.7f) << "still above the chest";
+}
 
 TEST_F(CameraFixture, OrbitInputTurnsAroundTheTarget) {
     engine.Frame(1 / 60.f);

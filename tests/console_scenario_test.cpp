@@ -163,5 +163,45 @@ TEST(ConsoleScenario, PlayResumesOnlyAsTheHudUncoversAndNeverAtHome) {
     }
 }
 
+// Whether the object at path, which carries a component of the class, is active.
+bool Active(app::HeadlessGame& game, const std::string& path, const std::string& cls = "Image") {
+    json found = json::parse(game.Command("find " + cls));
+    for (const json& o : found["value"])
+        if (o["path"] == path) return o["active"].get<bool>();
+    ADD_FAILURE() << "no " << path;
+    return false;
+}
+
+TEST(ConsoleScenario, EscPausesPlayAndTheCardResumesOrGoesHome) {
+    app::HeadlessGame game({});
+    ASSERT_TRUE(game.Start());
+    const std::string card = "Canvas/panelPause/Dim";
+    Play(game, {{"wait 3.5", nullptr}, {"key escape down", nullptr}, {"key escape up", nullptr}});
+    EXPECT_FALSE(Active(game, card)) << "no pause on the home screen";
+    Play(game, {{"press PanelHome.TapToPlay", nullptr},
+                {"wait 1", nullptr},
+                {"joystick 0 1", nullptr},
+                {"key escape down", nullptr},
+                {"key escape up", nullptr}});
+    EXPECT_TRUE(Active(game, card));
+    json before = json::parse(game.Command("find tag:Character"))["value"][0]["position"];
+    double time = json::parse(game.Command("frames 1"))["value"]["time"];
+    Play(game, {{"wait 1", nullptr}, {"get GameManager.isPlayGame", true}});
+    EXPECT_EQ(json::parse(game.Command("frames 1"))["value"]["time"], time) << "the clock stands";
+    EXPECT_EQ(json::parse(game.Command("find tag:Character"))["value"][0]["position"], before)
+        << "the held stick moves nothing";
+    Play(game, {{"press PanelPause.EventResume", nullptr}, {"wait 0.5", nullptr}});
+    EXPECT_FALSE(Active(game, card));
+    EXPECT_NE(json::parse(game.Command("find tag:Character"))["value"][0]["position"], before)
+        << "and runs on after the resume";
+    Play(game, {{"joystick 0 0", nullptr},
+                {"key p down", nullptr},
+                {"key p up", nullptr},
+                {"press PanelPause.EventHome", nullptr},
+                {"wait 3", nullptr}});  // the wipe
+    EXPECT_FALSE(Active(game, card));
+    EXPECT_TRUE(Active(game, "Canvas/panelHome", "PanelHome")) << "home, the HUD home button's way";
+}
+
 }  // namespace
 }  // namespace hs::test

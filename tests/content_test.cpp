@@ -153,6 +153,7 @@ TEST(ContentErrors, EachProblemGivesOneLine) {
         {"missing template", R"({"children": [{"template": "ghost"}]})",
          "/children/0/template: missing template 'ghost'"},
         {"not json", "{ nope", "not valid JSON"},
+        {"a number beyond a double", R"({"rotation": [0, 1e879, 0]})", "not valid JSON"},
         // Numbers that would wrap, overflow a float or are no distance at all.
         {"int above 32 bits", R"({"components": [{"type": "Pointer", "count": 4294967296}]})",
          "/components/0/count: expected an integer from -2147483648 to 2147483647"},

@@ -103,5 +103,31 @@ TEST(Culling, PlanDrawsGroupsOpaqueAndSortsTransparent) {
     EXPECT_EQ(plan.sorted, (std::vector<uint32_t>{2, 3, 4}));  // far, near, then queue 3002
 }
 
+TEST(Culling, ThingsBetweenTheEyeAndTheWatchedPointAreSeeThrough) {
+    // The eye 5 behind and 1 above the watched point at (0, 1.2, 0).
+    const glm::vec3 eye{0, 2.2f, -5}, watched{0, 1.2f, 0};
+    struct Case {
+        const char* name;
+        glm::vec3 min, max;
+        bool hides;
+    } cases[] = {
+        {"sign in between", {-0.8f, 1.2f, -2.1f}, {0.8f, 2.0f, -1.9f}, true},
+        {"box round the eye", {-1, 1.5f, -6}, {1, 3, -4}, true},
+        {"beside the line", {2, 0, -3}, {3, 3, -2}, false},
+        {"behind the eye", {-1, 1, -9}, {1, 3, -7}, false},
+        {"beyond the watched point", {-1, 0, 1}, {1, 3, 2}, false},
+        {"right at the watched point", {-0.3f, 1.0f, -0.3f}, {0.3f, 1.4f, -0.1f}, false},
+        {"tunnel round the character", {-2, 0, -3}, {2, 3, 3}, false},
+        {"backdrop round everything", {-100, -10, -100}, {100, 50, 100}, false},
+        {"floor under the line", {-20, -1, -20}, {20, 0, 20}, false},
+    };
+    for (const Case& c : cases) {
+        Aabb box;
+        box.Add(c.min);
+        box.Add(c.max);
+        EXPECT_EQ(HidesWatchedPoint(box, eye, watched), c.hides) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace hs

@@ -151,6 +151,17 @@ TEST_F(ResultsWinTest, TheArrowSetsTheMultiplierAndAFailedVideoLetsItRunOn) {
     EXPECT_EQ(InfoPlayer::CoinPlayer, 0);
 }
 
+TEST_F(ResultsWinTest, AMultipliedPayoutSaturatesInsteadOfWrapping) {
+    Build();
+    PanelWin* w = WinOnce();
+    w->coinPlus = 1000000000;
+    w->arrowXCoinWin->SetXCoin(5);
+    w->arrowXCoinWin->aniArrow->speed = 0;
+    EXPECT_EQ(w->txtXCoin->text, "2147483647");
+    w->EventReplay();
+    EXPECT_EQ(InfoPlayer::CoinPlayer, 2147483647);
+}
+
 // What each button leads to, once the coins have landed: the pay, the wipe's two steps.
 struct FlowRow {
     const char* name;

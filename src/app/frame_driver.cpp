@@ -5,6 +5,7 @@
 #include "engine/camera/camera.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
+#include "engine/platform/pause.h"
 #include "engine/ui/ui_system.h"
 
 namespace hs::app {
@@ -37,6 +38,7 @@ void FrameDriver::ApplyInsets() {
 }
 
 void FrameDriver::Frame(float dt, float pointerScale) {
+    if (auto* pause = engine_.GetService<PauseService>()) pause->Poll(*input_);
     if (ui_)
         ui_->ProcessInput({.id = 0,
                            .position = input_->PointerPosition() * pointerScale,

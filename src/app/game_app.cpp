@@ -15,6 +15,7 @@
 #include "engine/core/frame_time_log.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/platform/pause.h"
 #include "engine/platform/social_sdk.h"
 #include "engine/platform/url_opener.h"
 #include "engine/platform/vibrator.h"
@@ -134,10 +135,13 @@ int RunDesktop(const Options& options) {
             if (events.focusLost || events.minimized) social->NotifyFocus(false);
             if (events.focusGained || events.restored) social->NotifyFocus(!win.IsMinimized());
         }
+        // Losing the window pauses the game as Esc does; the player resumes it on the card.
+        if (events.focusLost || events.minimized)
+            if (auto* pause = engine.GetService<PauseService>()) pause->Pause();
         if (win.IsMinimized()) continue;  // the clock stands still while minimized
         driver.SetScreen(win.DrawableSize());
         driver.SetPlatformInsets(win.SafeInsets());
-        if (input.KeyDown("f12"))
+        if (input.KeyDownUngated(Input::ScancodeFromName("f12").value_or(-1)))
             engine.GetService<RenderSystem>()->RequestScreenshot(ScreenshotPath(dataDir.value()));
         playTime += dt;
         if (shotTaken) break;  // the shot was drawn in the last frame

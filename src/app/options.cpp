@@ -21,6 +21,9 @@ void Options::Declare(CLI::App& cli) {
                    "With --headless --autoplay: play the content this many times in one game (with "
                    "--map: the last map only)")
         ->check(CLI::Range(1, 100000));
+    cli.add_flag("--jitter", jitter,
+                 "With --headless --autoplay: every frame takes a random time between 1/60 and "
+                 "1/20 s, as on a busy phone");
     auto given = [this](const std::string&) { sizeGiven = true; };
     cli.add_option("--width", width, "Window width (headless: screen width)")
         ->check(CLI::Range(320, 7680))

@@ -23,7 +23,8 @@ struct Options {
     bool autoplay = false;               ///< play every stage by its route
     int map = -1;                        ///< only this map for --autoplay
     int rounds = 1;                      ///< times the headless autoplay plays the content
-    int width = 1280;                    ///< window size (headless: the screen, when given)
+    bool jitter = false;  ///< the headless autoplay's frame times vary between 20 and 60 fps
+    int width = 1280;     ///< window size (headless: the screen, when given)
     int height = 720;
     bool sizeGiven = false;  ///< --width or --height was on the command line
     bool fullscreen = false;

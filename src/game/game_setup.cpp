@@ -10,11 +10,13 @@
 #include "engine/core/engine.h"
 #include "engine/physics/physics_setup.h"
 #include "engine/platform/app_info.h"
+#include "engine/platform/pause.h"
 #include "engine/platform/platform_setup.h"
 #include "engine/platform/vibrator.h"
 #include "engine/render/render_setup.h"
 #include "engine/store/memory_store.h"
 #include "engine/ui/ui_setup.h"
+#include "game/course/course_templates.h"
 #include "game/flow/data_game.h"
 #include "game/register.h"
 #include "game/services/control_vibrate.h"
@@ -33,11 +35,13 @@ std::string DefaultContentDir() {
 void InstallGame(Engine& engine, GameSetup setup) {
     std::string content = setup.contentDir.empty() ? DefaultContentDir() : setup.contentDir;
     ComponentRegistry& registry = InstallContent(engine, content);
+    InstallCourseTemplates(engine, content);
     // Each engine module registers its own component types as it installs.
     InstallAnim(engine);
     InstallRenderAssets(engine);
     InstallPhysics(engine);
     InstallCameras(engine);
+    InstallPause(engine);
     InstallUi(engine);
     InstallAudio(engine, {.useSdlDevice = setup.realAudio,
                           .soundFolder = content + "/sounds",

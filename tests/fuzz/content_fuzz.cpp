@@ -53,10 +53,10 @@ void BuildTemplate(const nlohmann::json& root) {
         engine.Frame(0);
     }
     if (!errors.empty()) return;
-    if (Object* live = Instantiate(engine, tmpl)) {
-        for (int i = 0; i < 3; ++i) engine.Frame(1.0f / 60.0f);
-        engine.Destroy(live);
-    }
+    // Held by a Ref: a component may destroy its own object (a second singleton does).
+    Ref<Object> live(Instantiate(engine, tmpl));
+    for (int i = 0; i < 3 && live; ++i) engine.Frame(1.0f / 60.0f);
+    if (live) engine.Destroy(live.Get());
     engine.Frame(1.0f / 60.0f);
 }
 
@@ -86,7 +86,7 @@ void ReadGameData(const nlohmann::json& root) {
     store.SetInt("MapPlayer", 1 << 20);
     store.SetInt("CheckPointPlayer", 1 << 20);
     game::InfoPlayer::Load(store);
-    game::InfoPlayer::FitToContent(data, store);
+    game::InfoPlayer::FitToContent(data);
 }
 
 // Mesh and material loaders read their folder; a fresh engine per input keeps the cache empty.

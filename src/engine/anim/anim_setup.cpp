@@ -16,7 +16,7 @@ void RegisterAnimComponents(ComponentRegistry& registry) {
 
 void InstallAnim(Engine& engine) {
     if (engine.GetService<TweenService>()) return;  // replacing would leave the old systems listed
-    auto& animators = engine.SetService(std::make_unique<AnimatorSystem>());
+    auto& animators = engine.SetService(std::make_unique<AnimatorSystem>(&engine.GetClock()));
     engine.AddSystem(&animators, SystemOrder::Animators);
     auto& tweens = engine.SetService(std::make_unique<TweenService>(&engine.GetClock()));
     engine.AddSystem(&tweens, SystemOrder::Tweens);

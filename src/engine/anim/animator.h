@@ -47,7 +47,9 @@ class Animator;
 /// Advances every enabled animator in the Animate phase.
 class AnimatorSystem final : public EngineSystem {
 public:
-    /// Advances every enabled animator by dt game seconds.
+    /// With a clock, animators that ask for it run on real frame time.
+    explicit AnimatorSystem(const Clock* clock = nullptr) : clock_(clock) {}
+    /// Advances every enabled animator within the engine's focus by dt game seconds.
     void Animate(float dt) override;
     /// Called by an animator as it is enabled.
     void Add(Animator* animator);
@@ -57,7 +59,15 @@ public:
     size_t Count() const;
 
 private:
-    std::vector<Ref<Animator>> animators_;
+    const Clock* clock_;
+    static constexpr uint64_t kRestCheckFrames = 16;
+    struct Entry {
+        Ref<Animator> animator;
+        bool resting = false;
+        bool fresh = true;  // not looked at yet: decided on its first frame
+    };
+    std::vector<Entry> animators_;
+    uint64_t frame_ = 0;
     bool walking_ = false;
 };
 
@@ -67,8 +77,9 @@ class Animator final : public Component {
 public:
     AssetRef<AnimatorController> controller;  ///< content: "controller": "<name under animations/>"
     float speed = 1.0f;                       ///< playback speed; 0 freezes time and events
+    bool unscaledTime = false;  ///< runs on real frame time (menus over a paused game)
 
-    /// Content fields: controller and speed.
+    /// Content fields: controller, speed and unscaledTime.
     void Fields(FieldVisitor& v) override;
     /// Takes the controller's default state and parameter values.
     void Awake() override;

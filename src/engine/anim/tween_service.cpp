@@ -138,6 +138,7 @@ struct TweenService::Tween {
     double delayElapsed = 0.0;
     double position = 0.0;  // seconds into the current loop
     Ease ease = kDefaultEase;
+    bool unscaled = false;
     int loops = 1;  // -1: endless
     LoopType loopType = LoopType::Restart;
     int cycle = 0;  // loops finished so far
@@ -233,7 +234,7 @@ void TweenService::Advance(float dt) {
                 Drop(t->index);
                 continue;
             }
-            Step(*t, double(dt));
+            Step(*t, double(t->unscaled && clock_ ? clock_->UnscaledDeltaTime() : dt));
         }
     }
     if (walking_ == 0) Compact();
@@ -429,6 +430,11 @@ bool TweenHandle::IsPlaying() const {
 
 TweenHandle& TweenHandle::SetEase(Ease ease) {
     if (auto* t = service_ ? service_->Live(*this) : nullptr) t->ease = ease;
+    return *this;
+}
+
+TweenHandle& TweenHandle::SetUnscaled(bool unscaled) {
+    if (auto* t = service_ ? service_->Live(*this) : nullptr) t->unscaled = unscaled;
     return *this;
 }
 

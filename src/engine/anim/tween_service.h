@@ -85,6 +85,9 @@ public:
     TweenHandle& SetEase(Ease ease);
     /// Seconds of game time before it starts and reads its start value.
     TweenHandle& SetDelay(float seconds);
+    /// Advances on real frame time, so it also plays while the game is paused (menus over a
+    /// paused game).
+    TweenHandle& SetUnscaled(bool unscaled = true);
     /// Plays count times (-1: endlessly) with the given loop type.
     TweenHandle& SetLoops(int count, LoopType type = LoopType::Restart);
     /// The end value is an offset from the start value.

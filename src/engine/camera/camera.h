@@ -3,6 +3,7 @@
 // Y is up and X is right, as in the rest of the world.
 #include <array>
 #include <glm/glm.hpp>
+#include <optional>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -42,12 +43,21 @@ public:
     glm::vec3 WorldToScreenPoint(glm::vec3 world, const Screen& screen) const;
 };
 
+/// What the live virtual camera watches: drawn things between the camera and the point are
+/// drawn see-through; the object's own meshes never are.
+struct ViewSubject {
+    Ref<Object> object;
+    glm::vec3 point{0.0f};
+};
+
 /// Keeps the screen size and the main camera of an engine.
 class CameraSystem final : public EngineSystem {
 public:
     explicit CameraSystem(Engine& engine);
     ~CameraSystem() override;
     Screen screen;
+    /// Set by the camera brain each frame; empty when the live camera watches nothing.
+    std::optional<ViewSubject> subject;
     /// The main camera, or nullptr.
     Camera* Main() const { return main_.Get(); }
     void SetMain(Camera* camera) { main_ = Ref<Camera>(camera); }

@@ -4,6 +4,7 @@
 #include <glm/gtx/quaternion.hpp>
 
 #include "engine/camera/camera.h"
+#include "engine/camera/view_clearance.h"
 #include "engine/core/engine.h"
 #include "engine/physics/physics_system.h"
 
@@ -62,6 +63,38 @@ void FreeLookCamera::Fields(FieldVisitor& v) {
     v("collideMask", collideMask);
     v("minDistance", minDistance);
     v("positionDamping", positionDamping);
+    v("viewRadius", viewRadius);
+    v("minTriggerSize", minTriggerSize);
+    v("pullOutSpeed", pullOutSpeed);
+    v("minHeight", minHeight);
+}
+
+glm::vec3 FreeLookCamera::Focus() const {
+    Object* aim = lookAt.Get() ? lookAt.Get() : follow.Get();
+    return aim ? aim->Position() + lookAtOffset : GetObject().Position();
+}
+
+std::optional<ViewSubject> FreeLookCamera::Subject() const {
+    if (!follow) return std::nullopt;
+    return ViewSubject{follow, Focus()};
+}
+
+float FreeLookCamera::Clear(glm::vec3 focus, glm::vec3 to) const {
+    auto* physics = GetEngine().GetService<PhysicsSystem>();
+    if (!physics) return glm::length(to - focus);
+    return ClearDistance(*physics, focus, to,
+                         {.target = follow.Get(),
+                          .layerMask = uint32_t(collideMask),
+                          .radius = viewRadius,
+                          .minTriggerSize = minTriggerSize});
+}
+
+float FreeLookCamera::Allowed(float clear, float dist) const {
+    // Walking through a door slab leaves no clear place behind: the view goes into the slab with
+    // the head (its inside is not drawn) for the moment that lasts.
+    constexpr float kInsideDistance = 0.05f;
+    if (clear <= 0.0f) return std::min(kInsideDistance, dist);
+    return std::max(clear, std::min(minDistance, dist));
 }
 
 CameraPose FreeLookCamera::UpdatePose(float dt) {
@@ -88,18 +121,57 @@ CameraPose FreeLookCamera::UpdatePose(float dt) {
         hasSmoothed_ = true;
     }
     glm::vec3 position = smoothed_;
+    position.y = std::max(position.y, minHeight);
 
-    // A wall between the target and the camera pulls the camera in front of it.
-    if (auto* physics = GetEngine().GetService<PhysicsSystem>()) {
-        glm::vec3 toCam = position - focus;
-        float dist = glm::length(toCam);
-        if (dist > 1e-4f) {
-            auto hit = physics->Raycast(focus, toCam / dist, dist, uint32_t(collideMask));
-            if (hit && (!hit->object || hit->object->tag != "Character")) {
-                float d = std::max(hit->distance - 0.2f, std::min(minDistance, dist));
-                position = focus + toCam / dist * d;
-            }
+    // Whatever hides the target pulls the camera in front of it at once; it eases back out.
+    glm::vec3 toCam = position - focus;
+    float dist = glm::length(toCam);
+    if (dist > 1e-4f) {
+        float allowed = Allowed(Clear(focus, position), dist);
+        if (!hasPulled_ || allowed < pulled_)
+            pulled_ = allowed;
+        else
+            pulled_ = std::min(allowed, pulled_ + pullOutSpeed * dt);
+        hasPulled_ = true;
+        position = focus + toCam / dist * std::min(dist, pulled_);
+        position.y = std::max(position.y, minHeight);  // easing out toward a falling target
+    }
+    GetObject().SetPosition(position);
+    GetObject().SetRotation(LookRotation(focus - position));
+    return {position, GetObject().Rotation()};
+}
+
+CameraPose FreeLookCamera::HoldPose(float dt, CameraPose held) {
+    Object* target = follow.Get();
+    if (!target) return held;
+    glm::vec3 focus = Focus();
+    glm::vec3 position = held.position;
+    position.y = std::max(position.y, minHeight);
+    float dist = glm::length(position - focus);
+    float ring = glm::length(middleRig);
+    bool clear = Clear(focus, position) >= dist - 1e-3f;
+    if (clear && dist >= 0.5f * ring && position == held.position) return held;
+
+    // The nearest clear place on the middle ring, from the side the camera is on round.
+    glm::vec3 away = position - target->Position();
+    float yaw = std::atan2(-away.x, -away.z);
+    glm::vec3 goal = focus + glm::normalize(position - focus + glm::vec3(0, 0, 1e-4f)) * ring;
+    for (float turn : {0.0f, 45.0f, -45.0f, 90.0f, -90.0f, 135.0f, -135.0f, 180.0f}) {
+        float a = yaw + glm::radians(turn);
+        glm::vec3 spot = target->Position() + glm::vec3(0, middleRig.x, 0) +
+                         glm::vec3(-std::sin(a), 0.0f, -std::cos(a)) * middleRig.y;
+        spot.y = std::max(spot.y, minHeight);
+        if (Clear(focus, spot) >= glm::length(spot - focus) - 1e-3f) {
+            goal = spot;
+            break;
         }
+    }
+    position = glm::mix(position, goal, 1.0f - std::exp(-4.0f * dt));
+    // On the way there the view stays clear.
+    glm::vec3 toCam = position - focus;
+    float d = glm::length(toCam);
+    if (d > 1e-4f) {
+        position = focus + toCam / d * std::min(d, Allowed(Clear(focus, position), d));
     }
     GetObject().SetPosition(position);
     GetObject().SetRotation(LookRotation(focus - position));
@@ -112,10 +184,26 @@ void FirstPersonCamera::Fields(FieldVisitor& v) {
     VirtualCamera::Fields(v);
     v("follow", follow);
     v("offset", offset);
+    v("collideMask", collideMask);
 }
 
 CameraPose FirstPersonCamera::UpdatePose(float) {
-    if (Object* target = follow.Get()) GetObject().SetPosition(target->Position() + offset);
+    if (Object* target = follow.Get()) {
+        // A low ceiling or a wall the head leans into pulls the eye down toward the chest, so
+        // the view never starts inside it.
+        glm::vec3 chest = target->Position() + glm::vec3(0, offset.y * 0.5f, 0);
+        glm::vec3 eye = target->Position() + offset;
+        if (auto* physics = GetEngine().GetService<PhysicsSystem>()) {
+            float dist = glm::length(eye - chest);
+            float clear = ClearDistance(*physics, chest, eye,
+                                        {.target = target,
+                                         .layerMask = uint32_t(collideMask),
+                                         .radius = 0.1f,
+                                         .margin = 0.15f});
+            if (dist > 1e-4f && clear < dist) eye = chest + (eye - chest) / dist * clear;
+        }
+        GetObject().SetPosition(eye);
+    }
     return {GetObject().Position(), GetObject().Rotation()};
 }
 
@@ -133,7 +221,16 @@ void CameraBrain::Step(float dt) {
         if (cam->GetObject().ActiveInHierarchy() && (!best || cam->priority > best->priority))
             best = cam;
     Object& self = GetObject();
-    if (!best || !best->Enabled()) return;  // hold the last pose
+    system->subject = best ? best->Subject() : std::nullopt;
+    if (!best) return;
+    if (!best->Enabled()) {  // hold the last pose, unless it hides what the camera watched
+        if (best == live_.Get() && !IsBlending()) {
+            CameraPose pose = best->HoldPose(dt, {self.Position(), self.Rotation()});
+            self.SetPosition(pose.position);
+            self.SetRotation(pose.rotation);
+        }
+        return;
+    }
     if (best != live_.Get()) {
         from_ = {self.Position(), self.Rotation()};
         blendDuration_ = live_ ? defaultBlendTime : 0.0f;

@@ -6,6 +6,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/camera/camera.h"
 #include "engine/core/component.h"
 
 namespace hs {
@@ -25,6 +26,10 @@ public:
     void OnDestroy() override;
     /// Advances by dt and returns the wanted pose.
     virtual CameraPose UpdatePose(float dt) = 0;
+    /// While disabled but live: the pose to show instead of the held one (default: held).
+    virtual CameraPose HoldPose(float /*dt*/, CameraPose held) { return held; }
+    /// What it watches (see-through in front of it), or nothing.
+    virtual std::optional<ViewSubject> Subject() const { return std::nullopt; }
 };
 
 /// A third-person camera orbiting its target on three rings (top, middle, bottom).
@@ -47,13 +52,32 @@ public:
     int collideMask = -1;  ///< layers that pull the camera in front of them
     float minDistance = 0.6f;
     float positionDamping = 12.0f;  ///< how fast it catches up (per second; 0 = at once)
+    float viewRadius = 0.25f;       ///< half-width of the view kept clear of walls
+    float minTriggerSize = 1.0f;    ///< a drawn trigger this big in two directions hides too
+    float pullOutSpeed = 3.0f;      ///< metres per second back out once a wall is gone
+    /// The camera stays at or above this height (the game keeps it at the ground it left, so a
+    /// fall never takes the view under the course).
+    float minHeight = -1.0e6f;
 
     void Fields(FieldVisitor& v) override;
     CameraPose UpdatePose(float dt) override;
+    /// A held view stays put while it shows the target; when something hides it or it is too
+    /// close to read (a win right behind a door), it swings to the nearest clear place on the
+    /// middle ring.
+    CameraPose HoldPose(float dt, CameraPose held) override;
+    /// The point looked at (the target's focus), or the camera's own position without a target.
+    glm::vec3 Focus() const;
+    std::optional<ViewSubject> Subject() const override;
 
 private:
     glm::vec3 smoothed_{0.0f};
     bool hasSmoothed_ = false;
+    float pulled_ = 0.0f;  // distance the walls allow, easing back out
+    bool hasPulled_ = false;
+    // How far toward `to` the view from the focus is clear.
+    float Clear(glm::vec3 focus, glm::vec3 to) const;
+    // The distance the camera may take given the clear distance.
+    float Allowed(float clear, float dist) const;
 };
 
 /// A camera at the target's eyes; its own object's rotation is the view direction.
@@ -62,6 +86,7 @@ class FirstPersonCamera final : public VirtualCamera {
 public:
     Ref<Object> follow;
     glm::vec3 offset{0, 1.6f, 0};  ///< eye point above the target's origin
+    int collideMask = -1;          ///< layers a low ceiling or wall pulls the eye down from
     void Fields(FieldVisitor& v) override;
     CameraPose UpdatePose(float dt) override;
 };

@@ -85,6 +85,10 @@ Result<json> ParseJsonText(std::string_view text, bool quoteText) {
     } catch (const json::parse_error& e) {
         if (!quoteText) return Error{"not valid JSON near byte " + std::to_string(e.byte)};
         return Error{std::string("not valid JSON: ") + e.what()};
+    } catch (const json::exception& e) {
+        // A number beyond a double (1e879) is an out_of_range, not a parse_error.
+        if (!quoteText) return Error{"not valid JSON (a number out of range)"};
+        return Error{std::string("not valid JSON: ") + e.what()};
     }
 }
 

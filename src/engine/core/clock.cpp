@@ -8,7 +8,7 @@ float Clock::BeginFrame(float realSeconds) {
     float capped = std::clamp(realSeconds, 0.0f, kMaxFrameTime);
     unscaledDeltaTime_ = capped;
     unscaledTime_ += capped;
-    deltaTime_ = capped * timeScale_;
+    deltaTime_ = paused_ ? 0.0f : capped * timeScale_;
     time_ += deltaTime_;
     fixedAccumulator_ += deltaTime_;
     ++frameCount_;

@@ -25,6 +25,10 @@ public:
     float TimeScale() const { return timeScale_; }
     /// 0 freezes game time, routines, delayed calls and physics; negative values count as 0.
     void SetTimeScale(float scale) { timeScale_ = scale < 0.0f ? 0.0f : scale; }
+    /// A paused clock counts no game time whatever the time scale, which it keeps: the game
+    /// sets the scale for its own reasons (a video) and the pause must not undo them.
+    void SetPaused(bool paused) { paused_ = paused; }
+    bool Paused() const { return paused_; }
     /// Frames per second the app loop should aim at; 0 or less: the platform's default.
     int TargetFrameRate() const { return targetFrameRate_; }
     void SetTargetFrameRate(int fps) { targetFrameRate_ = fps; }
@@ -37,6 +41,7 @@ private:
     float deltaTime_ = 0.0f;
     float unscaledDeltaTime_ = 0.0f;
     float timeScale_ = 1.0f;
+    bool paused_ = false;
     uint64_t frameCount_ = 0;
     int targetFrameRate_ = 0;
 };

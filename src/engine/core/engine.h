@@ -28,6 +28,7 @@
 // while inactive and stop when cancelled or destroyed. Destroy is applied at the end of the frame.
 #include <functional>
 #include <future>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -181,6 +182,14 @@ public:
 
     Random& GetRandom() { return random_; }
     Scheduler& GetScheduler() { return scheduler_; }
+    /// Where the player's view is and how far it reaches (the main camera and its far plane,
+    /// set by the camera system each frame). Work that nobody could see beyond it may rest.
+    void SetFocus(glm::vec3 point, float reach) { focus_ = point, focusReach_ = reach; }
+    /// True when a world position lies beyond the focus's reach (never, until a focus is set).
+    bool BeyondFocus(glm::vec3 position) const {
+        glm::vec3 d = position - focus_;
+        return glm::dot(d, d) > focusReach_ * focusReach_;
+    }
     /// Wall clock for date-time features; replaceable for tests.
     const LocalClock& GetLocalClock() const { return *localClock_; }
     void SetLocalClock(std::unique_ptr<LocalClock> clock) { localClock_ = std::move(clock); }
@@ -204,6 +213,8 @@ private:
 
     Clock clock_;
     Random random_;
+    glm::vec3 focus_{0.0f};
+    float focusReach_ = std::numeric_limits<float>::infinity();
     Scheduler scheduler_;
     std::unique_ptr<LocalClock> localClock_;
     std::unique_ptr<Scene> persistent_;

@@ -94,14 +94,17 @@ std::optional<int> Input::ScancodeFromName(std::string_view name) {
     return int(sc);
 }
 
-bool Input::KeyDown(int sc) const {
+bool Input::KeyDownUngated(int sc) const {
     return sc >= 0 && sc < kKeyCount && keys_[size_t(sc)].down;
 }
+bool Input::KeyDown(int sc) const {
+    return !gated_ && KeyDownUngated(sc);
+}
 bool Input::KeyUp(int sc) const {
-    return sc >= 0 && sc < kKeyCount && keys_[size_t(sc)].up;
+    return !gated_ && sc >= 0 && sc < kKeyCount && keys_[size_t(sc)].up;
 }
 bool Input::KeyHeld(int sc) const {
-    return sc >= 0 && sc < kKeyCount && keys_[size_t(sc)].held;
+    return !gated_ && sc >= 0 && sc < kKeyCount && keys_[size_t(sc)].held;
 }
 
 namespace {
@@ -145,6 +148,7 @@ glm::vec2 Input::Stick(PadAxis x, PadAxis y) const {
 }
 
 float Input::GetAxis(std::string_view name) const {
+    if (gated_) return 0.0f;
     if (auto it = overrides_.find(std::string(name)); it != overrides_.end()) return it->second;
     auto larger = [](float a, float b) { return std::abs(a) >= std::abs(b) ? a : b; };
     if (name == "Horizontal")

@@ -104,17 +104,27 @@ public:
     /// A pad is connected.
     bool HasGamepad() const { return padConnected_; }
     /// Pad button went down this frame.
-    bool PadButtonDown(PadButton b) const { return pad_[size_t(b)].down; }
+    bool PadButtonDown(PadButton b) const { return !gated_ && pad_[size_t(b)].down; }
     /// Pad button went up this frame.
-    bool PadButtonUp(PadButton b) const { return pad_[size_t(b)].up; }
+    bool PadButtonUp(PadButton b) const { return !gated_ && pad_[size_t(b)].up; }
     /// Pad button is pressed.
-    bool PadButtonHeld(PadButton b) const { return pad_[size_t(b)].held; }
+    bool PadButtonHeld(PadButton b) const { return !gated_ && pad_[size_t(b)].held; }
     /// Raw axis value as fed.
     float PadAxisValue(PadAxis a) const { return padAxes_[size_t(a)]; }
     /// Pad button for a name ("south", "a", "start", "dpup"...).
     static std::optional<PadButton> PadButtonFromName(std::string_view name);
     /// Rumbles the first pad (strengths in [0,1]); nothing happens without a pad.
     void Rumble(float lowFrequency, float highFrequency, int milliseconds);
+
+    // -- Gate: while the game is paused, play input reads as nothing ---------------------------
+    /// Gated, keys, pad buttons, named axes and virtual buttons read as released and centred;
+    /// the pointer is not gated (menus over the paused game need it).
+    void SetGated(bool gated) { gated_ = gated; }
+    bool Gated() const { return gated_; }
+    /// KeyDown through the gate (the pause keys themselves).
+    bool KeyDownUngated(int scancode) const;
+    /// PadButtonDown through the gate.
+    bool PadButtonDownUngated(PadButton b) const { return pad_[size_t(b)].down; }
 
     // -- Feeding: window event pump, tests, automation -----------------------------------------
     /// Pointer pressed or released at a position.
@@ -153,6 +163,7 @@ private:
     std::array<Edge, size_t(PadButton::Count)> pad_{};
     std::array<float, size_t(PadAxis::Count)> padAxes_{};
     bool padConnected_ = false;
+    bool gated_ = false;
     std::unordered_map<std::string, float> overrides_;
     std::function<void(float, float, int)> rumble_;
 };

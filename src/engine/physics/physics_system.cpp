@@ -200,8 +200,20 @@ std::optional<RaycastHit> PhysicsSystem::Raycast(glm::vec3 origin, glm::vec3 dir
                                                  QueryTriggers triggers) const {
     auto hit = world_.Raycast(origin, direction, maxDistance, layerMask, triggers);
     if (!hit) return std::nullopt;
-    RaycastHit out{hit->point, hit->normal, hit->distance, SlotOwner(hit->collider.userData),
-                   nullptr};
+    return SceneHit(*hit);
+}
+
+std::vector<RaycastHit> PhysicsSystem::RaycastAll(glm::vec3 origin, glm::vec3 direction,
+                                                  float maxDistance, uint32_t layerMask,
+                                                  QueryTriggers triggers) const {
+    std::vector<RaycastHit> out;
+    for (const RayHit& hit : world_.RaycastAll(origin, direction, maxDistance, layerMask, triggers))
+        out.push_back(SceneHit(hit));
+    return out;
+}
+
+RaycastHit PhysicsSystem::SceneHit(const RayHit& hit) const {
+    RaycastHit out{hit.point, hit.normal, hit.distance, SlotOwner(hit.collider.userData), nullptr};
     if (out.collider) out.object = &out.collider->GetObject();
     return out;
 }

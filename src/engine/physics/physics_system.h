@@ -35,6 +35,10 @@ public:
     std::optional<RaycastHit> Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
                                       uint32_t layerMask = kAllLayers,
                                       QueryTriggers triggers = QueryTriggers::Ignore) const;
+    /// Every hit along the ray, nearest first.
+    std::vector<RaycastHit> RaycastAll(glm::vec3 origin, glm::vec3 direction, float maxDistance,
+                                       uint32_t layerMask = kAllLayers,
+                                       QueryTriggers triggers = QueryTriggers::Ignore) const;
     /// Shows collider wireframes through a line callback.
     void DebugDraw(const std::function<void(glm::vec3, glm::vec3, glm::vec3)>& line) const {
         world_.DebugDraw(line);
@@ -56,6 +60,7 @@ private:
         std::string tag;  // last known tag and layer, for events that name a destroyed object
         int layer = 0;
     };
+    RaycastHit SceneHit(const RayHit& hit) const;
     void SyncColliders();
     void ObjectMoved(Object& object);
     void WriteBackDynamics();

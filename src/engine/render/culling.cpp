@@ -1,5 +1,6 @@
 #include "engine/render/culling.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace hs {
@@ -52,6 +53,43 @@ Ray ScreenPointToRay(glm::vec2 point, glm::vec2 viewportSize, const glm::mat4& v
     glm::vec3 a = glm::vec3(nearP) / nearP.w, b = glm::vec3(farP) / farP.w;
     // Start on the near plane, which also serves orthographic cameras.
     return {a, glm::normalize(b - a)};
+}
+
+namespace {
+
+bool Contains(const Aabb& b, glm::vec3 p) {
+    return glm::all(glm::greaterThanEqual(p, b.min)) && glm::all(glm::lessThanEqual(p, b.max));
+}
+
+// Slab test of the segment a..b against the box.
+bool SegmentCrosses(const Aabb& box, glm::vec3 a, glm::vec3 b) {
+    glm::vec3 d = b - a;
+    float t0 = 0.0f, t1 = 1.0f;
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(d[i]) < 1e-8f) {
+            if (a[i] < box.min[i] || a[i] > box.max[i]) return false;
+            continue;
+        }
+        float u = (box.min[i] - a[i]) / d[i], v = (box.max[i] - a[i]) / d[i];
+        if (u > v) std::swap(u, v);
+        t0 = std::max(t0, u);
+        t1 = std::min(t1, v);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool HidesWatchedPoint(const Aabb& worldBox, glm::vec3 eye, glm::vec3 watched) {
+    // Things right at the watched point (the ground under the feet, a pickup in the hand) stay.
+    constexpr float kShortOfWatched = 0.5f;
+    if (worldBox.Empty() || Contains(worldBox, watched)) return false;
+    if (Contains(worldBox, eye)) return true;
+    glm::vec3 toEye = eye - watched;
+    float length = glm::length(toEye);
+    if (length <= kShortOfWatched) return false;
+    return SegmentCrosses(worldBox, eye, watched + toEye / length * kShortOfWatched);
 }
 
 }  // namespace hs

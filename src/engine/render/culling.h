@@ -38,6 +38,12 @@ struct CullParams {
 /// with the far plane only.
 bool IsItemVisible(const CullParams& params, const Aabb& worldBox, int layer);
 
+/// True when a drawn thing with these bounds stands between the eye and the point it watches, so
+/// it is drawn see-through: the segment from the eye to just short of the point crosses the
+/// box, and the box holds neither the watched point (a tunnel the character runs in) nor both
+/// ends (a backdrop round the whole view).
+bool HidesWatchedPoint(const Aabb& worldBox, glm::vec3 eye, glm::vec3 watched);
+
 /// Eye position encoded in a view matrix.
 glm::vec3 CameraPositionFromView(const glm::mat4& view);
 

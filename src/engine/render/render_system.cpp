@@ -13,6 +13,24 @@
 
 namespace hs {
 
+namespace {
+
+bool IsPartOf(const Object& object, const Object* root) {
+    for (const Object* o = &object; o; o = o->Parent())
+        if (o == root) return true;
+    return false;
+}
+
+// Between the camera and what it watches: drawn faint, sorted with the other blended things,
+// and still casting its shadow.
+void SeeThrough(Surface& material) {
+    constexpr float kSeeThroughAlpha = 0.25f;
+    material.blend = true;
+    material.color.a *= kSeeThroughAlpha;
+}
+
+}  // namespace
+
 RenderSystem::RenderSystem(Engine& engine, Renderer& renderer)
     : engine_(engine), renderer_(renderer) {}
 
@@ -42,11 +60,20 @@ MeshHandle RenderSystem::Handle(const Mesh& mesh) {
 }
 
 void RenderSystem::BuildView(SceneView& view) {
+    auto* cameras = engine_.GetService<CameraSystem>();
+    const ViewSubject* subject = cameras && cameras->subject ? &*cameras->subject : nullptr;
+    glm::vec3 eye = CameraPositionFromView(view.view);
     for (MeshRenderer* r : renderers_) {
         if (!r->mesh || InPreview(r->GetObject())) continue;
-        view.items.push_back({Handle(*r->mesh), r->DrawSurface(), r->GetObject().WorldMatrix(),
-                              r->GetObject().layer});
-        if (!r->castShadows) view.items.back().material.castShadow = false;
+        MeshHandle mesh = Handle(*r->mesh);
+        view.items.push_back(
+            {mesh, r->DrawSurface(), r->GetObject().WorldMatrix(), r->GetObject().layer});
+        DrawItem& item = view.items.back();
+        if (!r->castShadows) item.material.castShadow = false;
+        if (subject && !IsPartOf(r->GetObject(), subject->object.Get()) &&
+            HidesWatchedPoint(renderer_.MeshBounds(mesh).Transformed(item.world), eye,
+                              subject->point))
+            SeeThrough(item.material);
     }
     auto* physics = engine_.GetService<PhysicsSystem>();
     for (Component* c : others_) {

@@ -301,6 +301,10 @@ void UiSystem::Press(Track& t, glm::vec2 position) {
     t.eligibleForClick = bool(t.pressObject);
     if (Object* o = t.pressObject.Get(); o && o->GetComponent<Button>())
         buttonPresses_.push_back(t.id);
+    if (t.pressObject) {
+        ++landing_.presses;
+        landing_.pressed = t.pressObject;
+    }
     t.pressed = ListenersOn<UiPointerListener>(t.pressObject.Get());
     PointerEventData e = EventFor(t);
     Deliver<UiPointerListener>(t.pressed, [&](UiPointerListener& l) { l.OnPointerDown(e); });
@@ -366,6 +370,8 @@ void UiSystem::Release(Track& t, glm::vec2 position) {
     bool eligible = t.eligibleForClick;
     CancelPress(t);
     if (eligible && pressObject && FindUp(HitTest(position), IsPressTarget) == pressObject.Get()) {
+        ++landing_.clicks;
+        landing_.clicked = pressObject;
         PointerEventData e = EventFor(t);
         Deliver<UiClickListener>(ListenersOn<UiClickListener>(pressObject.Get()),
                                  [&](UiClickListener& l) { l.OnPointerClick(e); });

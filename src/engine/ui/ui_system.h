@@ -134,6 +134,14 @@ public:
     /// Runs the click hook; Button::Click calls it.
     void NotifyClick(Button& button);
 
+    /// What the pointers last pressed and clicked, each with a count that grows by one per
+    /// event, so a caller can tell whether its own tap landed.
+    struct PointerLanding {
+        uint64_t presses = 0, clicks = 0;
+        Ref<Object> pressed, clicked;  // the press target of the last press and click
+    };
+    const PointerLanding& Landing() const { return landing_; }
+
     /// Draws every active canvas in sort order, and remembers the window size.
     void Paint(UiPainter& painter, int screenWidth, int screenHeight);
 
@@ -187,6 +195,7 @@ private:
     UiReservedBand band_;
     float dragThreshold_ = 10.0f;
     std::function<void(Button&)> clickHook_;
+    PointerLanding landing_;
     std::vector<Ref<Canvas>> canvases_;
     std::vector<Track> tracks_;
     std::vector<int> buttonPresses_;  // pointers that went down on a Button this frame

@@ -25,6 +25,8 @@ constexpr glm::vec3 kUp{0.0f, 1.0f, 0.0f};
 constexpr float kTargetFrameRate = 60.0f;
 constexpr float kLayer0CullDistance = 80.0f;
 constexpr float kPickDistance = 15.0f;
+// The view stays this far above the last ground: level with the bottom of the orbit.
+constexpr float kCameraFloorAbove = 0.3f;
 // Keyboard and pad keys of the swim-down button; swim-up shares the jump key.
 constexpr const char* kSwimDownKey = "c";
 constexpr const char* kSwimDownPad = "west";
@@ -187,7 +189,7 @@ void ControlerPlayer::EventControlPlayer() {
             if (LookRotationUpright(moveDir, target))
                 body.SetRotation(RotateTowards(body.Rotation(), target, maxTurn));
         }
-        // 7a, skipped while climbing, then 7b
+        // Running on the ground unless climbing; swimming, set after it, wins
         if (runCheck && groundedPlayer && !clickJump && !cm.isSwimming)
             cm.SetStateCharacter(StateCharacter::Run);
         if (cm.isSwimming) cm.SetStateCharacter(StateCharacter::Swim);
@@ -209,6 +211,12 @@ void ControlerPlayer::EventControlPlayer() {
 
     // 9. gravity
     Fall(cm, *cc, dt);
+
+    // 10. the camera's floor is the height the character last stood, climbed or swam at, so a
+    // fall off the course never takes the view under it
+    if (groundedPlayer || ladder || cm.isSwimming)
+        if (FreeLookCamera* tpp = freeLookCamera.Get())
+            tpp->minHeight = body.Position().y + kCameraFloorAbove;
 }
 
 void ControlerPlayer::EventJump() {

@@ -188,10 +188,15 @@ void PanelWin::EventReward() {
         }
         if (!panel->Choose()) return;
         SetShown(panel->btnRewardX2, false);
-        panel->PayThen(panel->coinPlus * panel->reward, [self] {
+        panel->PayThen(panel->Multiplied(), [self] {
             if (self) self->GoOn(false);
         });
     });
+}
+
+int PanelWin::Multiplied() const {
+    // Both come from content: the product saturates rather than wrapping to a debt.
+    return InfoPlayer::AddCoins(0, static_cast<long long>(coinPlus) * reward);
 }
 
 void PanelWin::EventReplay() {
@@ -202,7 +207,7 @@ void PanelWin::EventReplay() {
         PanelWin* panel = self.Get();
         if (!panel) return;
         if (GameManager* gm = GameManager::instance.Get())
-            gm->UpdateCoin(true, panel->coinPlus * panel->reward);
+            gm->UpdateCoin(true, panel->Multiplied());
         panel->ReplayGame();
     });
 }
@@ -331,7 +336,7 @@ void PanelWin::Fields(FieldVisitor& v) {
     v("txtCoinPlus", txtCoinPlus);
     v("btnRewardX2", btnRewardX2);
     v("btnCollect", btnCollect);
-    v("coinPlus", coinPlus);
+    v("coinPlus", coinPlus, kFieldNonNegative);
     v("reward", reward);
     v("isLoadHome", isLoadHome);
     v("isChosen", isChosen);

@@ -42,6 +42,8 @@ class PanelWin : public Component {
     /// The multiplier arrow.
     Ref<ArrowXCoinWin> arrowXCoinWin;
 
+    /// coinPlus times reward, within 0..INT_MAX.
+    int Multiplied() const;
     /// Collect button: pays coinPlus, then goes on.
     void EventNext();
     /// Double button: rewarded video, then pays coinPlus times reward and goes on.
@@ -59,9 +61,7 @@ class PanelWin : public Component {
     void OnEnable() override;
     /// Closing: hides the buttons and clears the end-of-game flag.
     void OnDisable() override;
-    /// Declares the content fields and readable working fields.
     void Fields(FieldVisitor& v) override;
-    /// Lists the button handlers.
     void Handlers(HandlerTable& t) override;
 
 private:

@@ -3,6 +3,7 @@
 #include "game/screens/arrow_x_coin_win.h"
 #include "game/screens/panel_end_game.h"
 #include "game/screens/panel_lose.h"
+#include "game/screens/panel_pause.h"
 #include "game/screens/panel_win.h"
 
 namespace hs::game {
@@ -12,6 +13,7 @@ void RegisterResultScreenComponents(ComponentRegistry& registry) {
     registry.Register<ArrowXCoinWin>();
     registry.Register<PanelLose>();
     registry.Register<PanelEndGame>();
+    registry.Register<PanelPause>();
 }
 
 }  // namespace hs::game

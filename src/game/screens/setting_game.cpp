@@ -105,7 +105,8 @@ void SettingGame::OnEnable() {
     auto* tweens = GetEngine().GetService<TweenService>();
     if (!body || !tweens) return;
     body->SetLocalScale(glm::vec3(0.0f));
-    tweens->Scale(body, 1.0f, kScaleInSeconds).SetEase(Ease::OutBack);
+    // Real time: the popup also opens over the paused game.
+    tweens->Scale(body, 1.0f, kScaleInSeconds).SetEase(Ease::OutBack).SetUnscaled();
 }
 
 void SettingGame::OnDisable() {
