@@ -17,6 +17,8 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/layout_check.h"
 #include "engine/ui/ui_system.h"
+#include "game/flow/data_game.h"
+#include "game/flow/game_manager.h"
 #include "game/flow/info_player.h"
 #include "game/flow/ui_manager.h"
 #include "game/level/number_password.h"
@@ -261,17 +263,19 @@ TEST_F(LayoutScreens, EveryShopCardCanBeScrolledToAndBought) {
     const std::pair<const char*, std::function<void()>> ways[] = {
         {"drag",
          [&] {
-             ui->ProcessInput({.position = {960, 800}, .down = true, .wentDown = true});
-             for (int i = 1; i <= 20; ++i) {
-                 Frames(1);
-                 ui->ProcessInput({.position = {960, 800.0f - 35.0f * float(i)}, .down = true});
+             for (int swipe = 0; swipe < 3; ++swipe) {  // a long list takes a few swipes
+                 ui->ProcessInput({.position = {960, 800}, .down = true, .wentDown = true});
+                 for (int i = 1; i <= 20; ++i) {
+                     Frames(1);
+                     ui->ProcessInput({.position = {960, 800.0f - 35.0f * float(i)}, .down = true});
+                 }
+                 ui->ProcessInput({.position = {960, 100}, .down = false, .wentUp = true});
+                 Frames(2);
              }
-             ui->ProcessInput({.position = {960, 100}, .down = false, .wentUp = true});
-             Frames(2);
          }},
         {"wheel",
          [&] {
-             input.AddWheel(-8.0f);  // towards the player: further down the list
+             input.AddWheel(-20.0f);  // towards the player: further down the list
              Frames(2);
              input.BeginFrame();
          }},
@@ -289,8 +293,10 @@ TEST_F(LayoutScreens, EveryShopCardCanBeScrolledToAndBought) {
         Run(0.5f);
         Object* content = engine->ActiveScene().Find("Canvas/panelShop/Cards/Content");
         ASSERT_TRUE(content);
-        ASSERT_EQ(content->ChildCount(), 7u);
-        Object* last = content->Child(6);
+        const size_t skins = game::GameManager::instance->dataGame->dataSkinCharacters.size();
+        ASSERT_GE(skins, 7u);
+        ASSERT_EQ(content->ChildCount(), skins);
+        Object* last = content->Child(skins - 1);
         Object* buy = last->Find("Buy/Coin");
         ASSERT_TRUE(buy);
         auto reach = [&] {

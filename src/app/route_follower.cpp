@@ -132,7 +132,13 @@ void RouteFollower::Fail(const std::string& why) {
 void RouteFollower::Release() {
     driver_.SetTouch(kStickTouch, std::nullopt);
     pointerFrames_.clear();
-    ReleasePointer();
+    // Lifted now, not in a queued frame: the follower is often dropped right after (a won
+    // stage), and a pointer left down would swallow the next tap.
+    if (pointerHeld_) {
+        pointerHeld_ = false;
+        Input& input = driver_.GetInput();
+        input.SetPointer(false, input.PointerPosition());
+    }
 }
 
 // --- the frame ---------------------------------------------------------------------------------

@@ -299,12 +299,12 @@ void UiSystem::Press(Track& t, glm::vec2 position) {
     t.pressObject = Ref<Object>(FindUp(hit, IsPressTarget));
     t.dragObject = Ref<Object>(FindUp(hit, IsDragTarget));
     t.eligibleForClick = bool(t.pressObject);
-    if (Object* o = t.pressObject.Get(); o && o->GetComponent<Button>())
-        buttonPresses_.push_back(t.id);
     if (t.pressObject) {
         ++landing_.presses;
         landing_.pressed = t.pressObject;
     }
+    if (Object* o = t.pressObject.Get(); o && o->GetComponent<Button>())
+        buttonPresses_.push_back(t.id);
     t.pressed = ListenersOn<UiPointerListener>(t.pressObject.Get());
     PointerEventData e = EventFor(t);
     Deliver<UiPointerListener>(t.pressed, [&](UiPointerListener& l) { l.OnPointerDown(e); });
