@@ -6,15 +6,18 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/anim/animator.h"
 #include "engine/input/input.h"
+#include "engine/platform/house_ad_overlays.h"
 #include "engine/platform/local_ad_network.h"
 #include "engine/render/render_components.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/graphics.h"
 #include "engine/ui/layout_check.h"
 #include "engine/ui/ui_system.h"
 #include "game/flow/data_game.h"
@@ -202,9 +205,18 @@ TEST_F(LayoutScreens, EveryScreenFitsEveryShape) {
     Run(5.0f);
     CheckAllShapes("end of the game");
 
-    ShowRewardedAd(false);
-    CheckAllShapes("rewarded video");
-    ads->PressClose();
+    // Creatives take turns with the sales lines: show videos until each line has been checked.
+    std::set<std::string> lines;
+    for (int i = 0; i < 12 && lines.size() < HouseAdTitles().size(); ++i) {
+        ShowRewardedAd(false);
+        Object* card =
+            engine->FindAll<HouseAdScreen>().front()->GetObject().Find("Fullscreen/Card");
+        std::string line = card->Find("Title")->GetComponent<Text>()->text;
+        if (lines.insert(line).second) CheckAllShapes("rewarded video: " + line);
+        ads->PressClose();
+        Run(1.0f);
+    }
+    EXPECT_EQ(lines.size(), HouseAdTitles().size());
     Run(1.0f);
     ShowRewardedAd(true);
     CheckAllShapes("interstitial, counting down");
