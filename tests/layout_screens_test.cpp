@@ -53,6 +53,13 @@ protected:
         LoadScene("GameScene");
         ui = engine->GetService<UiSystem>();
         ads = dynamic_cast<LocalAdNetwork*>(engine->GetService<AdSdk>());
+        // The ads service lives in the loading scene, which this test skips: show the banner as
+        // it would, at the top.
+        if (ads) {
+            ads->ConsoleCommand("fill on");
+            ads->CreateBanner("layout-banner", BannerPosition::TopCenter);
+            ads->ShowBanner("layout-banner");
+        }
         Run(1.0f);
     }
 
@@ -128,7 +135,20 @@ protected:
 };
 
 TEST_F(LayoutScreens, EveryScreenFitsEveryShape) {
-    CheckAllShapes("home");
+    // The banner keeps its line until its creative changes: try each line on the home screen.
+    Text* banner = engine->FindAll<HouseAdScreen>()
+                       .front()
+                       ->GetObject()
+                       .Find("BannerArea/Banner/Text")
+                       ->GetComponent<Text>();
+    for (int i = 0; i < 10 && !banner->GetObject().ActiveInHierarchy(); ++i) Run(0.5f);  // loading
+    ASSERT_TRUE(banner->GetObject().ActiveInHierarchy()) << "the banner shows on the home screen";
+    const std::string shown = banner->text;
+    for (const std::string& line : HouseAdTitles()) {
+        banner->text = HouseAdBannerText(line);
+        CheckAllShapes("home, banner: " + line);
+    }
+    banner->text = shown;
 
     Panels().OpenSetting();
     Run(1.0f);

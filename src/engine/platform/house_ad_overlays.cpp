@@ -84,6 +84,10 @@ const Place kStretch{.anchorMin = {0, 0}, .anchorMax = {1, 1}, .size = {0, 0}};
 
 }  // namespace
 
+std::string HouseAdBannerText(const std::string& title) {
+    return fmt::format("Ad  |  {}", title);
+}
+
 std::vector<std::string> HouseAdTitles() {
     return {std::begin(kTitles), std::end(kTitles)};
 }
@@ -199,7 +203,7 @@ void HouseAdOverlays::Present(const HouseAdView& view) {
         banner->GetComponent<Image>()->color = view.bannerColor;
         // Shown every frame during play: the text is made once per creative.
         if (!bannerMade_ || bannerCreative_ != view.bannerCreative) {
-            bannerText_->text = fmt::format("Ad  |  {}", HouseAdTitle(view.bannerCreative));
+            bannerText_->text = HouseAdBannerText(HouseAdTitle(view.bannerCreative));
             bannerCreative_ = view.bannerCreative;
             bannerMade_ = true;
         }

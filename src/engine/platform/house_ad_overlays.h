@@ -56,6 +56,8 @@ private:
 
 /// Every sales line a house creative may show.
 std::vector<std::string> HouseAdTitles();
+/// What the banner reads for a sales line.
+std::string HouseAdBannerText(const std::string& title);
 /// The sales line of a house creative ("house-rewarded-3" and the like).
 const char* HouseAdTitle(const std::string& creative);
 
