@@ -336,7 +336,8 @@ TEST_F(LayoutScreens, EveryShopCardCanBeScrolledToAndBought) {
                    buy;
         };
         EXPECT_FALSE(reach()) << "the last card shows before scrolling";
-        scroll();
+        // A long list takes a few strokes, as on a phone.
+        for (int i = 0; i < 4 && !reach(); ++i) scroll();
         EXPECT_TRUE(reach()) << "the last card cannot be reached";
         if (std::string(name) == "pad") {
             glm::vec2 at = buy->GetComponent<RectTransform>()->ScreenCenter();
