@@ -103,10 +103,11 @@ void RenderSystem::BuildView(SceneView& view) {
 
 void RenderSystem::FitWorldLabels(SceneView& view, const Screen& screen) {
     if (view.labels.empty()) return;
-    LabelFitDesc desc{.view = view.view,
-                      .projection = view.projection,
-                      .screen = {float(screen.width), float(screen.height)},
-                      .maxLineHeight = kLabelMaxLineShare * float(screen.height)};
+    LabelFitDesc desc{
+        .view = view.view,
+        .projection = view.projection,
+        .screen = {float(screen.width), float(screen.height)},
+        .maxLineHeight = kLabelMaxLineShare * float(std::min(screen.width, screen.height))};
     if (auto* ui = engine_.GetService<UiSystem>()) desc.zones = ui->OccupiedRects();
     FontSet fonts = renderer_.Fonts();
     FitLabels(view.labels, desc, [fonts](std::string_view text, float size, bool bold, float max) {

@@ -77,7 +77,7 @@ public:
     size_t PreviewCount() const { return previews_.size(); }
     const RenderStats& LastStats() const { return stats_; }
 
-    /// A world label's lines take at most this share of the screen's height.
+    /// A world label's lines take at most this share of the screen's shorter side.
     static constexpr float kLabelMaxLineShare = 0.055f;
 
 private:
