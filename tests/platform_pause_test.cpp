@@ -1,12 +1,11 @@
 // The engine's pause: what starts and ends it, and what stands still while it lasts.
-#include "engine/platform/pause.h"
-
 #include <gtest/gtest.h>
 
 #include "engine/anim/anim_setup.h"
 #include "engine/anim/tween_service.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
+#include "engine/platform/pause.h"
 
 namespace hs {
 namespace {
