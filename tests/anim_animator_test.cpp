@@ -296,6 +296,35 @@ TEST_F(AnimatorFixture, TracksDriveTransformsActivityAndComponentFields) {
     EXPECT_EQ(LogsContaining("has no field 'nothing'"), 1);
 }
 
+// Past the focus (the main camera's far plane) an animator rests where it is and plays on from
+// there once the focus comes near again; with no focus set, everything plays.
+TEST_F(AnimatorFixture, AnimatorsBeyondTheFocusRestUntilItComesNear) {
+    WriteFile("animations/spin.json", R"({
+      "states": [ { "name": "Spin", "clip": "spin", "loop": true } ],
+      "clips": { "spin": { "duration": 4, "tracks": [
+        { "property": "localRotation", "keys": [[0, [0, 0, 0]], [4, [0, 360, 0]]] } ] } }
+    })");
+    Animator* a = Make("spin");
+    a->GetObject().SetPosition({0, 0, 600});
+    a->Play("Spin", 0.0f);
+    engine->Simulate(1.0f);
+    EXPECT_NEAR(a->GetObject().LocalEulerAngles().y, 90.0f, 1.0f) << "no focus: it plays";
+
+    engine->SetFocus({0, 0, 0}, 500.0f);
+    engine->Simulate(1.0f);
+    float rested = a->GetObject().LocalEulerAngles().y;
+    // Distances are looked at every 16 frames: up to 16 frames (24 degrees) pass before it rests
+    // or plays again.
+    EXPECT_NEAR(rested, 90.0f, 25.0f) << "600 m off, past a 500 m reach";
+    engine->Simulate(1.0f);
+    EXPECT_EQ(a->GetObject().LocalEulerAngles().y, rested);
+
+    engine->SetFocus({0, 0, 200}, 500.0f);
+    engine->Simulate(1.0f);
+    EXPECT_NEAR(a->GetObject().LocalEulerAngles().y, rested + 90.0f, 25.0f)
+        << "plays on from where it rested once the focus is near";
+}
+
 TEST_F(AnimatorFixture, DisabledAnimatorNeitherAdvancesNorWritesAndPlayJumps) {
     Animator* door = Make("sample_door", {"Left", "Right"});
     Object* left = door->GetObject().Find("Left");

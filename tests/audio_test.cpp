@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "engine/audio/audio_device.h"
+#include "engine/audio/loudness_meter.h"
+#include "engine/audio/master_bus.h"
 #include "engine/audio/sdl_audio_device.h"
 #include "engine/audio/sound_library.h"
 #include "engine/audio/synthesizer.h"
@@ -52,9 +54,12 @@ std::vector<float> Zeros(size_t count) {
     return std::vector<float>(count, 0.0f);
 }
 
+// Transport checks compare samples one for one, so the master bus (with its latency) is left out.
+constexpr MasterBusDesc kRawBus{.limit = false};
+
 class AudioMixerTest : public ::testing::Test {
 protected:
-    NullAudioDevice device{{.channels = 1}};
+    NullAudioDevice device{{.channels = 1, .bus = kRawBus}};
     // the null device's lock does nothing, so holding the mixer past the access is fine here
     AudioMixer& mixer = *device.Access();
     ClipRef clip = MakeClip("ramp", 100);
@@ -82,7 +87,7 @@ TEST_F(AudioMixerTest, DeliversTheClipScaledByVolumeAndMasterThenStops) {
 }
 
 TEST(AudioMixer, StereoOutputCarriesTheSameSignalOnBothChannels) {
-    NullAudioDevice device{{.channels = 2}};
+    NullAudioDevice device{{.channels = 2, .bus = kRawBus}};
     const ClipRef clip = MakeClip("ramp", 10);
     const VoiceId voice = device.Access()->CreateVoice({.clip = clip});
     device.Access()->Play(voice);
@@ -101,16 +106,35 @@ TEST_F(AudioMixerTest, LoopWrapsToTheStartAndKeepsPlaying) {
     EXPECT_DOUBLE_EQ(mixer.Time(voice), 50.0 / kAudioSampleRate);
 }
 
-TEST_F(AudioMixerTest, PauseHoldsThePositionAndUnpauseContinuesFromIt) {
+// The largest step between neighbouring samples: a hard cut of a loud sound shows as one big step.
+float LargestStep(const std::vector<float>& samples, float before = 0.0f) {
+    float largest = 0.0f;
+    for (float s : samples) {
+        largest = std::max(largest, std::fabs(s - before));
+        before = s;
+    }
+    return largest;
+}
+
+TEST_F(AudioMixerTest, PauseFadesOutHoldsThePositionAndUnpauseFadesBackIn) {
+    // a steady level, so any cut would be a step of the whole level
+    const auto steady =
+        std::make_shared<const AudioClip>("steady", std::vector<float>(48000, 0.5f));
+    mixer.SetClip(voice, steady);
     mixer.Play(voice);
-    ExpectSamples(device.Render(30), Expected(clip, 0, 30));
+    (void)device.Render(300);
     mixer.Pause(voice);
     EXPECT_FALSE(mixer.IsPlaying(voice));
     EXPECT_TRUE(mixer.IsPaused(voice));
-    ExpectSamples(device.Render(20), Zeros(20));
-    EXPECT_DOUBLE_EQ(mixer.Time(voice), 30.0 / kAudioSampleRate);
+    const std::vector<float> fading = device.Render(AudioMixer::kFadeFrames + 20);
+    EXPECT_LT(LargestStep(fading, 0.5f), 0.01f) << "the pause fades instead of cutting";
+    ExpectSamples({fading.end() - 20, fading.end()}, Zeros(20));
+    EXPECT_DOUBLE_EQ(mixer.Time(voice), 300.0 / kAudioSampleRate);
     mixer.Unpause(voice);
-    ExpectSamples(device.Render(20), Expected(clip, 30, 20));
+    const std::vector<float> back = device.Render(AudioMixer::kFadeFrames + 20);
+    EXPECT_LT(LargestStep(back), 0.01f) << "the unpause fades in";
+    EXPECT_FLOAT_EQ(back.back(), 0.5f);
+    EXPECT_DOUBLE_EQ(mixer.Time(voice), (300.0 + back.size()) / kAudioSampleRate);
 }
 
 TEST_F(AudioMixerTest, UnpauseDoesNotStartAVoiceThatWasNotPaused) {
@@ -132,27 +156,39 @@ TEST_F(AudioMixerTest, MuteSilencesButTheVoiceKeepsPlayingAndAdvancing) {
     ExpectSamples(device.Render(20), Expected(clip, 30, 20));
 }
 
-TEST_F(AudioMixerTest, PlayRestartsFromTheStartAndANewClipReplacesTheOldAtOnce) {
+TEST_F(AudioMixerTest, PlayRestartsFromTheStartAndTheSoundItReplacesRingsOut) {
     mixer.Play(voice);
     (void)device.Render(40);
     mixer.Play(voice);
-    ExpectSamples(device.Render(10), Expected(clip, 0, 10));
+    EXPECT_DOUBLE_EQ(mixer.Time(voice), 0.0);
+    // the new play from the start, and the first one going on where it was
+    std::vector<float> expected = Expected(clip, 0, 10);
+    const std::vector<float> ringing = Expected(clip, 40, 10);
+    for (size_t i = 0; i < 10; ++i) expected[i] += ringing[i];
+    ExpectSamples(device.Render(10), expected);
 
-    // the game's "second request on a source cuts off the first": set clip, then play
+    // the game's "second request on a source replaces the first": set clip, then play; both
+    // one-shots are heard
     const ClipRef other = MakeClip("other", 50, -0.002f);
     mixer.SetClip(voice, other);
     EXPECT_FALSE(mixer.IsPlaying(voice)) << "a new clip waits for Play";
     mixer.Play(voice);
-    ExpectSamples(device.Render(10), Expected(other, 0, 10));
+    EXPECT_EQ(mixer.Clip(voice), other);
+    EXPECT_TRUE(mixer.IsPlaying(voice));
 }
 
-TEST_F(AudioMixerTest, StopRewindsAndSilences) {
+TEST_F(AudioMixerTest, StopFadesOutRewindsAndStaysStopped) {
+    const auto steady =
+        std::make_shared<const AudioClip>("steady", std::vector<float>(48000, 0.5f));
+    mixer.SetClip(voice, steady);
     mixer.Play(voice);
     (void)device.Render(40);
     mixer.Stop(voice);
     EXPECT_FALSE(mixer.IsPlaying(voice));
     EXPECT_EQ(mixer.Time(voice), 0.0);
-    ExpectSamples(device.Render(10), Zeros(10));
+    const std::vector<float> fading = device.Render(AudioMixer::kFadeFrames + 10);
+    EXPECT_LT(LargestStep(fading, 0.5f), 0.01f);
+    ExpectSamples({fading.end() - 10, fading.end()}, Zeros(10));
     mixer.Unpause(voice);
     EXPECT_FALSE(mixer.IsPlaying(voice)) << "a stopped voice does not resume";
 }
@@ -168,26 +204,56 @@ TEST_F(AudioMixerTest, TwoVoicesSum) {
     ExpectSamples(device.Render(100), expected);
 }
 
-TEST(AudioMixer, LimiterPassesQuietSignalsAndKeepsLoudSumsBelowFullScale) {
+TEST(AudioMixer, GuardCurvePassesEverythingUnderItsKneeAndStaysBelowFullScale) {
     EXPECT_EQ(SoftLimit(0.5f), 0.5f);
-    EXPECT_EQ(SoftLimit(-AudioMixer::kLimiterKnee), -AudioMixer::kLimiterKnee);
-    float previous = AudioMixer::kLimiterKnee;
-    for (float in : {0.85f, 1.0f, 1.5f}) {
+    EXPECT_EQ(SoftLimit(-MasterBus::kGuardKnee), -MasterBus::kGuardKnee);
+    float previous = MasterBus::kGuardKnee;
+    for (float in : {0.95f, 1.0f, 1.5f}) {
         EXPECT_GT(SoftLimit(in), previous) << in;  // louder in stays louder out
         previous = SoftLimit(in);
     }
-    for (float in : {0.85f, 1.0f, 1.5f, 3.0f, 1e6f}) {
-        EXPECT_LE(SoftLimit(in), AudioMixer::kLimiterCeiling) << in;
+    for (float in : {0.95f, 1.0f, 1.5f, 3.0f, 1e6f}) {
+        EXPECT_LE(SoftLimit(in), MasterBus::kGuardCeiling) << in;
         EXPECT_EQ(SoftLimit(-in), -SoftLimit(in)) << in;
     }
-    static_assert(AudioMixer::kLimiterCeiling < 1.0f);
+    static_assert(MasterBus::kGuardCeiling < 1.0f);
+    // the limiter's ceiling lies below the knee: the curve is only a last guard
+    static_assert(MasterBus::kGuardKnee > 0.8913f);
+}
 
-    NullAudioDevice device{{.channels = 1}};
-    AudioClip loud("loud", std::vector<float>(64, 0.9f));
-    const auto clip = std::make_shared<const AudioClip>(loud);
-    AudioMixer& mixer = *device.Access();
-    for (int i = 0; i < 3; ++i) mixer.Play(mixer.CreateVoice({.clip = clip}));
-    for (float s : device.Render(64)) EXPECT_FLOAT_EQ(s, SoftLimit(2.7f));
+TEST(MasterBus, LimiterSeesPeaksComingHoldsTheCeilingAndRecovers) {
+    // a quiet tone, a burst 7 dB over the ceiling for 100 ms, then the quiet tone again
+    const auto tone = [](size_t i, float amplitude) {
+        return amplitude * std::sin(2.0f * 3.14159265f * 440.0f * float(i) / kAudioSampleRate);
+    };
+    const size_t loudFrom = 4800, loudTo = 9600, total = 48000;
+    std::vector<float> in(total);
+    for (size_t i = 0; i < total; ++i) in[i] = tone(i, i >= loudFrom && i < loudTo ? 2.0f : 0.2f);
+    MasterBus bus;
+    std::vector<float> out = in;
+    bus.Process(out);
+    const size_t lag = bus.Latency();
+    EXPECT_GE(lag, 48u);  // 1 to 2 ms of look-ahead
+    EXPECT_LE(lag, 96u);
+    for (size_t i = 0; i + lag < loudFrom - lag; ++i)
+        ASSERT_FLOAT_EQ(out[i + lag], in[i]) << "quiet signals pass untouched, only later";
+    float peak = 0.0f;
+    for (float s : out) peak = std::max(peak, std::fabs(s));
+    EXPECT_LE(peak, static_cast<float>(std::pow(10.0, -1.0 / 20.0))) << "the ceiling holds";
+    EXPECT_LT(peak, MasterBus::kGuardKnee) << "the limiter, not the guard curve, held it";
+    EXPECT_NEAR(bus.DeepestReductionDb(), GainToDb(2.0 / 0.891) + 0.6, 0.3);
+    // the gain comes back over tens of milliseconds, not at once and not never
+    const auto gainAt = [&](size_t frame) {
+        float most = 0.0f, wanted = 0.0f;
+        for (size_t i = frame; i < frame + 480; ++i) {
+            most = std::max(most, std::fabs(out[i + lag]));
+            wanted = std::max(wanted, std::fabs(in[i]));
+        }
+        return most / wanted;
+    };
+    EXPECT_LT(gainAt(loudTo + 480), 0.6f);
+    EXPECT_GT(gainAt(loudTo + 9600), 0.75f) << "200 ms after the burst";
+    EXPECT_GT(gainAt(total - 2000), 0.97f);
 }
 
 TEST_F(AudioMixerTest, DestroyedVoiceHandlesGoStaleEvenWhenTheSlotIsReused) {
@@ -195,7 +261,8 @@ TEST_F(AudioMixerTest, DestroyedVoiceHandlesGoStaleEvenWhenTheSlotIsReused) {
     mixer.DestroyVoice(voice);
     EXPECT_FALSE(mixer.IsValid(voice));
     EXPECT_FALSE(mixer.IsPlaying(voice));
-    ExpectSamples(device.Render(10), Zeros(10));
+    const std::vector<float> fading = device.Render(AudioMixer::kFadeFrames + 10);
+    ExpectSamples({fading.end() - 10, fading.end()}, Zeros(10));
 
     const VoiceId reused = mixer.CreateVoice({.clip = clip});
     EXPECT_EQ(reused.index1, voice.index1);
@@ -647,11 +714,11 @@ TEST_F(ShippedSounds, EveryClipTheGameNamesExists) {
 TEST_F(ShippedSounds, EveryClipIsAudibleBelowFullScaleAndCentred) {
     ASSERT_TRUE(library);
     for (const std::string& name : library->Names()) {
-        const SampleStats stats = MeasureSamples(library->Find(name)->samples);
+        const SampleStats stats = MeasureSamples(library->Find(name)->AllSamples());
         EXPECT_GT(stats.rms, 0.02f) << name << " is (nearly) silent";
         EXPECT_LT(stats.peak, 1.0f) << name << " clips";
         EXPECT_LT(std::fabs(stats.mean), 0.01f) << name << " carries DC";
-        if (name != "music") {
+        if (!name.starts_with("music")) {
             EXPECT_LT(library->Find(name)->Length(), 10.0) << name << " is long";
         }
     }
@@ -659,14 +726,19 @@ TEST_F(ShippedSounds, EveryClipIsAudibleBelowFullScaleAndCentred) {
 
 TEST_F(ShippedSounds, LoopingClipsJoinWithoutAJump) {
     ASSERT_TRUE(library);
-    for (const char* name : {"audioClipRun", "audioClipSwim", "audioClipClimb", "music"}) {
-        const std::vector<float>& s = library->Find(name)->samples;
+    for (const char* name : {"audioClipRun", "audioClipSwim", "audioClipClimb", "music",
+                             "music_home", "music_map0", "music_map1"}) {
+        const std::vector<float> s = library->Find(name)->AllSamples();
         ASSERT_GT(s.size(), 2u);
         EXPECT_LT(std::fabs(s.back() - s.front()), 0.02f) << name;
     }
-    const double music = library->Find("music")->Length();
-    EXPECT_GE(music, 20.0);
-    EXPECT_LE(music, 40.0);
+    // a track long enough not to wear thin over an hour of play
+    for (const char* name : {"music_home", "music_map0", "music_map1"}) {
+        const ClipRef music = library->Find(name);
+        EXPECT_EQ(music->playback.role, ClipRole::Music) << name;
+        EXPECT_GE(music->Length(), 60.0) << name;
+        EXPECT_LE(music->Length(), 120.0) << name;
+    }
 }
 
 }  // namespace

@@ -304,5 +304,26 @@ TEST(StageRouteContent, ValidationNamesUnknownActionsAndStagesOutsideTheMap) {
     EXPECT_NE(errors[1].find("got 'hop'"), std::string::npos);
 }
 
+TEST(StageRouteContent, AStageWithoutARouteIsNamedOnceTheContentHasRoutes) {
+    TempDir dir;
+    dir.Write("content/game/data_game.json",
+              R"({"character": "c", "dataSkinCharacters": [], "dataMissionGame": [],
+        "dataMaps": [{"MapGame": "maps/m", "amoutCheckpoint": 3, "missionLevels": [{"id": []}, {"id": []}]},
+                     {"MapGame": "maps/n", "amoutCheckpoint": 2, "missionLevels": [{"id": []}]}]})");
+    dir.Write("content/templates/c.json", R"({"name": "C"})");
+    dir.Write(
+        "content/templates/maps/m.json",
+        R"({"name": "M", "components": [{"type": "StageRoute", "stage": 1, "steps": [{}]}]})");
+    dir.Write("content/templates/maps/n.json", R"({"name": "N"})");
+    Engine e;
+    game::InstallGame(e,
+                      {.contentDir = (dir.Path() / "content").string(), .synthesizeSounds = false});
+    std::vector<std::string> errors;
+    game::CheckRouteContent(e, errors);
+    EXPECT_EQ(errors, (std::vector<std::string>{
+                          "content/templates/maps/m.json: stage 0 has no StageRoute",
+                          "content/templates/maps/n.json: stage 0 has no StageRoute"}));
+}
+
 }  // namespace
 }  // namespace hs::test

@@ -51,6 +51,29 @@ public:
     void OnEndDrag(const PointerEventData& e) override { ends.push_back(e.position); }
 };
 
+/// Moves its button away as the pointer goes down, as a scale-in or slide-in would.
+class DodgeProbe : public Component, public UiPointerListener {
+    HS_COMPONENT(DodgeProbe)
+public:
+    void OnPointerDown(const PointerEventData&) override {
+        GetObject().GetComponent<RectTransform>()->anchoredPosition.x += 500.0f;
+    }
+};
+
+/// A component whose field table throws, as a faulty one would.
+class ThrowingProbe : public Component {
+    HS_COMPONENT(ThrowingProbe)
+public:
+    void Fields(FieldVisitor&) override { throw std::runtime_error("field table broke"); }
+};
+
+/// A store that keeps nothing: every set fails, as on a full disk.
+class RefusingStore final : public KeyValueStore {
+protected:
+    std::optional<StoredValue> Load(std::string_view) const override { return std::nullopt; }
+    void Save(std::string_view, const StoredValue&) override {}
+};
+
 class ConsoleTest : public ::testing::Test {
 protected:
     ConsoleTest() : game({.contentDir = "", .firstScene = ""}) {
@@ -138,6 +161,9 @@ TEST_F(ConsoleTest, BadLinesAnswerAnErrorAndTheConsoleGoesOn) {
         {"screenshot shot.png", "without the window"},
         {"press", "Class[#N].Method"},
         {"press ConsoleProbe", "Class[#N].Method"},
+        // Element indices too long for any number are no element, not an abort.
+        {"get ConsoleProbe.marks.99999999999999999999", "has no field"},
+        {"get ConsoleProbe.marks.18446744073709551616", "has no field"},
     };
     for (const Case& c : cases)
         EXPECT_NE(ErrorOf(c.line).find(c.mentions), std::string::npos) << c.line;
@@ -188,6 +214,22 @@ TEST_F(ConsoleTest, APressUnderAnOverlayIsBlockedAndReachesNothing) {
     cover->SetActive(false);
     EXPECT_TRUE(Run("press ConsoleProbe.Hit")["ok"].get<bool>());
     EXPECT_EQ(probes[0]->log.size(), 1u);
+}
+
+TEST_F(ConsoleTest, APressSaysWhetherItsClickLanded) {
+    Button* go = MakeButton("Go", {0, 0}, probes[0], "ConsoleProbe.Hit");
+    go->GetObject().AddComponent<DodgeProbe>();
+    game.Step();
+    EXPECT_NE(ErrorOf("press ConsoleProbe.Hit").find("did not click it"), std::string::npos);
+    EXPECT_TRUE(probes[0]->log.empty());
+    // A press handler acts at the press, so it lands although its control moves.
+    Object* pad = Rect("Pad", {-500, 300}, {200, 100});
+    pad->AddComponent<DodgeProbe>();
+    pad->AddComponent<PointerHandlers>()->onPointerDown.push_back(
+        {.target = Ref<Object>(&probes[1]->GetObject()), .method = "ConsoleProbe.Hit"});
+    game.Step();
+    EXPECT_TRUE(Run("press ConsoleProbe#1.Hit")["ok"].get<bool>());
+    EXPECT_EQ(probes[1]->log, std::vector<std::string>{"Hit"});
 }
 
 TEST_F(ConsoleTest, TapAndDragUseReferenceUnitsOnAnyScreen) {
@@ -334,6 +376,25 @@ TEST_F(ConsoleTest, StoreReadsAndWritesTypedValues) {
     EXPECT_EQ(ValueOf("store get CoinPlayer"), 0);
     auto* store = game.GetEngine().GetService<KeyValueStore>();
     EXPECT_EQ(store->GetString("LastTime", ""), "2024-05-01 10:00:00");
+}
+
+TEST_F(ConsoleTest, ACommandThatThrowsAnswersAnErrorAndTheNextLineRuns) {
+    game.GetEngine().CreateObject("Broken")->AddComponent<ThrowingProbe>();
+    EXPECT_NE(ErrorOf("get ThrowingProbe.any").find("field table broke"), std::string::npos);
+    EXPECT_NEAR(ValueOf("frames 1")["time"].get<double>(), 1.0 / 60.0, 1e-4);
+}
+
+TEST(ConsoleStore, AWriteTheStoreDoesNotKeepAnswersAnError) {
+    app::HeadlessGame refusing(
+        {.contentDir = "", .store = std::make_unique<RefusingStore>(), .firstScene = ""});
+    for (const char* line : {"store set CoinPlayer int 5", "store set CoinPlayer int 0",
+                             "store set ProcessSkin float 0", "store set ProcessSkin float 1",
+                             "store set LastTime string x", "store set LastTime string y"}) {
+        json answer = json::parse(refusing.Command(line));
+        EXPECT_FALSE(answer["ok"].get<bool>()) << line;
+        EXPECT_NE(answer.value("error", "").find("could not be written"), std::string::npos)
+            << line;
+    }
 }
 
 TEST_F(ConsoleTest, AdsSteerTheLocalAdNetwork) {

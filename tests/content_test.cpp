@@ -125,7 +125,7 @@ TEST_F(ContentFixture, DumpFieldForTheConsole) {
 TEST(ContentErrors, EachProblemGivesOneLine) {
     struct Case {
         const char* what;
-        const char* text;
+        std::string text;
         const char* expected;  // a substring of the single error line
     };
     std::vector<Case> cases = {
@@ -153,6 +153,38 @@ TEST(ContentErrors, EachProblemGivesOneLine) {
         {"missing template", R"({"children": [{"template": "ghost"}]})",
          "/children/0/template: missing template 'ghost'"},
         {"not json", "{ nope", "not valid JSON"},
+        {"a number beyond a double", R"({"rotation": [0, 1e879, 0]})", "not valid JSON"},
+        // Numbers that would wrap, overflow a float or are no distance at all.
+        {"int above 32 bits", R"({"components": [{"type": "Pointer", "count": 4294967296}]})",
+         "/components/0/count: expected an integer from -2147483648 to 2147483647"},
+        {"int below 32 bits", R"({"components": [{"type": "Pointer", "count": -2147483649}]})",
+         "/components/0/count: expected an integer"},
+        {"huge float", R"({"components": [{"type": "Pointer", "count": 1, "speed": 1e39}]})",
+         "/components/0/speed: expected a number (finite, at most 1e9)"},
+        {"huge nested float",
+         R"({"components": [{"type": "Pointer", "count": 1, "spots": [{"at": [0, 1e300, 0]}]}]})",
+         "/components/0/spots/0/at: expected an array of 3 numbers"},
+        {"layer wraps to 0", R"({"layer": 4294967296})",
+         "/layer: expected an integer from 0 to 31"},
+        {"huge position", R"({"position": [1e39, 0, 0]})", "/position: expected an array of 3"},
+        {"huge scale", R"({"scale": 1e300})", "/scale: expected a number or an array of 3"},
+        {"absurd position", R"({"position": [0, 0, -2e9]})", "/position: expected"},
+        // Long texts are quoted short.
+        {"long unknown key", R"({")" + std::string(5000, 'k') + R"(": 1})", "/kkkkkkkkkkkkkkkk"},
+        {"deep children",
+         [] {
+             std::string s = "{";
+             for (int i = 0; i < 20000; ++i) s += R"("children": [{)";
+             for (int i = 0; i < 20000; ++i) s += "}]";
+             return s + "}";
+         }(),
+         "nests deeper than 128 levels"},
+        {"climbing out of the content folder",
+         R"({"children": [{"template": "../../../../etc/passwd"}]})",
+         "/children/0/template: missing template '../../../../etc/passwd': asset names are paths"
+         " inside the content folder"},
+        {"an absolute path", R"({"children": [{"template": "/etc/passwd"}]})",
+         "asset names are paths inside the content folder"},
     };
     for (auto& c : cases) {
         test::TempDir dir;
@@ -166,6 +198,45 @@ TEST(ContentErrors, EachProblemGivesOneLine) {
                 });
         });
         ASSERT_EQ(errors.size(), 1u) << c.what << ": " << (errors.empty() ? "" : errors[0]);
+        EXPECT_NE(errors[0].find(c.expected), std::string::npos) << c.what << ": " << errors[0];
+        EXPECT_LT(errors[0].size(), 400u) << c.what << ": the line quotes a short excerpt";
+    }
+}
+
+TEST(ContentErrors, FanOutStopsAtTheFirstCycleOrAtTheObjectBound) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;
+        const char* expected;
+    };
+    auto fan = [](const std::string& next) {
+        std::string children;
+        for (int i = 0; i < 20; ++i)
+            children += (i ? "," : "") + std::string(R"({"template": ")") + next + R"("})";
+        return R"({"children": [)" + children + "]}";
+    };
+    const Case cases[] = {
+        // Depth alone would allow 4^16 copies of a template that instances itself.
+        {"self-instancing",
+         {{"a", R"({"children": [{"template": "a"}, {"template": "a"}, {"template": "a"}]})"}},
+         "templates/a.json: /children/0/template: templates nest too deep"},
+        // Five levels of twenty distinct templates: 3.2 million objects.
+        {"wide and shallow",
+         {{"a", fan("b")},
+          {"b", fan("c")},
+          {"c", fan("d")},
+          {"d", fan("e")},
+          {"e", fan("f")},
+          {"f", "{}"}},
+         "more than 100000 objects in one build"},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        for (auto& [name, text] : c.files) dir.Write("content/templates/" + name + ".json", text);
+        auto errors = ValidateContent(dir.Path() / "content", nullptr);
+        // One line per file that reaches the bound, at most.
+        ASSERT_FALSE(errors.empty()) << c.what;
+        EXPECT_LE(errors.size(), c.files.size()) << c.what << ": " << errors[0];
         EXPECT_NE(errors[0].find(c.expected), std::string::npos) << c.what << ": " << errors[0];
     }
 }

@@ -138,9 +138,9 @@ TEST_F(FlowScene, LoadMapReplacesTheMapCopyAtTheEndOfTheFrame) {
     EXPECT_EQ(posMap->Child(0)->name, "Map1");
 }
 
-TEST_F(FlowScene, SpendingCountsTheCounterUpToTheNewBalanceFrameByFrame) {
-    InfoPlayer::CoinPlayer = 120;
-    gm->UpdateCoin(false, 50);
+TEST_F(FlowScene, AGainCountsTheCounterUpToTheNewBalanceFrameByFrame) {
+    InfoPlayer::CoinPlayer = 20;
+    gm->UpdateCoin(true, 50);
     EXPECT_EQ(InfoPlayer::CoinPlayer, 70);
     EXPECT_EQ(Store().GetInt("CoinPlayer", -1), 70);
     // 20 plus a tenth of the remaining difference each frame, in single precision, shown
@@ -155,6 +155,29 @@ TEST_F(FlowScene, SpendingCountsTheCounterUpToTheNewBalanceFrameByFrame) {
     counter->text = "ended";
     Frames(3);
     EXPECT_EQ(counter->text, "ended") << "the count routine ended when it showed the balance";
+}
+
+TEST_F(FlowScene, ASpendCountsTheCounterDownFromTheOldBalance) {
+    struct Case {
+        int balance, spend, first;
+    };
+    // Buying a 300-coin skin with 350 coins must never show a negative count.
+    for (Case c : {Case{120, 50, 115}, Case{350, 300, 320}}) {
+        InfoPlayer::CoinPlayer = c.balance;
+        gm->UpdateCoin(false, c.spend);
+        const int after = c.balance - c.spend;
+        EXPECT_EQ(Store().GetInt("CoinPlayer", -1), after);
+        EXPECT_EQ(counter->text, std::to_string(c.first));
+        int last = c.first;
+        for (int i = 0; i < 120 && last != after; ++i) {
+            Frames(1);
+            const int now = std::stoi(counter->text);
+            ASSERT_LE(now, last) << "counts down only";
+            ASSERT_GE(now, after);
+            last = now;
+        }
+        EXPECT_EQ(last, after);
+    }
 }
 
 TEST_F(FlowScene, CountRoundsHalvesToEvenAndFollowsALaterChange) {
@@ -177,6 +200,33 @@ TEST_F(FlowScene, ALargeBalanceStillEndsOnTheBalance) {
     counter->text = "ended";
     Frames(2);
     EXPECT_EQ(counter->text, "ended");
+}
+
+TEST_F(FlowScene, CoinSumsSaturateAndTheCountStillEnds) {
+    struct Case {
+        int balance;
+        bool plus;
+        int coins;
+        int want;
+        const char* shown;  // the counter once the count ended
+    } cases[] = {
+        {2147483647, true, 48, 2147483647, "2.147484E+09"},  // a spin payout on a full purse
+        {2147483600, true, 100, 2147483647, "2.147484E+09"},
+        {30, false, 50, 0, "0"},  // never below zero
+        {0, false, 2147483647, 0, "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.balance);
+        InfoPlayer::CoinPlayer = c.balance;
+        gm->UpdateCoin(c.plus, c.coins);
+        EXPECT_EQ(InfoPlayer::CoinPlayer, c.want);
+        EXPECT_EQ(Store().GetInt("CoinPlayer", -1), c.want);
+        Frames(600);
+        EXPECT_EQ(counter->text, c.shown);
+        counter->text = "ended";
+        Frames(2);
+        EXPECT_EQ(counter->text, "ended");
+    }
 }
 
 TEST_F(FlowScene, WinningAdvancesThePositionAndTheFrontierOnlyAtTheFrontier) {

@@ -2,6 +2,8 @@
 // the content when it shrank.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/content/assets.h"
 #include "engine/store/memory_store.h"
 #include "game/flow/data_game.h"
@@ -55,6 +57,39 @@ TEST(FlowProgress, LoadReadsEveryKeyIntoItsField) {
     EXPECT_EQ(InfoPlayer::SkinPlayer, 4);
     EXPECT_EQ(InfoPlayer::IdSkinProcess, 5);
     EXPECT_FLOAT_EQ(InfoPlayer::ProcessSkin, 37.5f);
+}
+
+TEST(FlowProgress, StoredValuesNoGameWritesAreReadAsSafeOnes) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        int coins;
+        float percent, sensitivity;
+        int wantCoins;
+        float wantPercent, wantSensitivity;
+    } cases[] = {
+        {2147483647, 100.0f, 3.0f, 2147483647, 100.0f, 3.0f},  // the edges are kept
+        {-1, nan, nan, 0, 0.0f, 1.0f},
+        {-2147483647 - 1, inf, 1e38f, 0, 0.0f, 3.0f},
+        {5, -inf, -1e38f, 5, 0.0f, 0.2f},
+        {5, 1e30f, inf, 5, 0.0f, 3.0f},
+        {5, 2e7f, 0.0f, 5, 0.0f, 0.2f},
+        {5, 100.5f, 0.1f, 5, 0.0f, 0.2f},
+        {5, -0.5f, 0.2f, 5, 0.0f, 0.2f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.percent);
+        MemoryStore store;
+        store.SetInt("CoinPlayer", c.coins);
+        store.SetFloat("ProcessSkin", c.percent);
+        store.SetFloat("SettingSensitivity", c.sensitivity);
+        InfoPlayer::Load(store);
+        EXPECT_EQ(InfoPlayer::CoinPlayer, c.wantCoins);
+        EXPECT_FLOAT_EQ(InfoPlayer::ProcessSkin, c.wantPercent);
+        EXPECT_FLOAT_EQ(InfoPlayer::SettingSensitivity, c.wantSensitivity);
+        // Corrected in memory only: the stored value is kept until the game writes its own.
+        EXPECT_EQ(store.GetInt("CoinPlayer", 0), c.coins);
+    }
 }
 
 TEST(FlowProgress, ComposedKeysArePrefixAndDecimalIndex) {
@@ -111,24 +146,52 @@ TEST(FlowProgress, StoredIndicesOutsideTheContentAreBroughtInside) {
         store.SetInt("SkinPlayer", c.skin);
         store.SetInt("IdSkinProcess", c.target);
         InfoPlayer::Load(store);
-        InfoPlayer::FitToContent(data, store);
+        InfoPlayer::FitToContent(data);
         EXPECT_EQ(InfoPlayer::MapPlayer, c.wantMap) << c.what;
         EXPECT_EQ(InfoPlayer::CheckPointPlayer, c.wantStage) << c.what;
         EXPECT_EQ(InfoPlayer::SkinPlayer, c.wantSkin) << c.what;
         EXPECT_EQ(InfoPlayer::IdSkinProcess, c.wantTarget) << c.what;
-        // The store holds what is now in use, so the next launch reads the same.
-        EXPECT_EQ(store.GetInt("MapPlayer", -100), c.wantMap) << c.what;
-        EXPECT_EQ(store.GetInt("CheckPointPlayer", -100), c.wantStage) << c.what;
-        EXPECT_EQ(store.GetInt("SkinPlayer", -100), c.wantSkin) << c.what;
-        EXPECT_EQ(store.GetInt("IdSkinProcess", -100), c.wantTarget) << c.what;
+        // The store keeps what was saved: a smaller content set must not destroy the frontier
+        // of a larger one for good.
+        EXPECT_EQ(store.GetInt("MapPlayer", -100), c.map) << c.what;
+        EXPECT_EQ(store.GetInt("CheckPointPlayer", -100), c.stage) << c.what;
+        EXPECT_EQ(store.GetInt("SkinPlayer", -100), c.skin) << c.what;
+        EXPECT_EQ(store.GetInt("IdSkinProcess", -100), c.target) << c.what;
     }
 }
 
 TEST(FlowProgress, ProgressInsideTheContentIsNotRewritten) {
     MemoryStore store;  // first launch: nothing stored, nothing to correct
     InfoPlayer::Load(store);
-    InfoPlayer::FitToContent(TwoMapContent(), store);
+    InfoPlayer::FitToContent(TwoMapContent());
     EXPECT_EQ(store.size(), 0u);
+}
+
+TEST(FlowProgress, AFrontierIsStoredOnlyWhenItPassesTheSavedOne) {
+    struct Case {
+        const char* what;
+        int storedMap, storedStage;  // -1: nothing stored
+        int map, stage;              // the frontier in memory after the player moved it
+        bool withMap;
+        int wantMap, wantStage;  // stored afterwards (-1: absent)
+    } cases[] = {
+        {"next stage", 0, 1, 0, 2, false, 0, 2},
+        {"next map", 0, 2, 1, 0, true, 1, 0},
+        {"first win, nothing stored", -1, -1, 0, 1, false, -1, 1},
+        {"behind a larger content's map", 7, 3, 1, 2, false, 7, 3},
+        {"behind a larger content's stage", 1, 4, 1, 2, false, 1, 4},
+        {"next map behind a larger content", 7, 3, 1, 0, true, 7, 3},
+    };
+    for (auto& c : cases) {
+        MemoryStore store;
+        if (c.storedMap >= 0) store.SetInt("MapPlayer", c.storedMap);
+        if (c.storedStage >= 0) store.SetInt("CheckPointPlayer", c.storedStage);
+        InfoPlayer::MapPlayer = c.map;
+        InfoPlayer::CheckPointPlayer = c.stage;
+        InfoPlayer::StoreFrontier(store, c.withMap);
+        EXPECT_EQ(store.GetInt("MapPlayer", -1), c.wantMap) << c.what;
+        EXPECT_EQ(store.GetInt("CheckPointPlayer", -1), c.wantStage) << c.what;
+    }
 }
 
 class FlowProgressScene : public test::GameFixture {};
@@ -148,8 +211,8 @@ TEST_F(FlowProgressScene, TheGameSceneFitsStoredProgressToItsContentWhenLoaded) 
     EXPECT_EQ(InfoPlayer::CheckPointPlayer, lastStage);
     EXPECT_EQ(InfoPlayer::SkinPlayer, 0);
     EXPECT_EQ(InfoPlayer::CoinPlayer, 42);
-    EXPECT_EQ(Store().GetInt("MapPlayer", -1), lastMap);
-    EXPECT_EQ(Store().GetInt("CheckPointPlayer", -1), lastStage);
+    EXPECT_EQ(Store().GetInt("MapPlayer", -1), lastMap + 4) << "the saved frontier stays";
+    EXPECT_EQ(Store().GetInt("CheckPointPlayer", -1), 0);
 }
 
 }  // namespace

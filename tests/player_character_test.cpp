@@ -226,6 +226,15 @@ TEST_F(CharacterTest, WinWhileSwimmingLeavesIdleSwimWithInWaterOff) {
     EXPECT_EQ(Anim().CurrentStateName(), "Win");
 }
 
+TEST_F(CharacterTest, RunningAgainAfterAWinWithoutAResetRuns) {
+    character->SetStateCharacter(StateCharacter::Run);
+    character->CharacterWin(false);
+    ASSERT_FALSE(Anim().GetBool("Run"));
+    character->SetStateCharacter(StateCharacter::Run);  // carrying on in the same map
+    EXPECT_TRUE(Anim().GetBool("Run"));
+    EXPECT_EQ(character->stateCharacter, StateCharacter::Run);
+}
+
 TEST_F(CharacterTest, LoosePartsTumbleSoundOncePerDeathAndSnapBackOnReset) {
     auto impacts = [&] {
         int n = 0;

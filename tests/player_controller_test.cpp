@@ -203,6 +203,7 @@ TEST_F(PlayerControllerTest, SwimUpNeedsSubmergenceAboveHalf) {
     Box("Water", "Water", {0, 5, 0}, {40, 10, 40}, true, kWaterLayer);
     character->GetObject().SetPosition({0, 5, 0});
     gm->isPlayGame = false;  // the routine runs on its own; keep contacts and the frame update out
+    character->isSwimming = true;  // in water: the resting fall of play-off does not pull
     controller->ResetVelocity();
     controller->submergence = 0.5f;
     controller->EventDownUpDownSwim(true);
@@ -217,6 +218,64 @@ TEST_F(PlayerControllerTest, SwimUpNeedsSubmergenceAboveHalf) {
     EXPECT_GT(risen, 5.5f);
     FramesFor(0.5f);  // released: the routine stopped, nothing moves the character
     EXPECT_NEAR(Pos().y, risen, 1e-3f);
+}
+
+// Ways a swim routine must end; a routine left running lifts every later jump.
+struct SwimEndCase {
+    const char* name;
+    void (*end)(PlayerFixture&);
+};
+
+class SwimEndTable : public PlayerControllerTest,
+                     public ::testing::WithParamInterface<SwimEndCase> {};
+
+TEST_P(SwimEndTable, NoSwimRoutineOutlivesItsEnd) {
+    float ground = Pos().y;
+    controller->EventDownUpDownSwim(true);
+    GetParam().end(*this);
+    FramesFor(0.3f);                 // past a reset's 0.2 s
+    controller->submergence = 1.0f;  // the probe's last value stays when the water is left
+    TapKey("space");
+    EXPECT_NEAR(Apex(*this, 1.0f) - ground, 0.75f * controller->jumpHeight, 0.08f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SwimEndTable,
+    ::testing::Values(
+        SwimEndCase{"bothButtonsHeldThenReleased",
+                    [](PlayerFixture& f) {
+                        f.controller->EventDownUpDownSwim(false);
+                        f.controller->EventUpUpDownSwim();
+                    }},
+        SwimEndCase{"leavingTheWater", [](PlayerFixture& f) { f.controller->ActiveSwim(false); }},
+        SwimEndCase{"reset",
+                    [](PlayerFixture& f) { f.character->ResetCharacter(false, false, false); }}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(PlayerControllerTest, AJumpOnALadderIsNotKeptForItsTop) {
+    Box("Ladder", "Ladder", {0, 2, 0.6f}, {2, 4, 1.0f}, true);
+    FramesFor(0.05f);
+    ASSERT_TRUE(character->isLadderClimbing);
+    Stick(0, 1);
+    FramesFor(0.3f);
+    TapKey("space");
+    EXPECT_NE(character->stateCharacter, StateCharacter::Jump);
+    while (character->isLadderClimbing && Pos().y < 6) Frame();
+    ASSERT_FALSE(character->isLadderClimbing) << "never left the ladder's top";
+    float top = Pos().y;
+    Stick(0, 0);
+    EXPECT_LT(Apex(*this, 1.0f), top + 0.1f);
+}
+
+TEST_F(PlayerControllerTest, WithPlayOffTheCharacterStillFallsAndLands) {
+    // A win reached in mid-air: no input counts, but the character lands for its pose.
+    float ground = Pos().y;
+    character->GetObject().SetPosition({0, 3, 0});
+    gm->isPlayGame = false;
+    Stick(0, 1);
+    FramesFor(1.0f);
+    EXPECT_NEAR(Pos().y, ground, 0.05f);
+    EXPECT_NEAR(Pos().z, 0.0f, 1e-3f) << "the stick moved the character with play off";
 }
 
 // The shipped scene's water tuning: a character dropping into map 0's pool from the top of a jump

@@ -12,6 +12,7 @@
 #include "game/flow/info_player.h"
 #include "game/flow/ui_manager.h"
 #include "game/level/check_point.h"
+#include "game/level/check_point2.h"
 #include "game/level/map_manager.h"
 #include "game/player/character_manager.h"
 #include "game/player/controler_player.h"
@@ -116,8 +117,8 @@ TEST_F(HudTest, CountersFollowTheStageBoxesAndTheCompletingBoxWinsTheStage) {
     };
     EXPECT_FLOAT_EQ(x(hud->parentMission.Get(), 0), -80);
     EXPECT_FLOAT_EQ(x(hud->parentMission.Get(), 3), 80);
-    EXPECT_FLOAT_EQ(x(hud->parentMissionTutorial.Get(), 0), -70);
-    EXPECT_FLOAT_EQ(x(hud->parentMissionTutorial.Get(), 3), 70);
+    EXPECT_FLOAT_EQ(x(hud->parentMissionTutorial.Get(), 0), -50);
+    EXPECT_FLOAT_EQ(x(hud->parentMissionTutorial.Get(), 3), 50);
 
     hud->UpdateMission(0);
     EXPECT_EQ(Counter(hud->txtMissionA), "1/2");
@@ -308,6 +309,26 @@ TEST_F(HudTest, TheCheckpointBannerRevealsItsTextThenShrinksAwayOnlyWhileTheHudI
     EXPECT_FLOAT_EQ(banner->GetObject().LocalScale().x, 1.0f) << "full size until the reveal ends";
     Run(0.8f);
     EXPECT_NEAR(banner->GetObject().LocalScale().x, 0.0f, 1e-4f);
+}
+
+TEST_F(HudTest, AMarkerShowsTheBannerOncePerVisit) {
+    Pool();
+    Text* banner = hud->txtCheckpoint.Get();
+    ASSERT_TRUE(banner);
+    Open();
+    Object* marker = Spawn("level/point_mid");
+    marker->GetComponent<game::CheckPoint2>()->OnTriggerEnter(CharacterContact());
+    Run(2.1f);
+    EXPECT_EQ(banner->text, "Checkpoint!");
+    Run(0.8f);
+    ASSERT_NEAR(banner->GetObject().LocalScale().x, 0.0f, 1e-4f);
+    marker->GetComponent<game::CheckPoint2>()->OnTriggerEnter(CharacterContact());
+    Run(0.25f);
+    EXPECT_NEAR(banner->GetObject().LocalScale().x, 0.0f, 1e-4f) << "a second touch replays it";
+    // A replay builds a fresh map copy, so its marker greets the player again.
+    Spawn("level/point_mid")->GetComponent<game::CheckPoint2>()->OnTriggerEnter(CharacterContact());
+    Run(0.25f);
+    EXPECT_FLOAT_EQ(banner->GetObject().LocalScale().x, 1.0f);
 }
 
 }  // namespace

@@ -179,5 +179,54 @@ TEST_F(ResultsLoseTest, EndOfGameButtonIsHiddenAtOpeningThenPopsUp) {
     EXPECT_FALSE(Shown(&UiManager::PanelEndGame));
 }
 
+TEST_F(ResultsLoseTest, TheCardAnswersOneChoice) {
+    struct Row {
+        const char* name;
+        std::vector<void (PanelLose::*)()> presses;
+        bool continueEarned;  // the first press is a continue whose video is earned
+        int interstitials;
+        const char* shownAfter;
+    };
+    const Row rows[] = {
+        {"replay three times",
+         {&PanelLose::EventReplay, &PanelLose::EventReplay, &PanelLose::EventReplay},
+         false,
+         1,
+         "panelGamePlay"},
+        {"home then replay",
+         {&PanelLose::EventHome, &PanelLose::EventReplay},
+         false,
+         1,
+         "panelHome"},
+        {"continue then replay",
+         {&PanelLose::EventContinue, &PanelLose::EventReplay},
+         true,
+         0,
+         "panelGamePlay"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        FreshEngine();
+        Build();
+        At(0, 1, 0, 1);
+        Open(&UiManager::panelGamePlay);
+        TouchMarker();
+        PanelLose* lose = Die();
+        Object* map = MapCopy();
+        const int requests = adSdk->Count("LoadInterstitial");
+        adSdk->rewardedReady = r.continueEarned;
+        for (size_t i = 0; i < r.presses.size(); ++i) {
+            (lose->*r.presses[i])();
+            if (i == 0 && r.continueEarned) EarnReward();
+            Frames(5);
+        }
+        EXPECT_EQ(adSdk->Count("LoadInterstitial") - requests, r.interstitials);
+        Run(3.2f);
+        EXPECT_TRUE(Shown(std::string(r.shownAfter) == "panelHome" ? &UiManager::panelHome
+                                                                   : &UiManager::panelGamePlay));
+        EXPECT_EQ(MapCopy() == map, r.continueEarned) << "a continue keeps the map";
+    }
+}
+
 }  // namespace
 }  // namespace hs::game

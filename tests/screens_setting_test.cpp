@@ -68,12 +68,30 @@ TEST_F(MetaSetting, OpeningShowsTheSettingsAndScalesTheBodyIn) {
     EXPECT_FLOAT_EQ(setting->popupSetting->LocalScale().x, 1.0f);
 }
 
-TEST_F(MetaSetting, TurningSoundOffIsSilentAndStoredOnlyWhenClosing) {
+TEST_F(MetaSetting, TurningSoundOffIsSilentStopsWhatPlaysAndIsStoredAtOnce) {
+    AudioSource* game = audio->audioGame.Get();
+    audio->PlayAudio(true, true, 1.0f, audio->audioGame, audio->audioSpin);  // a loop
+    AudioSource* music = audio->audioMusic.Get();
+    music->clip = audio->audioSpin;
+    music->Play();
+    ASSERT_TRUE(game->IsPlaying());
     setting->SettingSound();
     EXPECT_FALSE(On(setting->aniSettingSound));
     EXPECT_EQ(InfoPlayer::SettingSound, 1);
     EXPECT_EQ(Played("audioClipClick"), 0) << "the click obeys the new value";
-    EXPECT_EQ(Store().GetInt("SettingSound", -1), -1) << "not stored while open";
+    EXPECT_FALSE(game->IsPlaying()) << "off stops the loop that was playing";
+    EXPECT_TRUE(music->IsPlaying()) << "the music has its own switch";
+    // A game killed with the popup open keeps what was switched.
+    EXPECT_EQ(Store().GetInt("SettingSound", -1), 1);
+    setting->SettingRung();
+    EXPECT_EQ(Store().GetInt("SettingRung", -1), 1);
+    setting->SettingMusic();
+    EXPECT_EQ(Store().GetInt("SettingMusic", -1), 1);
+    TheSlider().SetValue(2.0f);
+    Frames(1);
+    EXPECT_FLOAT_EQ(Store().GetFloat("SettingSensitivity", 0), 2.0f);
+    setting->SettingRung();
+    setting->SettingMusic();
     setting->SettingSound();
     EXPECT_EQ(Played("audioClipClick"), 1) << "turning it on clicks";
     setting->SettingSound();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "engine/anim/tween_service.h"
 #include "engine/store/key_value_store.h"
@@ -230,6 +231,40 @@ TEST_F(MetaSpin, AStoredTimeThatCannotBeReadCountsAsNoWaitAndIsCleared) {
     EXPECT_EQ(Played("audioSpin"), 1) << "the free spin is offered";
 }
 
+TEST_F(MetaSpin, StoredWaitsAndCountsNoPanelWritesNeverLockTheFreeSpin) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* lastTime;
+        float wait;
+        float spins;
+        const char* caption;  // right after opening, the free spin's wait being 3600 s
+    } cases[] = {
+        {"2026-03-01 12:00:00", 1e38f, 0.0f, "01:00:00"},  // at most the panel's own wait
+        {"2026-03-01 12:00:00", nan, 0.0f, "Spin"},
+        {"2026-03-01 12:00:00", -5.0f, 0.0f, "Spin"},
+        {"2026-03-01 12:00:00", 600.0f, nan, "00:10:00"},
+        {"9999-03-01 12:00:00", 600.0f, 1e30f, "Spin"},  // years no clock can hold: no wait
+        {"1000-03-01 12:00:00", 600.0f, -3.0f, "Spin"},
+        {"2263-01-01 00:00:00", 600.0f, 21.0f, "Spin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lastTime + std::string(" ") + std::to_string(c.wait));
+        Store().SetString("LastTime", c.lastTime);
+        Store().SetFloat("TimeOfflineNow", c.wait);
+        Store().SetFloat("ProcessSpin", c.spins);
+        Open(3600.0f);
+        EXPECT_EQ(caption->text, c.caption);
+        EXPECT_FLOAT_EQ(bar->fillAmount, 0.0f) << "the spin count starts a fresh bar";
+        if (std::string(c.caption) != "Spin") {
+            Run(3601.0f);
+            Frames(2);
+            EXPECT_EQ(caption->text, "Spin") << "the wait ends";
+        }
+        engine->Destroy(panelObject);
+        Frames(1);
+    }
+}
+
 TEST_F(MetaSpin, TheWaitSurvivesARestartOfTheGame) {
     // What a closed game left behind: 1000 s left at 12:00; the game starts again at 12:05.
     Store().SetString("LastTime", "2026-03-01 12:00:00");
@@ -242,6 +277,21 @@ TEST_F(MetaSpin, TheWaitSurvivesARestartOfTheGame) {
     Frames(2);
     EXPECT_EQ(caption->text, "Spin");
     EXPECT_EQ(Store().GetString("LastTime", "?"), "");
+}
+
+TEST_F(MetaSpin, AFreeSpinStoresItsWaitAsItStarts) {
+    // A game killed with the panel open never runs the closing step.
+    Open(1001.0f);
+    panel->EventSpinFree();
+    EXPECT_EQ(Store().GetString("LastTime", ""), "2026-03-01 12:00:00");
+    EXPECT_FLOAT_EQ(Store().GetFloat("TimeOfflineNow", 0.0f), 1001.0f);
+    // What the next start reads: the wait, not a second free spin.
+    engine->Destroy(panelObject);
+    Frames(1);
+    Clock().Advance(300.0);
+    Open(1001.0f);
+    EXPECT_EQ(freeButton->sprite, "none");
+    EXPECT_NE(caption->text, "Spin");
 }
 
 TEST_F(MetaSpin, TheBarMakesBonusesCollectableAtThreeEightAndTwenty) {

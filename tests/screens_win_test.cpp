@@ -178,6 +178,17 @@ TEST_F(ResultsWinTest, AfterTheVideoTheSumCountsUpAndTheButtonsMoveUpIntoItsRow)
     EXPECT_EQ(w->txtCoinPlus->text, "+100");
 }
 
+TEST_F(ResultsWinTest, AMultipliedPayoutSaturatesInsteadOfWrapping) {
+    Build();
+    PanelWin* w = WinOnce();
+    w->coinPlus = 1000000000;
+    w->arrowXCoinWin->SetXCoin(5);
+    w->arrowXCoinWin->aniArrow->speed = 0;
+    EXPECT_EQ(w->txtXCoin->text, "2147483647");
+    w->EventReplay();
+    EXPECT_EQ(InfoPlayer::CoinPlayer, 2147483647);
+}
+
 // What each button leads to, once the coins have landed: the pay, the wipe's two steps.
 struct FlowRow {
     const char* name;
@@ -243,17 +254,93 @@ TEST_F(ResultsWinTest, ButtonFlows) {
         EXPECT_EQ(gm->indexCheckPointNow, r.endStage);
         const bool sameMap = !r.mapWin && r.press != &PanelWin::EventReplay;
         EXPECT_EQ(MapCopy() == before, sameMap) << "a finished stage keeps the map";
-        if (sameMap) {
-            EXPECT_TRUE(gm->isPlayGame);
-        }
+        EXPECT_FALSE(gm->isPlayGame) << "the player is not steered behind the covered screen";
         Run(2.1f);  // uncovered
-        EXPECT_TRUE(Shown(r.shownAfter == std::string("panelHome") ? &UiManager::panelHome
-                                                                   : &UiManager::panelGamePlay));
+        const bool home = r.shownAfter == std::string("panelHome");
+        EXPECT_TRUE(Shown(home ? &UiManager::panelHome : &UiManager::panelGamePlay));
+        if (sameMap) {
+            EXPECT_EQ(gm->isPlayGame, !home) << "play resumes as the HUD uncovers, not at home";
+        }
         const int clicks = r.press == &PanelWin::EventReplay ? 0
                            : r.press == &PanelWin::EventHome ? 2
                                                              : 1;
         EXPECT_EQ(Clicks() - clicksBefore, clicks);
     }
+}
+
+// A second press between the coin flight and the wipe: the card answers the first only.
+struct SecondPressRow {
+    const char* name;
+    void (PanelWin::*first)();
+    void (PanelWin::*second)();
+    bool video;         // the first press is a video that is earned
+    int multiplier;     // of coinPlus, paid once
+    int interstitials;  // requests made
+    const char* shownAfter;
+};
+
+TEST_F(ResultsWinTest, EachCardAnswersOneChoice) {
+    const SecondPressRow rows[] = {
+        {"collect twice", &PanelWin::EventNext, &PanelWin::EventNext, false, 1, 1, "panelGamePlay"},
+        {"video then collect", &PanelWin::EventReward, &PanelWin::EventNext, true, 3, 0,
+         "panelGamePlay"},
+        {"collect then video", &PanelWin::EventNext, &PanelWin::EventReward, false, 1, 1,
+         "panelGamePlay"},
+        {"home then collect", &PanelWin::EventHome, &PanelWin::EventNext, false, 1, 1, "panelHome"},
+        {"replay then home", &PanelWin::EventReplay, &PanelWin::EventHome, false, 3, 1,
+         "panelGamePlay"},
+    };
+    for (const SecondPressRow& r : rows) {
+        SCOPED_TRACE(r.name);
+        FreshEngine();
+        Build();
+        At(0, 2, 0, 0);
+        PanelWin* w = WinOnce();
+        w->arrowXCoinWin->SetXCoin(3);
+        w->arrowXCoinWin->aniArrow->speed = 0;
+        adSdk->rewardedReady = r.video;
+        const int requests = adSdk->Count("LoadInterstitial");
+        (w->*r.first)();
+        if (r.video) EarnReward();
+        Run(0.5f);  // the coins are in flight
+        adSdk->rewardedReady = true;
+        (w->*r.second)();
+        EXPECT_EQ(adSdk->Count("ShowRewardedAd"), r.video ? 1 : 0);
+        Run(1.5f);
+        EXPECT_EQ(InfoPlayer::CoinPlayer, w->coinPlus * r.multiplier);
+        EXPECT_EQ(adSdk->Count("LoadInterstitial") - requests, r.interstitials);
+        Run(3.5f);
+        EXPECT_TRUE(Shown(std::string(r.shownAfter) == "panelHome" ? &UiManager::panelHome
+                                                                   : &UiManager::panelGamePlay));
+        EXPECT_EQ(InfoPlayer::CoinPlayer, w->coinPlus * r.multiplier);
+    }
+}
+
+TEST_F(ResultsWinTest, HomeAndReplayWaitForTheSkinOffer) {
+    Build({.skins = 3});
+    At(0, 2, 0, 0);
+    PanelWin* w = Win();
+    w->valueOneProcess = 100;  // this win finishes the skin
+    Open(&UiManager::panelHome);
+    Open(&UiManager::panelWinCheckPoint);
+    Frames(10);  // the bar is still counting
+    w->EventHome();
+    w->EventReplay();
+    Frames(100);
+    ASSERT_TRUE(Shown(w->popupRewardProcess)) << "the offer is shown";
+    w->EventHome();  // the popup is still open
+    Run(3.5f);
+    EXPECT_TRUE(Shown(&UiManager::panelWinCheckPoint));
+    EXPECT_TRUE(Shown(w->popupRewardProcess)) << "nothing wiped the offer away";
+    EXPECT_EQ(InfoPlayer::CoinPlayer, 0);
+    adSdk->rewardedReady = true;
+    w->ClaimRewardSkin();
+    EarnReward();
+    EXPECT_EQ(Stored("SkinOpen1"), 1);
+    w->EventHome();
+    Run(5.0f);
+    EXPECT_TRUE(Shown(&UiManager::panelHome));
+    EXPECT_EQ(InfoPlayer::CoinPlayer, w->coinPlus);
 }
 
 }  // namespace

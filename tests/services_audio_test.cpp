@@ -5,7 +5,9 @@
 #include "engine/content/assets.h"
 #include "engine/platform/vibrator.h"
 #include "engine/store/memory_store.h"
+#include "game/flow/game_manager.h"
 #include "game/flow/info_player.h"
+#include "game/flow/ui_manager.h"
 #include "game/services/audio_manager.h"
 #include "game/services/control_vibrate.h"
 #include "support/game_fixture.h"
@@ -101,6 +103,47 @@ TEST_F(FlowAudio, MusicOffMutesTheMusicBeforeTheFirstFrameAndOnLeavesItAlone) {
     }
 }
 
+TEST_F(FlowAudio, TheMusicFollowsTheScreenAndTheMapByNameAndPlaysOnWhereNoTrackHasTheName) {
+    LoadScene("GameScene");
+    Frames(1);
+    auto* ui = UiManager::instance.Get();
+    auto* gm = GameManager::instance.Get();
+    AudioManager* sound = AudioManager::instance.Get();
+    ASSERT_TRUE(ui && gm && sound);
+    AudioSource* music = sound->audioMusic.Get();
+    ASSERT_TRUE(music);
+    const auto playing = [&] { return music->clip ? music->clip->name : std::string(); };
+    EXPECT_EQ(playing(), "music_home");
+    EXPECT_TRUE(music->IsPlaying());
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const char* music;
+    };
+    const Step steps[] = {
+        {"play starts", [&] { ui->LoadPanel(ui->panelGamePlay); }, "music_map0"},
+        {"the win screen keeps it", [&] { ui->LoadPanel(ui->panelWin); }, "music_map0"},
+        {"the next map",
+         [&] {
+             gm->LoadMap(1, 0);
+             ui->LoadPanel(ui->panelGamePlay);
+         },
+         "music_map1"},
+        {"a map without a track", [&] { gm->indexMapNow = 9; }, "music_map1"},
+        {"home", [&] { ui->LoadPanel(ui->panelHome); }, "music_home"},
+        {"the shop from home keeps it", [&] { ui->LoadPanel(ui->panelShop); }, "music_home"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        Frames(2);
+        EXPECT_EQ(playing(), step.music);
+        EXPECT_TRUE(music->IsPlaying());
+        EXPECT_TRUE(music->loop);
+    }
+}
+
 // Records the pulses that reach the motor.
 class RecordingVibrator final : public Vibrator {
 public:
@@ -141,7 +184,13 @@ TEST(FlowVibrate, WithoutAGameRunningAPulseDoesNothing) {
         InstallGame(engine, {.synthesizeSounds = false});
     }
     ControlVibrate::Vibrate(55);  // the engine it was bound to is gone: no motor, no crash
-    SUCCEED();
+    // A pulse while nothing is bound goes nowhere: the next game's motor gets only its own.
+    Engine next;
+    InstallGame(next, {.synthesizeSounds = false});
+    auto& motor = static_cast<RecordingVibrator&>(
+        next.SetService<Vibrator>(std::make_unique<RecordingVibrator>()));
+    ControlVibrate::Vibrate(30);
+    EXPECT_EQ(motor.pulses, (std::vector<int64_t>{30}));
 }
 
 }  // namespace

@@ -31,11 +31,30 @@ Result<std::filesystem::path> PrepareDataDir(const std::optional<std::string>& o
 }
 
 std::unique_ptr<KeyValueStore> OpenProgressStore(const std::filesystem::path& dataDir) {
-    auto store = SqliteStore::Open(dataDir / "progress.db");
+    const std::filesystem::path file = dataDir / "progress.db";
+    auto store = SqliteStore::Open(file);
     if (store) return std::move(store).value();
-    LogError("progress store unavailable ({}); this session keeps progress in memory only",
-             store.error());
-    return std::make_unique<MemoryStore>();
+    // A read-only folder or a full disk: play on with what the save holds, said once.
+    auto memory = std::make_unique<MemoryStore>();
+    auto saved = SqliteStore::ReadAll(file);
+    if (saved) {
+        for (auto& [key, value] : saved.value()) {
+            if (auto* i = std::get_if<std::int32_t>(&value))
+                memory->SetInt(key, *i);
+            else if (auto* f = std::get_if<float>(&value))
+                memory->SetFloat(key, *f);
+            else
+                memory->SetString(key, std::get<std::string>(value));
+        }
+        LogError(
+            "progress store cannot be written ({}); playing on with the {} saved value(s) read from"
+            " it, but progress made in this session cannot be saved",
+            store.error(), saved.value().size());
+    } else {
+        LogError("progress store unavailable ({}); this session keeps progress in memory only",
+                 store.error());
+    }
+    return memory;
 }
 
 std::string ScreenshotPath(const std::filesystem::path& dataDir) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ostream>
+#include <random>
 
 #include "app/frame_driver.h"
 #include "app/headless_app.h"
@@ -244,6 +245,9 @@ int RunAutoplay(const AutoplayDesc& desc, std::ostream& out) {
     int map = desc.map >= 0 ? desc.map : 0, stage = 0;
     int won = 0, played = 0;
     double gameSeconds = 0.0;
+    // Its own generator, so the game's seeded randomness (doors, codes) stays as without.
+    std::mt19937 frameClock(uint32_t(desc.seed));
+    std::uniform_real_distribution<float> frameTime(1.0f / 60.0f, 1.0f / 20.0f);
     for (;;) {
         auto store = std::make_unique<MemoryStore>();
         store->SetInt(game::PlayerKeys::MapPlayer, map);
@@ -292,7 +296,7 @@ int RunAutoplay(const AutoplayDesc& desc, std::ostream& out) {
         while (!driver.Finished() && engine.Time() < kGameTimeLimit * rounds) {
             game.Driver().GetInput().BeginFrame();
             driver.BeforeFrame();
-            game.Driver().Frame(HeadlessGame::kFrameSeconds);
+            game.Driver().Frame(desc.jitter ? frameTime(frameClock) : HeadlessGame::kFrameSeconds);
             report();
         }
         report();

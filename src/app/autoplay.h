@@ -91,8 +91,10 @@ bool ContentHasRoutes(const game::DataGame& data);
 struct AutoplayDesc {
     std::string contentDir;
     uint64_t seed = 1;
-    int map = -1;                         ///< only this map; -1: every map
-    int rounds = 1;                       ///< how many times the content is played in one game
+    int map = -1;    ///< only this map; -1: every map
+    int rounds = 1;  ///< how many times the content is played in one game
+    /// Frame times drawn between 1/60 and 1/20 s (seeded) instead of a steady 1/60 s.
+    bool jitter = false;
     glm::ivec2 screen = kHeadlessScreen;  ///< the screen the game is laid out for
 };
 

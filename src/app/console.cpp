@@ -13,9 +13,11 @@
 #include "engine/input/input.h"
 #include "engine/platform/ad_sdk.h"
 #include "engine/platform/local_ad_network.h"
+#include "engine/render/text_measure.h"
 #include "engine/store/key_value_store.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/controls.h"
+#include "engine/ui/layout_check.h"
 #include "engine/ui/ui_system.h"
 #include "game/player/controler_player.h"
 
@@ -26,8 +28,8 @@ namespace {
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr long kMaxFrames = 10'000'000;  // about 46 hours of play: a typo guard, not a limit
 constexpr const char* kCommands =
-    "frames, wait, press, tap, drag, joystick, key, get, find, teleport, store, ads, screenshot, "
-    "quit";
+    "frames, wait, press, tap, drag, joystick, key, get, find, teleport, store, ads, insets, "
+    "layout, screenshot, quit";
 
 bool ParseFloat(const std::string& text, float& out) {
     if (text.empty()) return false;
@@ -138,7 +140,21 @@ void Console::Pump() {
     while (!pending_ && !lines_.empty() && !quit_) {
         std::string line = std::move(lines_.front());
         lines_.pop_front();
-        Run(line);
+        Guarded([&] { Run(line); });
+    }
+}
+
+// Only quit ends a session: a command that throws answers an error, and a frame command that
+// throws midway is dropped, so the next line still runs.
+void Console::Guarded(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        pending_.reset();
+        Error(std::string("internal error: ") + e.what());
+    } catch (...) {
+        pending_.reset();
+        Error("internal error");
     }
 }
 
@@ -146,8 +162,9 @@ void Console::Queue(Pending p) {
     waited_ = 0.0;
     pending_ = std::move(p);
     if (Done(*pending_)) {  // nothing to wait for
-        Answer(pending_->answer());
+        nlohmann::json reply = pending_->answer();
         pending_.reset();
+        Answer(reply);
     }
 }
 
@@ -155,7 +172,7 @@ void Console::BeforeFrame() {
     if (pending_ && !pending_->inputs.empty()) {
         FrameInput input = std::move(pending_->inputs.front());
         pending_->inputs.pop_front();
-        input();
+        Guarded(input);
     }
 }
 
@@ -164,9 +181,11 @@ void Console::AfterFrame() {
     --pending_->framesLeft;
     waited_ += engine_.GetClock().UnscaledDeltaTime();
     if (!Done(*pending_)) return;
-    nlohmann::json reply = pending_->answer();
-    pending_.reset();
-    Answer(reply);
+    Guarded([this] {
+        nlohmann::json reply = pending_->answer();
+        pending_.reset();
+        Answer(reply);
+    });
     Pump();
 }
 
@@ -214,6 +233,10 @@ void Console::Run(std::string_view line) {
         CmdStore(a, line);
     else if (c == "ads")
         CmdAds(a);
+    else if (c == "insets")
+        CmdInsets(a);
+    else if (c == "layout")
+        CmdLayout(a);
     else if (c == "screenshot")
         CmdScreenshot(a);
     else if (c == "quit") {
@@ -410,8 +433,20 @@ void Console::CmdPress(const Args& a) {
     std::string blocked;
     if (test.pressTarget != controlObject)
         blocked = "press: the tap on " + path + " was blocked by " + PathOr(test.hit, "nothing");
-    QueueTap(pick.screenCenter, [value, blocked] {
-        return blocked.empty() ? ConsoleOk(value) : ConsoleError(blocked);
+    // A button clicks only if the release lands on it too (it may move or hide meanwhile, as in
+    // a scale-in); a pointer-down handler acts at the press.
+    const bool needsClick = dynamic_cast<Button*>(pick.control) != nullptr;
+    const UiSystem::PointerLanding before = ui->Landing();
+    Ref<Object> control(controlObject);
+    QueueTap(pick.screenCenter, [ui, value, blocked, needsClick, before, control, path] {
+        if (!blocked.empty()) return ConsoleError(blocked);
+        const UiSystem::PointerLanding& now = ui->Landing();
+        const bool landed = needsClick ? now.clicks != before.clicks && now.clicked == control
+                                       : now.presses != before.presses && now.pressed == control;
+        if (!landed)
+            return ConsoleError("press: the tap on " + path +
+                                " did not click it (it moved or was hidden between down and up)");
+        return ConsoleOk(value);
     });
 }
 
@@ -481,19 +516,29 @@ void Console::CmdStore(const Args& a, std::string_view line) {
         if (!ParseLong(text, v) || v < INT32_MIN || v > INT32_MAX)
             return Error("store: '" + text + "' is not a 32-bit integer");
         store->SetInt(key, int32_t(v));
+        if (store->GetInt(key, ~int32_t(v)) != int32_t(v)) return WriteFailed(key);
         return Ok(int32_t(v));
     }
     if (type == "float") {
         float v = 0;
         if (!ParseFloat(text, v)) return Error("store: '" + text + "' is not a finite number");
         store->SetFloat(key, v);
+        if (store->GetFloat(key, 0.0f) != v || store->GetFloat(key, 1.0f) != v)
+            return WriteFailed(key);
         return Ok(v);
     }
     if (type == "string") {
         store->SetString(key, text);
+        if (store->GetString(key, text + "?") != text) return WriteFailed(key);
         return Ok(text);
     }
     Error("store: unknown type '" + type + "'; expected int, float or string");
+}
+
+// A store on a full disk (or one that refuses a key) keeps its old value or none; the answer
+// says so rather than promising a value the next get would not find.
+void Console::WriteFailed(const std::string& key) {
+    Error("store: the value of '" + key + "' could not be written (see the log)");
 }
 
 // --- the outside ------------------------------------------------------------------------------
@@ -507,6 +552,37 @@ void Console::CmdAds(const Args& a) {
     if (reply.rfind("error:", 0) == 0)
         return Error("ads: " + reply.substr(reply.find_first_not_of(' ', 6)));
     Ok(reply);
+}
+
+void Console::CmdInsets(const Args& a) {
+    if (a.size() == 2 && a[1] == "platform") {
+        driver_.OverrideInsets(std::nullopt);
+    } else if (a.size() == 5) {
+        glm::vec4 v;
+        for (int i = 0; i < 4; ++i)
+            if (!ParseFloat(a[i + 1], v[i]) || v[i] < 0)
+                return Error("insets: expected four pixel counts >= 0, or platform");
+        driver_.OverrideInsets(v);
+    } else if (a.size() != 1) {
+        return Error("insets: expected L T R B (pixels), platform, or nothing to read them");
+    }
+    glm::vec4 v = driver_.Insets();
+    Ok(nlohmann::json::array({v.x, v.y, v.z, v.w}));
+}
+
+void Console::CmdLayout(const Args& a) {
+    if (a.size() != 1) return Error("layout: takes no arguments");
+    auto* ui = engine_.GetService<UiSystem>();
+    if (!ui) return Error("layout: no UI");
+    if (!measure_) {
+        auto m = LoadTextMeasure();
+        if (!m) return Error("layout: " + m.error());
+        measure_ = std::move(m.value());
+    }
+    nlohmann::json list = nlohmann::json::array();
+    for (const LayoutProblem& p : CheckLayout(*ui, {.measure = measure_}))
+        list.push_back(Describe(p));
+    Ok(list);
 }
 
 void Console::CmdScreenshot(const Args& a) {

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/ui/layout_check.h"
+
 namespace hs {
 class Engine;
 class Input;
@@ -75,9 +77,14 @@ private:
         std::function<nlohmann::json()> answer;  // the whole reply once done
     };
 
+    void Guarded(const std::function<void()>& step);
+    void WriteFailed(const std::string& key);
     void Answer(const nlohmann::json& reply);
     void Ok(nlohmann::json value = nullptr);
     void Error(const std::string& message);
+    void CmdInsets(const Args& a);
+    void CmdLayout(const Args& a);
+    TextMeasure measure_;  // loaded at the first layout command
     void Queue(Pending p);
     void Run(std::string_view line);
     void Pump();

@@ -22,6 +22,21 @@ void FrameDriver::SetScreen(glm::ivec2 size) {
     if (ui_) ui_->SetScreenSize(glm::vec2(size));
 }
 
+void FrameDriver::SetPlatformInsets(glm::vec4 insets) {
+    platformInsets_ = insets;
+    ApplyInsets();
+}
+
+void FrameDriver::OverrideInsets(std::optional<glm::vec4> insets) {
+    override_ = insets;
+    ApplyInsets();
+}
+
+void FrameDriver::ApplyInsets() {
+    glm::vec4 i = glm::max(Insets(), glm::vec4(0.0f));
+    if (ui_) ui_->SetSafeInsets({.left = i.x, .top = i.y, .right = i.z, .bottom = i.w});
+}
+
 void FrameDriver::Frame(float dt, float pointerScale) {
     if (auto* pause = engine_.GetService<PauseService>()) pause->Poll(*input_);
     if (ui_)

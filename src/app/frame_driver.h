@@ -24,6 +24,13 @@ public:
     explicit FrameDriver(Engine& engine);
     /// The screen (drawable) size; the pointer is given in the same pixels.
     void SetScreen(glm::ivec2 size);
+    /// The insets the platform reports (left, top, right, bottom), screen pixels.
+    void SetPlatformInsets(glm::vec4 insets);
+    /// Insets that replace the platform's (the command line and the console set them to lay
+    /// the game out as on a phone with a notch); nullopt goes back to the platform's.
+    void OverrideInsets(std::optional<glm::vec4> insets);
+    /// The insets in use.
+    glm::vec4 Insets() const { return override_.value_or(platformInsets_); }
     /// Runs one frame of dt seconds with the Input service's current pointer.
     void Frame(float dt, float pointerScale = 1.0f);
     Input& GetInput() { return *input_; }
@@ -39,6 +46,9 @@ private:
     Input* input_;
     UiSystem* ui_;
     CameraSystem* cameras_;
+    glm::vec4 platformInsets_{0.0f};
+    std::optional<glm::vec4> override_;
+    void ApplyInsets();
     struct TouchState {
         int id = 1;
         glm::vec2 position{0.0f};

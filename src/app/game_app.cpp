@@ -77,6 +77,13 @@ int RunDesktop(const Options& options) {
     auto* cameras = engine.GetService<CameraSystem>();
     UiSystem* ui = engine.GetService<UiSystem>();
     FrameDriver driver(engine);
+    std::string insetsError;
+    if (auto insets = options.SafeInsets(insetsError))
+        driver.OverrideInsets(glm::vec4((*insets)[0], (*insets)[1], (*insets)[2], (*insets)[3]));
+    else if (!insetsError.empty()) {
+        LogError("{}", insetsError);
+        return 1;
+    }
     Input& input = driver.GetInput();
     engine.SetService<Vibrator>(std::make_unique<PadVibrator>(input));
     render.SetUiPainter([&](Canvas2D& canvas) {
@@ -133,6 +140,7 @@ int RunDesktop(const Options& options) {
             if (auto* pause = engine.GetService<PauseService>()) pause->Pause();
         if (win.IsMinimized()) continue;  // the clock stands still while minimized
         driver.SetScreen(win.DrawableSize());
+        driver.SetPlatformInsets(win.SafeInsets());
         if (input.KeyDownUngated(Input::ScancodeFromName("f12").value_or(-1)))
             engine.GetService<RenderSystem>()->RequestScreenshot(ScreenshotPath(dataDir.value()));
         playTime += dt;

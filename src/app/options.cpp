@@ -1,6 +1,8 @@
 #include "app/options.h"
 
 #include <CLI/CLI.hpp>
+#include <cmath>
+#include <sstream>
 
 #include "game/game_setup.h"
 
@@ -19,6 +21,9 @@ void Options::Declare(CLI::App& cli) {
                    "With --headless --autoplay: play the content this many times in one game (with "
                    "--map: the last map only)")
         ->check(CLI::Range(1, 100000));
+    cli.add_flag("--jitter", jitter,
+                 "With --headless --autoplay: every frame takes a random time between 1/60 and "
+                 "1/20 s, as on a busy phone");
     auto given = [this](const std::string&) { sizeGiven = true; };
     cli.add_option("--width", width, "Window width (headless: screen width)")
         ->check(CLI::Range(320, 7680))
@@ -27,6 +32,8 @@ void Options::Declare(CLI::App& cli) {
         ->check(CLI::Range(240, 4320))
         ->each(given);
     cli.add_flag("--fullscreen", fullscreen, "Start in fullscreen");
+    cli.add_option("--safe-insets", safeInsets,
+                   "Safe-area insets L,T,R,B in screen pixels, as a phone's notch would report");
     cli.add_option("--shot", shotFile,
                    "Write a screenshot (PNG) after --shot-after seconds, then quit");
     cli.add_option("--shot-after", shotAfter, "Seconds of play before --shot")
@@ -45,6 +52,25 @@ void Options::Declare(CLI::App& cli) {
 
 std::string Options::ContentDir() const {
     return contentDir.empty() ? game::DefaultContentDir() : contentDir;
+}
+
+std::optional<std::array<float, 4>> Options::SafeInsets(std::string& error) const {
+    if (safeInsets.empty()) return std::nullopt;
+    std::array<float, 4> v{};
+    std::istringstream in(safeInsets);
+    char comma = ',';
+    for (int i = 0; i < 4; ++i) {
+        if ((i > 0 && !(in >> comma)) || comma != ',' || !(in >> v[i]) || !std::isfinite(v[i]) ||
+            v[i] < 0) {
+            error = "--safe-insets: expected L,T,R,B in pixels, got '" + safeInsets + "'";
+            return std::nullopt;
+        }
+    }
+    if (in >> comma) {
+        error = "--safe-insets: expected four numbers, got '" + safeInsets + "'";
+        return std::nullopt;
+    }
+    return v;
 }
 
 }  // namespace hs::app

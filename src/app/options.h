@@ -1,5 +1,6 @@
 #pragma once
 // Command-line options of the hopscape program.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,15 +23,20 @@ struct Options {
     bool autoplay = false;               ///< play every stage by its route
     int map = -1;                        ///< only this map for --autoplay
     int rounds = 1;                      ///< times the headless autoplay plays the content
-    int width = 1280;                    ///< window size (headless: the screen, when given)
+    bool jitter = false;  ///< the headless autoplay's frame times vary between 20 and 60 fps
+    int width = 1280;     ///< window size (headless: the screen, when given)
     int height = 720;
     bool sizeGiven = false;  ///< --width or --height was on the command line
     bool fullscreen = false;
-    std::string shotFile;  ///< write a screenshot here after shotAfter seconds, then quit
+    std::string safeInsets;  ///< "L,T,R,B" pixels in place of the platform's safe-area insets
+    std::string shotFile;    ///< write a screenshot here after shotAfter seconds, then quit
     float shotAfter = 5.0f;
     bool quitAtEnd = false;  ///< window --autoplay: quit once the attract mode is done
     std::string frameLog;  ///< window: write frame-work percentiles per screen (JSON) here at exit
 
+    /// The --safe-insets value as left, top, right, bottom; nullopt when absent; an error
+    /// message in `error` when it is not four numbers >= 0.
+    std::optional<std::array<float, 4>> SafeInsets(std::string& error) const;
     /// Declares the options on a CLI11 app.
     void Declare(CLI::App& cli);
     /// The content folder to use: --content, else the game's default (beside the program or the

@@ -16,6 +16,7 @@
 #include "engine/render/render_setup.h"
 #include "engine/store/memory_store.h"
 #include "engine/ui/ui_setup.h"
+#include "game/course/course_templates.h"
 #include "game/flow/data_game.h"
 #include "game/register.h"
 #include "game/services/control_vibrate.h"
@@ -34,6 +35,7 @@ std::string DefaultContentDir() {
 void InstallGame(Engine& engine, GameSetup setup) {
     std::string content = setup.contentDir.empty() ? DefaultContentDir() : setup.contentDir;
     ComponentRegistry& registry = InstallContent(engine, content);
+    InstallCourseTemplates(engine, content);
     // Each engine module registers its own component types as it installs.
     InstallAnim(engine);
     InstallRenderAssets(engine);

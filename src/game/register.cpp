@@ -2,6 +2,7 @@
 
 #include "engine/content/component_registry.h"
 #include "game/autoplay/stage_route.h"
+#include "game/course/course_templates.h"
 #include "game/flow/content_check.h"
 #include "game/register_areas.h"
 
@@ -24,6 +25,7 @@ void RegisterGameComponents(ComponentRegistry& registry) {
 void CheckGameContent(Engine& engine, std::vector<std::string>& errors) {
     CheckFlowContent(engine, errors);
     CheckRouteContent(engine, errors);
+    CheckCourseContent(engine, errors);
 }
 
 }  // namespace hs::game

@@ -20,6 +20,7 @@
 #include "game/flow/ui_manager.h"
 #include "game/screens/arrow_x_coin_win.h"
 #include "game/screens/panel_end_game.h"
+#include "game/screens/panel_home.h"
 #include "game/screens/panel_lose.h"
 #include "game/screens/panel_win.h"
 #include "game/services/applovin_max_manager.h"
@@ -83,6 +84,7 @@ protected:
 
         ui = engine->CreateObject("UiManager", root)->AddComponent<UiManager>();
         ui->panelHome = engine->CreateObject("panelHome", canvas);
+        ui->panelHome->AddComponent<PanelHome>();  // play is off at home
         ui->panelGamePlay = engine->CreateObject("panelGamePlay", canvas);
         ui->PanelSelectLevel = engine->CreateObject("PanelSelectLevel", canvas);
         ui->panelWin = Panel("ui/panel_win", canvas);

@@ -7,6 +7,8 @@
 //   play_sound --wav coin.wav audioClipCoin  write a 32-bit float mono WAV instead of playing
 //   play_sound --wav-dir /tmp/sounds         write every clip of the folder as NAME.wav
 //   play_sound --list                        list the clips with length and peak
+//   play_sound --loudness                    list the clips' loudness, true peak and what a
+//                                            400 Hz high-pass (a phone speaker) takes away
 
 #include <chrono>
 #include <cstdio>
@@ -15,7 +17,9 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "engine/audio/loudness_meter.h"
 #include "engine/audio/sdl_audio_device.h"
 #include "engine/audio/sound_library.h"
 
@@ -28,7 +32,29 @@ struct Options {
     std::string wavDir;
     double loopSeconds = 0.0;
     bool list = false;
+    bool loudness = false;
 };
+
+// Loudness as a phone speaker plays it: two 400 Hz high-pass sections, 24 dB per octave.
+std::vector<float> PhoneSpeaker(const std::vector<float>& samples) {
+    hs::Biquad a = hs::Biquad::HighPass(400.0), b = hs::Biquad::HighPass(400.0);
+    std::vector<float> out;
+    for (float s : samples) out.push_back(static_cast<float>(b.Run(a.Run(s))));
+    return out;
+}
+
+void PrintLoudness(const hs::AudioClip& clip) {
+    const bool loop = clip.name == "music" || clip.name.starts_with("music_") ||
+                      clip.name == "audioClipRun" || clip.name == "audioClipSwim" ||
+                      clip.name == "audioClipClimb";
+    const hs::LoudnessFigures f = hs::MeasureLoudness(clip.AllSamples(), loop);
+    const hs::LoudnessFigures phone = hs::MeasureLoudness(PhoneSpeaker(clip.AllSamples()), loop);
+    const double level = loop ? f.integrated : f.momentaryMax;
+    const double phoneLevel = loop ? phone.integrated : phone.momentaryMax;
+    std::printf("%-26s %6.2f s  M max %6.1f  I %6.1f LUFS  TP %5.1f dBTP  phone loss %5.1f dB\n",
+                clip.name.c_str(), clip.Length(), f.momentaryMax, f.integrated, f.truePeak,
+                level - phoneLevel);
+}
 
 template <class T>
 void Put(std::ofstream& out, T value) {
@@ -37,7 +63,8 @@ void Put(std::ofstream& out, T value) {
 
 bool WriteWav(const hs::AudioClip& clip, const std::string& path) {
     std::ofstream out(path, std::ios::binary);
-    const auto bytes = static_cast<uint32_t>(clip.samples.size() * sizeof(float));
+    const std::vector<float> samples = clip.AllSamples();
+    const auto bytes = static_cast<uint32_t>(samples.size() * sizeof(float));
     out.write("RIFF", 4);
     Put<uint32_t>(out, 38 + bytes);
     out.write("WAVEfmt ", 8);
@@ -51,7 +78,7 @@ bool WriteWav(const hs::AudioClip& clip, const std::string& path) {
     Put<uint16_t>(out, 0);
     out.write("data", 4);
     Put<uint32_t>(out, bytes);
-    out.write(reinterpret_cast<const char*>(clip.samples.data()), bytes);
+    out.write(reinterpret_cast<const char*>(samples.data()), bytes);
     return static_cast<bool>(out);
 }
 
@@ -91,13 +118,15 @@ bool ParseArgs(int argc, char** argv, Options& options) {
             options.loopSeconds = std::atof(argv[++i]);
         } else if (arg == "--list") {
             options.list = true;
+        } else if (arg == "--loudness") {
+            options.loudness = true;
         } else if (arg.starts_with("--") || !options.clip.empty()) {
             return false;
         } else {
             options.clip = arg;
         }
     }
-    return options.list || !options.wavDir.empty() || !options.clip.empty();
+    return options.list || options.loudness || !options.wavDir.empty() || !options.clip.empty();
 }
 
 }  // namespace
@@ -108,7 +137,7 @@ int main(int argc, char** argv) {
         std::fprintf(
             stderr,
             "usage: play_sound [--folder DIR] [--loop SECONDS] [--wav FILE] CLIP|RECIPE.json\n"
-            "       play_sound [--folder DIR] --list | --wav-dir DIR\n");
+            "       play_sound [--folder DIR] --list | --loudness | --wav-dir DIR\n");
         return 2;
     }
     hs::SoundLibrary library;
@@ -126,10 +155,14 @@ int main(int argc, char** argv) {
         }
         library = std::move(loaded).value();
     }
+    if (options.loudness) {
+        for (const std::string& name : library.Names()) PrintLoudness(*library.Find(name));
+        return 0;
+    }
     if (options.list || !options.wavDir.empty()) {
         for (const std::string& name : library.Names()) {
             const hs::ClipRef clip = library.Find(name);
-            const hs::SampleStats stats = hs::MeasureSamples(clip->samples);
+            const hs::SampleStats stats = hs::MeasureSamples(clip->AllSamples());
             std::printf("%-26s %6.2f s  peak %.3f  rms %.3f  dc %+.5f\n", name.c_str(),
                         clip->Length(), stats.peak, stats.rms, stats.mean);
             if (!options.wavDir.empty() && !WriteWav(*clip, options.wavDir + "/" + name + ".wav")) {

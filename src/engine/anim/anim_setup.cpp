@@ -17,9 +17,9 @@ void RegisterAnimComponents(ComponentRegistry& registry) {
 void InstallAnim(Engine& engine) {
     if (engine.GetService<TweenService>()) return;  // replacing would leave the old systems listed
     auto& animators = engine.SetService(std::make_unique<AnimatorSystem>(&engine.GetClock()));
-    engine.AddSystem(&animators, AnimatorSystem::kSystemOrder);
+    engine.AddSystem(&animators, SystemOrder::Animators);
     auto& tweens = engine.SetService(std::make_unique<TweenService>(&engine.GetClock()));
-    engine.AddSystem(&tweens, TweenService::kSystemOrder);
+    engine.AddSystem(&tweens, SystemOrder::Tweens);
     if (auto* assets = engine.GetService<Assets>()) {
         assets->SetLoader<AnimatorController>("controller",
                                               [root = assets->Root()](const std::string& name) {

@@ -110,29 +110,40 @@ double Occurrences(double e, double t, double len, bool loop) {
 
 void AnimatorSystem::Animate(float dt) {
     walking_ = true;
+    // Animators past the camera's far plane rest where they are: nobody can see them, and a
+    // map left far behind (or a large world) costs nothing until the player comes near. Each
+    // one's distance is looked at every kRestCheckFrames frames, spread over the frames.
+    ++frame_;
     // Index loop: animators enabled by an event during the walk are appended and run too.
-    for (size_t i = 0; i < animators_.size(); ++i)
-        if (Animator* a = animators_[i].Get(); a && a->IsActiveAndEnabled())
-            a->Advance(a->unscaledTime && clock_ ? clock_->UnscaledDeltaTime() : dt);
+    for (size_t i = 0; i < animators_.size(); ++i) {
+        Entry& e = animators_[i];
+        Animator* a = e.animator.Get();
+        if (!a || !a->IsActiveAndEnabled()) continue;
+        if ((i + frame_) % kRestCheckFrames == 0 || e.fresh) {
+            e.resting = a->GetEngine().BeyondFocus(a->GetObject().Position());
+            e.fresh = false;
+        }
+        if (!e.resting) a->Advance(a->unscaledTime && clock_ ? clock_->UnscaledDeltaTime() : dt);
+    }
     walking_ = false;
-    std::erase_if(animators_, [](const Ref<Animator>& r) { return !r; });
+    std::erase_if(animators_, [](const Entry& e) { return !e.animator; });
 }
 
 void AnimatorSystem::Add(Animator* animator) {
-    for (auto& r : animators_)
-        if (r.Get() == animator) return;
-    animators_.emplace_back(animator);
+    for (auto& e : animators_)
+        if (e.animator.Get() == animator) return;
+    animators_.push_back({.animator = Ref<Animator>(animator)});
 }
 
 void AnimatorSystem::Remove(Animator* animator) {
-    for (auto& r : animators_)
-        if (r.Get() == animator) r.Reset();  // compacted after the walk
-    if (!walking_) std::erase_if(animators_, [](const Ref<Animator>& r) { return !r; });
+    for (auto& e : animators_)
+        if (e.animator.Get() == animator) e.animator.Reset();  // compacted after the walk
+    if (!walking_) std::erase_if(animators_, [](const Entry& e) { return !e.animator; });
 }
 
 size_t AnimatorSystem::Count() const {
-    return size_t(
-        std::count_if(animators_.begin(), animators_.end(), [](auto& r) { return bool(r); }));
+    return size_t(std::count_if(animators_.begin(), animators_.end(),
+                                [](auto& e) { return bool(e.animator); }));
 }
 
 // --- lifecycle and binding ------------------------------------------------------------------
@@ -193,7 +204,7 @@ std::string Animator::Describe() const {
 }
 
 void Animator::WarnOnce(const std::string& key, const std::string& message) const {
-    if (warned_.insert(key).second) LogWarn("{}", message);
+    LogOnce(warned_, key, LogLevel::Warn, message);
 }
 
 // --- parameters -----------------------------------------------------------------------------

@@ -47,11 +47,9 @@ class Animator;
 /// Advances every enabled animator in the Animate phase.
 class AnimatorSystem final : public EngineSystem {
 public:
-    /// Animate-phase order: before the tweens.
-    static constexpr int kSystemOrder = 200;
     /// With a clock, animators that ask for it run on real frame time.
     explicit AnimatorSystem(const Clock* clock = nullptr) : clock_(clock) {}
-    /// Advances every enabled animator by dt game seconds.
+    /// Advances every enabled animator within the engine's focus by dt game seconds.
     void Animate(float dt) override;
     /// Called by an animator as it is enabled.
     void Add(Animator* animator);
@@ -62,7 +60,14 @@ public:
 
 private:
     const Clock* clock_;
-    std::vector<Ref<Animator>> animators_;
+    static constexpr uint64_t kRestCheckFrames = 16;
+    struct Entry {
+        Ref<Animator> animator;
+        bool resting = false;
+        bool fresh = true;  // not looked at yet: decided on its first frame
+    };
+    std::vector<Entry> animators_;
+    uint64_t frame_ = 0;
     bool walking_ = false;
 };
 
@@ -177,7 +182,7 @@ private:
     int transition_ = -1;
     double fadeTime_ = 0.0;
     std::vector<Bound> bindings_;
-    mutable std::set<std::string> warned_;  // diagnostics only
+    mutable std::set<std::string, std::less<>> warned_;  // diagnostics only
     std::vector<Pending> pending_;
     Pose from_, to_;
 };

@@ -118,7 +118,7 @@ private:
                     bool nonNegative) {
         const json* v = Get(obj, path, key, false);
         if (!v) return;
-        if (!v->is_number() || (nonNegative && v->get<float>() < 0.0f))
+        if (!IsContentNumber(*v) || (nonNegative && v->get<float>() < 0.0f))
             return Expect(path + "/" + key, nonNegative ? "a number >= 0" : "a number", *v);
         out = v->get<float>();
     }
@@ -173,13 +173,13 @@ private:
                     Expect(at, "a boolean", *d);
                 break;
             case ParameterType::Float:
-                if (d->is_number())
+                if (IsContentNumber(*d))
                     p.defaultFloat = d->get<float>();
                 else
                     Expect(at, "a number", *d);
                 break;
             case ParameterType::Int:
-                if (d->is_number_integer())
+                if (IsContentInt(*d))
                     p.defaultInt = d->get<int>();
                 else
                     Expect(at, "an integer", *d);
@@ -423,7 +423,8 @@ private:
         for (size_t i = 0; i < list.size(); ++i) {
             std::string at = path + "/" + std::to_string(i);
             const json& k = list[i];
-            if (!k.is_array() || k.size() != 2 || !k[0].is_number() || k[0].get<float>() < 0.0f) {
+            if (!k.is_array() || k.size() != 2 || !IsContentNumber(k[0]) ||
+                k[0].get<float>() < 0.0f) {
                 Expect(at, "a key [time >= 0, value]", k);
                 ok = false;
                 continue;
@@ -444,12 +445,13 @@ private:
         bool isBool = false;
         if (v.is_boolean())
             width = 1, isBool = true, out.x = v.get<bool>() ? 1.0f : 0.0f;
-        else if (v.is_number())
+        else if (IsContentNumber(v))
             width = 1, out.x = v.get<float>();
         else if (v.is_string() && ParseHexColour(v.get<std::string>(), out))
             width = 4;
         else if (v.is_array() && v.size() >= 2 && v.size() <= 4 &&
-                 std::all_of(v.begin(), v.end(), [](const json& e) { return e.is_number(); })) {
+                 std::all_of(v.begin(), v.end(),
+                             [](const json& e) { return IsContentNumber(e); })) {
             width = int(v.size());
             for (int i = 0; i < width; ++i) out[i] = v[size_t(i)].get<float>();
         }
@@ -505,7 +507,7 @@ private:
             AnimationEvent ev;
             const json* time = Get(e, at, "time", true);
             if (!time) continue;
-            if (!time->is_number() || time->get<float>() < 0.0f) {
+            if (!IsContentNumber(*time) || time->get<float>() < 0.0f) {
                 Expect(at + "/time", "a number >= 0", *time);
                 continue;
             }

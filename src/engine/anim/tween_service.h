@@ -150,9 +150,6 @@ std::unique_ptr<TweenTarget> MakeTarget(std::function<glm::quat()> get,
 /// Runs every tween; installed as an engine service and system (see InstallAnim).
 class TweenService final : public EngineSystem {
 public:
-    /// Animate-phase order: after the animators, so code tweens win over clips.
-    static constexpr int kSystemOrder = 210;
-
     /// clock: the engine clock, to tell tweens created during a frame (nullptr when standalone).
     explicit TweenService(const Clock* clock = nullptr);
     ~TweenService() override;

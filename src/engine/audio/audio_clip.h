@@ -1,8 +1,11 @@
 #pragma once
 // A sound as the mixer plays it: mono float samples at one fixed rate, shared read-only.
 
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/asset.h"
@@ -12,6 +15,51 @@ namespace hs {
 /// Every clip and the mixer run at this rate; the device converts if the hardware differs.
 inline constexpr int kAudioSampleRate = 48000;
 
+/// What a clip is for in the mix: music is ducked while a jingle sounds.
+enum class ClipRole { Effect, Jingle, Music };
+
+/// How the mixer plays a clip (set by its recipe).
+struct ClipPlayback {
+    /// What the clip is in the mix.
+    ClipRole role = ClipRole::Effect;
+    /// Most copies of this clip sounding at once, over all sources; the oldest fades out.
+    int maxVoices = 4;
+    /// Each play is detuned by up to this many semitones either way, so repeats do not sum
+    /// exactly.
+    float pitchJitter = 0.0f;
+    /// Each play starts up to this many seconds late, for the same reason.
+    float startJitter = 0.0f;
+};
+
+/// Samples made on first use on a worker thread (long music), released again once nothing
+/// plays them, so only the track that plays takes memory.
+class DeferredSamples {
+public:
+    using Samples = std::shared_ptr<const std::vector<float>>;
+    /// `render` makes the samples; `frames` is how many it will make.
+    DeferredSamples(std::function<std::vector<float>()> render, size_t frames);
+    ~DeferredSamples();
+    DeferredSamples(const DeferredSamples&) = delete;
+    DeferredSamples& operator=(const DeferredSamples&) = delete;
+
+    /// The samples if they are ready; otherwise starts rendering them and returns none.
+    Samples TryGet();
+    /// The samples, rendering them on this thread if needed (tools and tests).
+    Samples Get();
+    /// Length in frames.
+    size_t Frames() const { return frames_; }
+
+private:
+    void Join();
+    std::function<std::vector<float>()> render_;
+    size_t frames_;
+    std::mutex mutex_;
+    std::weak_ptr<const std::vector<float>> cached_;
+    Samples fresh_;  // held from the render until the first caller takes it
+    std::thread worker_;
+    bool rendering_ = false;
+};
+
 /// A named mono sound, samples in -1..1 at kAudioSampleRate.
 /// Its asset name is the name content refers to it by (the recipe's file name without extension).
 struct AudioClip : Asset {
@@ -20,11 +68,20 @@ struct AudioClip : Asset {
         : samples(std::move(clipSamples)) {
         name = std::move(clipName);
     }
-    /// Mono samples at kAudioSampleRate.
+    /// Mono samples at kAudioSampleRate; empty for a deferred clip.
     std::vector<float> samples;
+    /// How the mixer plays it.
+    ClipPlayback playback;
+    /// Set for a clip whose samples are made when it first plays.
+    std::shared_ptr<DeferredSamples> deferred;
 
+    /// Length in frames.
+    size_t Frames() const { return deferred ? deferred->Frames() : samples.size(); }
     /// Length in seconds.
-    double Length() const { return static_cast<double>(samples.size()) / kAudioSampleRate; }
+    double Length() const { return static_cast<double>(Frames()) / kAudioSampleRate; }
+    /// The samples, deferred ones rendered first if needed (for tools and checks; the mixer
+    /// never waits).
+    std::vector<float> AllSamples() const;
 };
 
 /// Clips are immutable once built, so voices and the library share them.

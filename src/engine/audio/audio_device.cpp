@@ -14,7 +14,8 @@ MixerAccess::~MixerAccess() {
     device_.Unlock();
 }
 
-NullAudioDevice::NullAudioDevice(const NullAudioDeviceDesc& desc) : channels_(desc.channels) {
+NullAudioDevice::NullAudioDevice(const NullAudioDeviceDesc& desc)
+    : AudioDevice(desc.bus, desc.jitterSeed), channels_(desc.channels) {
     assert((channels_ == 1 || channels_ == 2) && "the null device renders mono or stereo");
     mixer_.SetEventListener([this](const AudioEvent& event) {
         // Dropping the older half at once keeps the cost per request constant.

@@ -36,7 +36,8 @@ private:
 /// An output that pulls its samples from an owned mixer.
 class AudioDevice {
 public:
-    AudioDevice() = default;
+    /// A device whose mixer ends in the given master bus; `seed` starts its jitter sequence.
+    explicit AudioDevice(const MasterBusDesc& bus = {}, uint32_t seed = 1) : mixer_(bus, seed) {}
     virtual ~AudioDevice() = default;
     // the mixer's callbacks point back at the device, so a copy would talk to the original
     AudioDevice(const AudioDevice&) = delete;
@@ -71,6 +72,10 @@ private:
 struct NullAudioDeviceDesc {
     /// Channels of rendered output (1 or 2).
     int channels = 2;
+    /// The mixer's master bus.
+    MasterBusDesc bus;
+    /// Start of the mixer's jitter sequence.
+    uint32_t jitterSeed = 1;
 };
 
 /// Plays to nowhere, records the requests and renders on demand through the same mixing path.

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/audio/loudness_meter.h"
+#include "engine/core/log.h"
+
 namespace hs {
 
 const char* ToString(AudioEventKind kind) {
@@ -25,17 +28,10 @@ const char* ToString(AudioEventKind kind) {
     return "?";
 }
 
-float SoftLimit(float sample) {
-    constexpr float kRoom = AudioMixer::kLimiterCeiling - AudioMixer::kLimiterKnee;
-    const float magnitude = std::fabs(sample);
-    if (magnitude <= AudioMixer::kLimiterKnee) return sample;
-    // tanh keeps slope 1 at the knee, so the bend has no corner, and it stays under the ceiling
-    const float bent = AudioMixer::kLimiterKnee +
-                       kRoom * std::tanh((magnitude - AudioMixer::kLimiterKnee) / kRoom);
-    return std::copysign(bent, sample);
-}
-
 // ---- voices -------------------------------------------------------------------------------------
+
+AudioMixer::AudioMixer(const MasterBusDesc& bus, uint32_t seed)
+    : bus_(bus), jitterState_(seed == 0 ? 1 : seed) {}
 
 VoiceId AudioMixer::CreateVoice(const VoiceDesc& desc) {
     uint32_t slot;
@@ -56,8 +52,10 @@ VoiceId AudioMixer::CreateVoice(const VoiceDesc& desc) {
 void AudioMixer::DestroyVoice(VoiceId id) {
     Voice* voice = Find(id);
     if (!voice) return;
+    if (voice->playing) Release(id, *voice, true);
     voice->alive = false;
     voice->desc = {};
+    voice->sound = {};
     // a new generation makes every handle to the old voice stale
     ++voice->generation;
     freeSlots_.push_back(id.index1 - 1);
@@ -79,11 +77,9 @@ AudioMixer::Voice* AudioMixer::Find(VoiceId id) {
 
 const AudioMixer::Voice* AudioMixer::Find(VoiceId id) const {
     if (IsValid(id)) return &voices_[id.index1 - 1];
-    if (!warnedStale_) {
-        // misuse, not a crash: the caller kept a handle past its voice's life
-        std::fprintf(stderr, "audio: call on a destroyed or unknown voice ignored (logged once)\n");
-        warnedStale_ = true;
-    }
+    // misuse, not a crash: the caller kept a handle past its voice's life
+    LogOnce(warnedStale_, LogLevel::Warn,
+            "audio: call on a destroyed or unknown voice ignored (logged once)");
     return nullptr;
 }
 
@@ -102,18 +98,89 @@ void AudioMixer::SetEventListener(std::function<void(const AudioEvent&)> listene
     listener_ = std::move(listener);
 }
 
+// ---- letting go of sounds -----------------------------------------------------------------------
+
+void AudioMixer::Release(VoiceId id, Voice& voice, bool fade) {
+    Sound released = voice.sound;
+    if (fade) {
+        // a sound that has not started yet has nothing to fade
+        if (released.delay > 0) return;
+        released.fadeStep = -1.0f / kFadeFrames;
+    }
+    released.owner = id.index1;
+    released.ownerGeneration = id.generation;
+    released.volume = voice.desc.volume;
+    released_.push_back(std::move(released));
+    if (released_.size() <= kMaxReleased) return;
+    for (Sound& oldest : released_)
+        if (oldest.fadeStep >= 0.0f) {
+            oldest.fadeStep = -1.0f / kFadeFrames;
+            break;
+        }
+}
+
+void AudioMixer::MakeRoomFor(const ClipRef& clip) {
+    const auto counts = [&](const Sound& s) { return s.clip == clip && s.fadeStep >= 0.0f; };
+    for (;;) {
+        int count = 0;
+        Sound* oldest = nullptr;
+        Voice* owner = nullptr;
+        for (Sound& s : released_)
+            if (counts(s)) {
+                ++count;
+                if (!oldest || s.serial < oldest->serial) oldest = &s;
+            }
+        for (Voice& v : voices_)
+            if (v.alive && v.playing && counts(v.sound)) {
+                ++count;
+                if (!oldest || v.sound.serial < oldest->serial) {
+                    oldest = &v.sound;
+                    owner = &v;
+                }
+            }
+        if (count < clip->playback.maxVoices || !oldest) return;
+        if (!owner) {
+            oldest->fadeStep = -1.0f / kFadeFrames;
+            continue;
+        }
+        // the oldest copy is another voice's own sound: that voice lets go of it
+        const auto slot = static_cast<uint32_t>(owner - voices_.data());
+        Release({slot + 1, owner->generation}, *owner, true);
+        owner->playing = false;
+        owner->sound.position = 0.0;
+    }
+}
+
+void AudioMixer::Jitter(Sound& sound) {
+    const auto next = [&] {  // xorshift32 in -1..1
+        jitterState_ ^= jitterState_ << 13;
+        jitterState_ ^= jitterState_ >> 17;
+        jitterState_ ^= jitterState_ << 5;
+        return static_cast<float>(jitterState_) * (2.0f / 4294967295.0f) - 1.0f;
+    };
+    const ClipPlayback& playback = sound.clip->playback;
+    if (playback.pitchJitter > 0.0f) sound.step = std::exp2(next() * playback.pitchJitter / 12.0);
+    if (playback.startJitter > 0.0f)
+        sound.delay =
+            static_cast<size_t>((next() * 0.5f + 0.5f) * playback.startJitter * kAudioSampleRate);
+}
+
 // ---- voice settings and transport ---------------------------------------------------------------
 
 void AudioMixer::SetClip(VoiceId id, ClipRef clip) {
     if (Voice* voice = Find(id)) {
+        if (voice->playing) Release(id, *voice, true);
         voice->desc.clip = std::move(clip);
         voice->playing = voice->paused = false;
-        voice->position = 0;
+        voice->sound = {};
     }
 }
 
 void AudioMixer::SetLoop(VoiceId id, bool loop) {
-    if (Voice* voice = Find(id)) voice->desc.loop = loop;
+    if (Voice* voice = Find(id)) {
+        voice->desc.loop = loop;
+        voice->sound.loop = loop;
+    }
 }
 
 void AudioMixer::SetVolume(VoiceId id, float volume) {
@@ -130,10 +197,19 @@ void AudioMixer::SetMute(VoiceId id, bool mute) {
 void AudioMixer::Play(VoiceId id) {
     Voice* voice = Find(id);
     if (!voice) return;
+    // a one-shot rings out under the new sound; a loop (or anything endless) fades
+    if (voice->playing) Release(id, *voice, voice->sound.loop);
+    voice->playing = voice->paused = false;
+    const ClipRef& clip = voice->desc.clip;
     // without a clip (or with an empty one) there is nothing to play, as with an empty source
-    voice->playing = voice->desc.clip && !voice->desc.clip->samples.empty();
-    voice->paused = false;
-    voice->position = 0;
+    const bool audible = clip && clip->Frames() > 0;
+    if (audible) MakeRoomFor(clip);
+    voice->playing = audible;
+    voice->sound = Sound{.clip = clip, .loop = voice->desc.loop, .serial = ++serial_};
+    if (voice->playing) {
+        Jitter(voice->sound);
+        if (clip->deferred) voice->sound.deferred = clip->deferred->TryGet();
+    }
     Report(AudioEventKind::Play, id, *voice);
 }
 
@@ -141,6 +217,7 @@ void AudioMixer::Pause(VoiceId id) {
     Voice* voice = Find(id);
     if (!voice) return;
     if (voice->playing) {
+        Release(id, *voice, true);
         voice->playing = false;
         voice->paused = true;
     }
@@ -153,6 +230,8 @@ void AudioMixer::Unpause(VoiceId id) {
     if (voice->paused) {
         voice->paused = false;
         voice->playing = true;
+        voice->sound.fade = 0.0f;
+        voice->sound.fadeStep = 1.0f / kFadeFrames;
     }
     Report(AudioEventKind::Unpause, id, *voice);
 }
@@ -160,17 +239,18 @@ void AudioMixer::Unpause(VoiceId id) {
 void AudioMixer::Stop(VoiceId id) {
     Voice* voice = Find(id);
     if (!voice) return;
+    if (voice->playing) Release(id, *voice, true);
     voice->playing = voice->paused = false;
-    voice->position = 0;
+    voice->sound.position = 0.0;
     Report(AudioEventKind::Stop, id, *voice);
 }
 
 void AudioMixer::SetTime(VoiceId id, double seconds) {
     Voice* voice = Find(id);
     if (!voice || !voice->desc.clip) return;
-    const double frames = std::max(0.0, seconds) * kAudioSampleRate;
-    const size_t length = voice->desc.clip->samples.size();
-    voice->position = std::min(static_cast<size_t>(frames), length == 0 ? 0 : length - 1);
+    const double frames = std::floor(std::max(0.0, seconds) * kAudioSampleRate);
+    const size_t length = voice->desc.clip->Frames();
+    voice->sound.position = std::min(frames, length == 0 ? 0.0 : double(length - 1));
 }
 
 // ---- queries ------------------------------------------------------------------------------------
@@ -208,7 +288,7 @@ bool AudioMixer::IsPaused(VoiceId id) const {
 
 double AudioMixer::Time(VoiceId id) const {
     const Voice* voice = Find(id);
-    return voice ? static_cast<double>(voice->position) / kAudioSampleRate : 0.0;
+    return voice ? voice->sound.position / kAudioSampleRate : 0.0;
 }
 
 void AudioMixer::SetMasterVolume(float volume) {
@@ -217,40 +297,63 @@ void AudioMixer::SetMasterVolume(float volume) {
 
 // ---- mixing -------------------------------------------------------------------------------------
 
-void AudioMixer::MixVoice(Voice& voice, std::span<float> mono) {
-    const std::vector<float>& samples = voice.desc.clip->samples;
-    const float gain = voice.desc.mute ? 0.0f : voice.desc.volume * masterVolume_;
-    size_t frame = 0;
-    while (frame < mono.size() && voice.playing) {
-        const size_t count = std::min(mono.size() - frame, samples.size() - voice.position);
-        for (size_t i = 0; i < count; ++i) mono[frame + i] += samples[voice.position + i] * gain;
-        frame += count;
-        voice.position += count;
-        if (voice.position < samples.size()) break;
-        voice.position = 0;
-        voice.playing = voice.desc.loop;
+bool AudioMixer::Run(Sound& sound, std::span<float> out, size_t frames, float gainFrom,
+                     float gainTo) {
+    if (sound.clip->deferred && !sound.deferred) {
+        sound.deferred = sound.clip->deferred->TryGet();
+        if (!sound.deferred) return true;  // still being made: the sound waits at its start
     }
+    const std::vector<float>& samples = sound.deferred ? *sound.deferred : sound.clip->samples;
+    const size_t n = samples.size();
+    if (n == 0) return false;
+    size_t i = std::min(sound.delay, frames);
+    sound.delay -= i;
+    const float slope = frames > 0 ? (gainTo - gainFrom) / static_cast<float>(frames) : 0.0f;
+    for (; i < frames; ++i) {
+        if (!out.empty()) {
+            const auto at = static_cast<size_t>(sound.position);
+            const auto frac = static_cast<float>(sound.position - static_cast<double>(at));
+            float value = samples[at];
+            if (frac > 0.0f) {  // detuned: between two samples
+                const float next = at + 1 < n ? samples[at + 1] : (sound.loop ? samples[0] : 0.0f);
+                value += (next - value) * frac;
+            }
+            out[i] += value * (gainFrom + slope * static_cast<float>(i)) * sound.fade;
+        }
+        if (sound.fadeStep != 0.0f) {
+            sound.fade += sound.fadeStep;
+            if (sound.fade <= 0.0f) return false;
+            if (sound.fade >= 1.0f) {
+                sound.fade = 1.0f;
+                sound.fadeStep = 0.0f;
+            }
+        }
+        sound.position += sound.step;
+        if (sound.position >= static_cast<double>(n)) {
+            if (!sound.loop) return false;
+            sound.position = std::fmod(sound.position, static_cast<double>(n));
+        }
+    }
+    return true;
+}
+
+float AudioMixer::MusicGain(size_t frames) {
+    // a jingle is heard once it has started (its start jitter is over)
+    const auto jingle = [](const Sound& s) {
+        return s.clip && s.clip->playback.role == ClipRole::Jingle && s.delay == 0;
+    };
+    bool ducked = std::any_of(released_.begin(), released_.end(), jingle);
+    for (const Voice& v : voices_) ducked = ducked || (v.alive && v.playing && jingle(v.sound));
+    // down in about 40 ms, back up in about 400 ms
+    const double seconds = static_cast<double>(frames) / kAudioSampleRate;
+    const double rate = ducked ? 1.0 - std::exp(-seconds / 0.04) : 1.0 - std::exp(-seconds / 0.4);
+    const auto target = ducked ? static_cast<float>(DbToGain(kDuckDb)) : 1.0f;
+    duck_ += static_cast<float>((target - duck_) * rate);
+    return duck_;
 }
 
 void AudioMixer::Skip(size_t frames) {
-    for (Voice& voice : voices_) {
-        if (!voice.alive || !voice.playing) continue;
-        const size_t length = voice.desc.clip ? voice.desc.clip->samples.size() : 0;
-        if (length == 0) {
-            voice.playing = false;
-            continue;
-        }
-        size_t end = voice.position + frames;
-        if (end < length) {
-            voice.position = end;
-        } else if (voice.desc.loop) {
-            voice.position = end % length;
-        } else {
-            voice.position = 0;
-            voice.playing = false;
-        }
-    }
-    mixedFrames_ += static_cast<int64_t>(frames);
+    Sum({}, frames);
 }
 
 void AudioMixer::Mix(std::span<float> out, int channels) {
@@ -258,12 +361,39 @@ void AudioMixer::Mix(std::span<float> out, int channels) {
     assert(out.size() % static_cast<size_t>(channels) == 0 && "out holds whole frames");
     const size_t frames = out.size() / static_cast<size_t>(channels);
     scratch_.assign(frames, 0.0f);
+    Sum(scratch_, frames);
+    bus_.Process(scratch_);
+    for (size_t i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c) out[i * static_cast<size_t>(channels) + c] = scratch_[i];
+}
+
+void AudioMixer::Sum(std::span<float> mono, size_t frames) {
+    const float duckFrom = duck_;
+    const float duckTo = MusicGain(frames);
+    const auto gains = [&](const ClipRef& clip, float volume, bool mute) {
+        const float gain = mute ? 0.0f : volume * masterVolume_;
+        const bool music = clip && clip->playback.role == ClipRole::Music;
+        return std::pair{gain * (music ? duckFrom : 1.0f), gain * (music ? duckTo : 1.0f)};
+    };
     for (Voice& voice : voices_) {
-        if (voice.alive && voice.playing) MixVoice(voice, scratch_);
+        if (!voice.alive || !voice.playing) continue;
+        const auto [from, to] = gains(voice.sound.clip, voice.desc.volume, voice.desc.mute);
+        if (!Run(voice.sound, mono, frames, from, to)) {
+            voice.playing = false;
+            voice.sound.position = 0.0;
+        }
     }
-    for (size_t i = 0; i < frames; ++i) {
-        const float sample = SoftLimit(scratch_[i]);
-        for (int c = 0; c < channels; ++c) out[i * static_cast<size_t>(channels) + c] = sample;
+    for (size_t i = 0; i < released_.size();) {
+        Sound& sound = released_[i];
+        // a released sound follows its voice's mute (the music switch), as long as it lives
+        const bool muted =
+            IsValid({sound.owner, sound.ownerGeneration}) && voices_[sound.owner - 1].desc.mute;
+        const auto [from, to] = gains(sound.clip, sound.volume, muted);
+        if (Run(sound, mono, frames, from, to)) {
+            ++i;
+        } else {
+            released_.erase(released_.begin() + static_cast<ptrdiff_t>(i));
+        }
     }
     mixedFrames_ += static_cast<int64_t>(frames);
 }

@@ -13,6 +13,15 @@
 //   end, no loop    | no      | no     | 0
 //   end, loop       | yes     | no     | wraps to 0
 // Mute only silences: a muted voice keeps playing and advancing.
+//
+// What is heard when a voice lets go of a sound (so that nothing ever cuts with a click):
+//   Pause, Stop, SetClip, Destroy, and Play over a loop   the sound fades out over kFadeFrames
+//   Play over a one-shot                                  the one-shot rings out to its end
+//   Unpause                                               fades back in over kFadeFrames
+// Sounds let go of keep sounding beside the voice (up to a clip's ClipPlayback::maxVoices copies
+// over all voices: the oldest copy fades out for a new one). Each play of a clip with jitter is
+// detuned and delayed a little, from a seeded sequence, so runs stay reproducible. Music voices
+// are turned down by kDuckDb while a jingle sounds. The sum passes through the MasterBus.
 
 #include <cstdint>
 #include <functional>
@@ -21,6 +30,7 @@
 #include <vector>
 
 #include "engine/audio/audio_clip.h"
+#include "engine/audio/master_bus.h"
 
 namespace hs {
 
@@ -78,14 +88,20 @@ const char* ToString(AudioEventKind kind);
 /// Owns the voices and mixes them.
 class AudioMixer {
 public:
-    /// Output level above which the soft limiter starts bending the signal towards 1.
-    static constexpr float kLimiterKnee = 0.8f;
-    /// Level the soft limiter approaches but never passes, just under full scale.
-    static constexpr float kLimiterCeiling = 0.99f;
+    /// Length of every fade: 8 ms.
+    static constexpr size_t kFadeFrames = kAudioSampleRate * 8 / 1000;
+    /// How far music is turned down while a jingle sounds.
+    static constexpr float kDuckDb = -4.5f;
+    /// Most sounds let go of that may still sound at once; the oldest fades out beyond.
+    static constexpr size_t kMaxReleased = 24;
+
+    /// A mixer with the given master bus; `seed` starts the jitter sequence.
+    explicit AudioMixer(const MasterBusDesc& bus = {}, uint32_t seed = 1);
 
     /// Makes a stopped voice.
     VoiceId CreateVoice(const VoiceDesc& desc = {});
-    /// Removes a voice; its handles become invalid. A stale handle is ignored.
+    /// Removes a voice (what it played fades out); its handles become invalid. A stale handle
+    /// is ignored.
     void DestroyVoice(VoiceId voice);
     /// True when the handle refers to a live voice.
     bool IsValid(VoiceId voice) const;
@@ -125,11 +141,15 @@ public:
     bool IsPaused(VoiceId voice) const;
     /// Play position in seconds.
     double Time(VoiceId voice) const;
+    /// Sounds let go of that are still sounding (ringing out or fading).
+    size_t ReleasedCount() const { return released_.size(); }
 
     /// Gain applied to the whole mix, clamped to 0..1.
     void SetMasterVolume(float volume);
     /// Gain applied to the whole mix.
     float MasterVolume() const { return masterVolume_; }
+    /// The master bus (for its figures).
+    const MasterBus& Bus() const { return bus_; }
 
     /// Mixes all playing voices into `out` (interleaved frames of `channels`, 1 or 2), overwriting
     /// it, and advances the voices and the stream time by out.size() / channels frames.
@@ -144,29 +164,55 @@ public:
     void SetEventListener(std::function<void(const AudioEvent&)> listener);
 
 private:
+    // One sound in progress: a voice's own, or one it let go of.
+    struct Sound {
+        ClipRef clip;
+        DeferredSamples::Samples deferred;  // a deferred clip's samples, once ready
+        double position = 0.0;
+        double step = 1.0;  // 1 plays at the clip's pitch
+        size_t delay = 0;   // frames of silence before it starts
+        bool loop = false;
+        float fade = 1.0f;
+        float fadeStep = 0.0f;  // per frame; below 0 fades out and ends at 0
+        uint64_t serial = 0;    // start order, for taking the oldest copy
+        uint32_t owner = 0;     // slot index + 1 of a released sound's voice
+        uint32_t ownerGeneration = 0;
+        float volume = 1.0f;  // a released sound keeps the volume it had
+    };
     struct Voice {
         VoiceDesc desc;
         uint32_t generation = 1;
         bool alive = false;
         bool playing = false;
         bool paused = false;
-        size_t position = 0;
+        Sound sound;
     };
     Voice* Find(VoiceId voice);
     const Voice* Find(VoiceId voice) const;
     void Report(AudioEventKind kind, VoiceId id, const Voice& voice);
-    void MixVoice(Voice& voice, std::span<float> mono);
+    void Release(VoiceId id, Voice& voice, bool fade);
+    void MakeRoomFor(const ClipRef& clip);
+    void Jitter(Sound& sound);
+    float MusicGain(size_t frames);
+    // Adds the sound into out (or only moves it when out is empty), its gain ramping from
+    // gainFrom to gainTo over the frames; false once it has ended.
+    static bool Run(Sound& sound, std::span<float> out, size_t frames, float gainFrom,
+                    float gainTo);
+    // Sums the voices into mono (or only moves them when mono is empty).
+    void Sum(std::span<float> mono, size_t frames);
 
     std::vector<Voice> voices_;
     std::vector<uint32_t> freeSlots_;
+    std::vector<Sound> released_;
     std::vector<float> scratch_;
     std::function<void(const AudioEvent&)> listener_;
+    MasterBus bus_;
     float masterVolume_ = 1.0f;
+    float duck_ = 1.0f;
+    uint32_t jitterState_;
+    uint64_t serial_ = 0;
     int64_t mixedFrames_ = 0;
     mutable bool warnedStale_ = false;
 };
-
-/// The limiter curve: identity up to kLimiterKnee, then a smooth bend towards kLimiterCeiling.
-float SoftLimit(float sample);
 
 }  // namespace hs

@@ -53,7 +53,7 @@ AudioSystem& InstallAudio(Engine& engine, const AudioDesc& desc) {
     if (!device) device = std::make_unique<NullAudioDevice>();
     auto& system = engine.SetService(std::make_unique<AudioSystem>(
         engine, std::move(device), std::move(build), desc.synthesize));
-    engine.AddSystem(&system, 90);
+    engine.AddSystem(&system, SystemOrder::Audio);
     if (auto* assets = engine.GetService<Assets>()) {
         AudioSystem* s = &system;
         assets->SetLoader<AudioClip>(

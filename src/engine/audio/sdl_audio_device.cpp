@@ -101,9 +101,9 @@ std::string SdlAudioDevice::FailureReason() const {
 }
 
 void SdlAudioDevice::ReportFailure() {
-    if (State() != AudioDeviceState::Failed || failureReported_) return;
-    failureReported_ = true;
-    LogWarn("no sound device ({}); playing silently", failure_);
+    if (State() != AudioDeviceState::Failed) return;
+    LogOnce(failureReported_, LogLevel::Warn,
+            fmt::format("no sound device ({}); playing silently", failure_));
 }
 
 void SdlAudioDevice::Update(double seconds) {

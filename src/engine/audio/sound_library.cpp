@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/audio/synthesizer.h"
+#include "engine/core/log.h"
 
 namespace hs {
 
@@ -40,9 +41,22 @@ Status SoundLibrary::LoadFile(const std::filesystem::path& file) {
     if (!in) return Fail(file.string() + ": cannot be read");
     std::ostringstream text;
     text << in.rdbuf();
-    Result<AudioClip> clip = SynthesizeClip(text.str(), file.stem().string(), file.string());
-    if (!clip) return Fail(clip.error());
-    Add(std::move(clip).value());
+    Result<ClipRecipe> recipe = ParseClipRecipeText(text.str(), file.string());
+    if (!recipe) return Fail(recipe.error());
+    std::string name = file.stem().string();
+    if (recipe.value().playback.role != ClipRole::Music) {
+        Add(RenderClip(recipe.value(), std::move(name)));
+        return {};
+    }
+    // A minute of music takes a tenth of a second or more to make and a dozen megabytes to keep:
+    // it is made when it first plays, and only the track that plays is kept.
+    AudioClip clip(name);
+    clip.playback = recipe.value().playback;
+    const size_t frames = ClipFrames(recipe.value());
+    clip.deferred = std::make_shared<DeferredSamples>(
+        [recipe = std::move(recipe).value(), name] { return RenderClip(recipe, name).samples; },
+        frames);
+    Add(std::move(clip));
     return {};
 }
 
@@ -53,11 +67,8 @@ void SoundLibrary::Add(AudioClip clip) {
 
 ClipRef SoundLibrary::Find(std::string_view name) const {
     if (auto it = clips_.find(name); it != clips_.end()) return it->second;
-    if (std::find(warnedMissing_.begin(), warnedMissing_.end(), name) == warnedMissing_.end()) {
-        std::fprintf(stderr, "audio: no clip named \"%.*s\"; it plays as silence\n",
-                     static_cast<int>(name.size()), name.data());
-        warnedMissing_.emplace_back(name);
-    }
+    LogOnce(warnedMissing_, name, LogLevel::Warn,
+            fmt::format("audio: no clip named \"{}\"; it plays as silence", name));
     return nullptr;
 }
 

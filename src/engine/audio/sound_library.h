@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +36,7 @@ public:
 
 private:
     std::map<std::string, ClipRef, std::less<>> clips_;
-    mutable std::vector<std::string> warnedMissing_;
+    mutable std::set<std::string, std::less<>> warnedMissing_;
 };
 
 }  // namespace hs

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/audio_clip.h"
+#include "engine/content/json_text.h"
 
 namespace hs {
 namespace {
@@ -31,8 +32,7 @@ std::string Join(const std::string& path, std::string_view key) {
 }
 
 std::string Describe(const json& value) {
-    std::string text = value.dump();
-    return text.size() > 40 ? text.substr(0, 37) + "..." : text;
+    return JsonExcerpt(value, 40);
 }
 
 void CheckObject(const json& value, const std::string& path) {
@@ -263,14 +263,50 @@ NoteRecipe ParseNote(std::string_view token, float defaultBeats, const std::stri
     return note;
 }
 
+// Named note strings of the clip ("patterns"), which a notes string uses as "$name".
+struct Patterns {
+    const json* table = nullptr;
+    int depth = 0;
+};
+
 void ReadNotesText(const std::string& text, const std::string& path, float step,
-                   SequenceRecipe& sequence) {
+                   SequenceRecipe& sequence, Patterns& patterns);
+
+void ExpandPattern(std::string_view name, const std::string& where, float step,
+                   SequenceRecipe& sequence, Patterns& patterns) {
+    const std::string key(name);
+    if (!patterns.table || !patterns.table->contains(key))
+        Throw(where, "no pattern \"" + key + "\" in \"patterns\"");
+    if (patterns.depth >= 8) Throw(where, "patterns nest deeper than 8 (a pattern uses itself?)");
+    ++patterns.depth;
+    const json& value = (*patterns.table)[key];
+    const std::string path = "/patterns/" + key;
+    const auto read = [&](const json& text, const std::string& at) {
+        if (!text.is_string()) Throw(at, "expected a string of notes, got " + Describe(text));
+        ReadNotesText(text.get<std::string>(), at, step, sequence, patterns);
+    };
+    if (value.is_array()) {
+        for (size_t i = 0; i < value.size(); ++i) read(value[i], Join(path, std::to_string(i)));
+    } else {
+        read(value, path);
+    }
+    --patterns.depth;
+}
+
+void ReadNotesText(const std::string& text, const std::string& path, float step,
+                   SequenceRecipe& sequence, Patterns& patterns) {
     size_t index = 0;
     for (size_t pos = 0; pos < text.size();) {
         const size_t begin = text.find_first_not_of(" \t\r\n|", pos);
         if (begin == std::string::npos) break;
         const size_t end = std::min(text.find_first_of(" \t\r\n|", begin), text.size());
         const std::string where = path + " (token " + std::to_string(index++) + ")";
+        const std::string_view token = std::string_view(text).substr(begin, end - begin);
+        if (token.starts_with('$')) {
+            ExpandPattern(token.substr(1), where, step, sequence, patterns);
+            pos = end;
+            continue;
+        }
         NoteRecipe note = ParseNote(std::string_view(text).substr(begin, end - begin), step, where);
         note.beat = sequence.totalBeats;
         sequence.totalBeats += note.beats;
@@ -279,15 +315,16 @@ void ReadNotesText(const std::string& text, const std::string& path, float step,
     }
 }
 
-void ReadNotes(const json& value, const std::string& path, float step, SequenceRecipe& sequence) {
+void ReadNotes(const json& value, const std::string& path, float step, SequenceRecipe& sequence,
+               Patterns& patterns) {
     if (value.is_string()) {
-        ReadNotesText(value.get<std::string>(), path, step, sequence);
+        ReadNotesText(value.get<std::string>(), path, step, sequence, patterns);
     } else if (value.is_array()) {
         for (size_t i = 0; i < value.size(); ++i) {
             const std::string where = Join(path, std::to_string(i));
             if (!value[i].is_string())
                 Throw(where, "expected a string of notes, got " + Describe(value[i]));
-            ReadNotesText(value[i].get<std::string>(), where, step, sequence);
+            ReadNotesText(value[i].get<std::string>(), where, step, sequence, patterns);
         }
     } else {
         Throw(path, "expected a string of notes or a list of such strings, got " + Describe(value));
@@ -295,7 +332,7 @@ void ReadNotes(const json& value, const std::string& path, float step, SequenceR
     if (sequence.notes.empty()) Throw(path, "expected at least one note");
 }
 
-SequenceRecipe ReadSequence(const json& object, const std::string& path) {
+SequenceRecipe ReadSequence(const json& object, const std::string& path, Patterns patterns) {
     CheckObject(object, path);
     CheckKeys(object, path, {kVoiceKeys, {"tempo", "start", "gate", "repeat", "step", "notes"}});
     SequenceRecipe sequence;
@@ -310,7 +347,7 @@ SequenceRecipe ReadSequence(const json& object, const std::string& path) {
     float step = 1.0f;
     Optional(object, path, "step", step, 0.001f, 256.0f);
     if (!object.contains("notes")) Throw(Join(path, "notes"), "missing; a sequence needs notes");
-    ReadNotes(object["notes"], Join(path, "notes"), step, sequence);
+    ReadNotes(object["notes"], Join(path, "notes"), step, sequence, patterns);
     return sequence;
 }
 
@@ -339,9 +376,38 @@ void ReadList(const json& recipe, const char* key, std::vector<T>& out, ReadFn r
     }
 }
 
+void ReadPlayback(const json& recipe, ClipPlayback& playback) {
+    if (recipe.contains("role")) {
+        const json& role = recipe["role"];
+        if (role == "effect") {
+            playback.role = ClipRole::Effect;
+        } else if (role == "jingle") {
+            playback.role = ClipRole::Jingle;
+        } else if (role == "music") {
+            playback.role = ClipRole::Music;
+        } else {
+            Throw("/role", "expected \"effect\", \"jingle\" or \"music\", got " + Describe(role));
+        }
+    }
+    if (recipe.contains("voices")) {
+        const float voices = ReadNumber(recipe["voices"], "/voices", 1.0f, 32.0f);
+        if (voices != std::floor(voices)) Throw("/voices", "expected a whole number");
+        playback.maxVoices = static_cast<int>(voices);
+    }
+    if (recipe.contains("jitter")) {
+        const json& jitter = recipe["jitter"];
+        CheckObject(jitter, "/jitter");
+        CheckKeys(jitter, "/jitter", {{"pitch", "start"}});
+        Optional(jitter, "/jitter", "pitch", playback.pitchJitter, 0.0f, 2.0f);
+        Optional(jitter, "/jitter", "start", playback.startJitter, 0.0f, 0.05f);
+    }
+}
+
 ClipRecipe ReadClip(const json& recipe) {
     CheckObject(recipe, "");
-    CheckKeys(recipe, "", {{"seed", "volume", "peak", "length", "loop", "layers", "sequences"}});
+    CheckKeys(recipe, "",
+              {{"seed", "volume", "peak", "loudness", "length", "loop", "layers", "sequences",
+                "patterns", "role", "voices", "jitter", "ceiling"}});
     ClipRecipe clip;
     if (recipe.contains("seed")) {
         const json& seed = recipe["seed"];
@@ -352,12 +418,25 @@ ClipRecipe ReadClip(const json& recipe) {
     }
     Optional(recipe, "", "volume", clip.volume, 0.0f, 4.0f);
     if (recipe.contains("peak")) clip.peak = ReadNumber(recipe["peak"], "/peak", 0.01f, 1.0f);
+    if (recipe.contains("loudness")) {
+        if (clip.peak) Throw("/loudness", "give \"peak\" or \"loudness\", not both");
+        clip.loudness = ReadNumber(recipe["loudness"], "/loudness", -60.0f, 0.0f);
+    }
+    Optional(recipe, "", "ceiling", clip.ceiling, -30.0f, 0.0f);
+    ReadPlayback(recipe, clip.playback);
     if (recipe.contains("length")) {
         clip.length = ReadNumber(recipe["length"], "/length", 0.001f, kMaxClipSeconds);
     }
     OptionalBool(recipe, "", "loop", clip.loop);
     ReadList(recipe, "layers", clip.layers, ReadLayer);
-    ReadList(recipe, "sequences", clip.sequences, ReadSequence);
+    Patterns patterns;
+    if (recipe.contains("patterns")) {
+        CheckObject(recipe["patterns"], "/patterns");
+        patterns.table = &recipe["patterns"];
+    }
+    ReadList(recipe, "sequences", clip.sequences, [&](const json& value, const std::string& path) {
+        return ReadSequence(value, path, patterns);
+    });
     if (clip.layers.empty() && clip.sequences.empty()) {
         Throw("", "expected at least one entry in \"layers\" or \"sequences\"");
     }
@@ -396,13 +475,9 @@ Result<ClipRecipe> ParseClipRecipe(const nlohmann::json& recipe, std::string_vie
 }
 
 Result<ClipRecipe> ParseClipRecipeText(std::string_view text, std::string_view file) {
-    json recipe;
-    try {
-        recipe = json::parse(text, nullptr, true, true);
-    } catch (const json::parse_error& error) {
-        return Fail(std::string(file) + ": not valid JSON: " + error.what());
-    }
-    return ParseClipRecipe(recipe, file);
+    auto recipe = ParseJsonText(text);
+    if (!recipe) return Fail(std::string(file) + ": " + recipe.error());
+    return ParseClipRecipe(recipe.value(), file);
 }
 
 }  // namespace hs

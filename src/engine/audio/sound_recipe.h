@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/audio/audio_clip.h"
 #include "engine/core/result.h"
 
 namespace hs {
@@ -126,6 +127,13 @@ struct ClipRecipe {
     float volume = 1.0f;
     /// If set, the clip is scaled so that its largest sample has this level.
     std::optional<float> peak;
+    /// If set, the clip is scaled to this loudness in LUFS: a one-shot's loudest 400 ms, a
+    /// loop's gated average. Clips are levelled by how loud they sound, not by their peaks.
+    std::optional<float> loudness;
+    /// With a loudness: the true peak the clip may reach, in dBTP; louder peaks are limited.
+    float ceiling = -1.0f;
+    /// How the mixer plays the clip (role, voice cap, jitter).
+    ClipPlayback playback;
     /// Length in seconds; none means up to the end of the last sound (loops: without tails).
     std::optional<float> length;
     /// A looping clip: sound past the end wraps to the start so that the loop is seamless.

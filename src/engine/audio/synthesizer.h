@@ -11,6 +11,8 @@
 
 namespace hs {
 
+/// Length in frames of the clip a parsed recipe renders to (without rendering it).
+size_t ClipFrames(const ClipRecipe& recipe);
 /// Renders a parsed recipe to a clip called `name`; a parsed recipe always renders.
 AudioClip RenderClip(const ClipRecipe& recipe, std::string name);
 /// Parses recipe text (JSON with comments) and renders it; errors name `file` and the JSON path.

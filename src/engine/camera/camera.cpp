@@ -67,6 +67,7 @@ CameraSystem::~CameraSystem() {
 void CameraSystem::LateFrame(float dt) {
     for (size_t i = 0; i < brains_.size(); ++i)
         if (brains_[i]->IsActiveAndEnabled()) brains_[i]->Step(dt);
+    if (Camera* c = Main()) engine_.SetFocus(c->GetObject().Position(), c->farClip);
 }
 
 }  // namespace hs

@@ -18,7 +18,7 @@ void RegisterCameraComponents(ComponentRegistry& registry) {
 
 CameraSystem& InstallCameras(Engine& engine) {
     auto& system = engine.SetService(std::make_unique<CameraSystem>(engine));
-    engine.AddSystem(&system, 50);
+    engine.AddSystem(&system, SystemOrder::Cameras);
     if (auto* registry = engine.GetService<ComponentRegistry>())
         RegisterCameraComponents(*registry);
     return system;

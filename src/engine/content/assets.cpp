@@ -2,9 +2,24 @@
 
 namespace hs {
 
+bool Assets::IsSafeName(std::string_view name) {
+    if (name.empty() || name.front() == '/' || name.find('\0') != std::string_view::npos)
+        return false;
+    // No ".." step, so the name cannot climb out of the content folder.
+    for (size_t start = 0; start <= name.size();) {
+        size_t slash = name.find('/', start);
+        if (slash == std::string_view::npos) slash = name.size();
+        if (name.substr(start, slash - start) == "..") return false;
+        start = slash + 1;
+    }
+    return true;
+}
+
 Result<std::shared_ptr<const Asset>> Assets::Find(std::type_index type, const std::string& name) {
     auto key = std::make_pair(type, name);
     if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+    if (!IsSafeName(name))
+        return Error{"asset names are paths inside the content folder: no leading '/' and no '..'"};
     auto loader = loaders_.find(type);
     if (loader == loaders_.end())
         return Error{"no loader for assets of this type ('" + name + "')"};

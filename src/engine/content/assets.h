@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <typeindex>
 #include <unordered_map>
 
@@ -40,7 +41,10 @@ public:
         asset->name = name;
         cache_[{typeid(T), std::move(name)}] = std::move(asset);
     }
-    /// Finds or loads an asset; an error names what was missing.
+    /// True for a name that stays inside the content folder: relative, without ".." steps.
+    static bool IsSafeName(std::string_view name);
+    /// Finds or loads an asset; an error names what was missing. Names that could reach outside
+    /// the content folder are refused before any loader sees them.
     Result<std::shared_ptr<const Asset>> Find(std::type_index type, const std::string& name);
     template <class T>
     Result<AssetRef<T>> Find(const std::string& name) {

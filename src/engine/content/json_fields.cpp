@@ -1,5 +1,6 @@
 #include "engine/content/json_fields.h"
 
+#include <charconv>
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/content/assets.h"
@@ -56,7 +57,7 @@ void JsonLoadVisitor::CheckUnknownKeys(const std::set<std::string>& ignored) {
     if (!f.node->is_object() || !errors_) return;
     for (auto& [key, v] : f.node->items())
         if (!f.used.count(key) && !ignored.count(key))
-            errors_->push_back(file_ + ": " + f.path + "/" + key + ": unknown field");
+            errors_->push_back(file_ + ": " + f.path + "/" + ShortText(key) + ": unknown field");
 }
 
 void JsonLoadVisitor::Visit(const char* name, bool& value, unsigned flags) {
@@ -73,20 +74,29 @@ void JsonLoadVisitor::Visit(const char* name, int& value, unsigned flags) {
     if (pass_ != Pass::Values) return;
     const json* v = Take(name, flags);
     if (!v) return;
-    if (v->is_number_integer())
+    if (IsContentInt(*v) && (!(flags & kFieldNonNegative) || v->get<int>() >= 0))
         value = v->get<int>();
-    else
+    else if (!v->is_number_integer())
         Fail(name, "an integer", v);
+    else if (flags & kFieldNonNegative)
+        Fail(name, "an integer from 0 to 2147483647", v);
+    else
+        Fail(name, "an integer from -2147483648 to 2147483647", v);
 }
 
 void JsonLoadVisitor::Visit(const char* name, float& value, unsigned flags) {
     if (pass_ != Pass::Values) return;
     const json* v = Take(name, flags);
     if (!v) return;
-    if (v->is_number())
+    if (IsContentNumber(*v) && (!(flags & kFieldNonNegative) || v->get<float>() >= 0.0f))
         value = v->get<float>();
-    else
+    else if (!v->is_number())
         Fail(name, "a number", v);
+    else
+        Fail(
+            name,
+            flags & kFieldNonNegative ? "a number from 0 to 1e9" : "a number (finite, at most 1e9)",
+            v);
 }
 
 void JsonLoadVisitor::Visit(const char* name, std::string& value, unsigned flags) {
@@ -105,8 +115,9 @@ bool JsonLoadVisitor::ReadFloats(const char* name, float* out, int count, const 
         return false;
     }
     for (int i = 0; i < count; ++i) {
-        if (!v[size_t(i)].is_number()) {
-            Fail(name, "an array of " + std::to_string(count) + " numbers", &v);
+        if (!IsContentNumber(v[size_t(i)])) {
+            Fail(name, "an array of " + std::to_string(count) + " numbers (finite, at most 1e9)",
+                 &v);
             return false;
         }
     }
@@ -164,7 +175,7 @@ Object* JsonLoadVisitor::Resolve(const char* name, const json& v, bool& ok) {
     if (!target) {
         if (errors_)
             errors_->push_back(file_ + ": " + PathOf(name) + ": dangling reference '" +
-                               v.get<std::string>() + "'");
+                               ShortText(v.get<std::string>()) + "'");
         ok = false;
     }
     return target;
@@ -206,8 +217,8 @@ void JsonLoadVisitor::VisitAsset(const char* name, AssetSlot& slot, unsigned fla
     if (!found) {
         if (errors_)
             errors_->push_back(file_ + ": " + PathOf(name) + ": missing " +
-                               assets_->Label(slot.Type()) + " '" + assetName +
-                               "': " + found.error());
+                               assets_->Label(slot.Type()) + " '" + ShortText(assetName) +
+                               "': " + ShortText(found.error(), 200));
         return;
     }
     if (!slot.Set(found.value()) && errors_)
@@ -342,12 +353,15 @@ json DumpField(Component& component, const std::string& dottedName, bool& found)
         size_t dot = dottedName.find('.', start);
         std::string part =
             dottedName.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        size_t index = 0;
+        auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), index);
+        // Digits only: an index too long for a size_t is simply not an element.
+        bool isIndex = !part.empty() && ec == std::errc() && end == part.data() + part.size() &&
+                       part.find_first_not_of("0123456789") == std::string::npos;
         if (at->is_object() && at->contains(part)) {
             at = &(*at)[part];
-        } else if (at->is_array() && !part.empty() &&
-                   part.find_first_not_of("0123456789") == std::string::npos &&
-                   std::stoul(part) < at->size()) {
-            at = &(*at)[std::stoul(part)];
+        } else if (at->is_array() && isIndex && index < at->size()) {
+            at = &(*at)[index];
         } else {
             found = false;
             return nullptr;

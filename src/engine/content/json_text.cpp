@@ -1,6 +1,124 @@
 #include "engine/content/json_text.h"
 
+#include <cmath>
+#include <limits>
+
 namespace hs {
+
+using nlohmann::json;
+
+namespace {
+
+// Thrown by the parse callback to stop at the first level too deep.
+struct TooDeep {};
+
+void AppendExcerpt(const json& v, std::string& out, size_t max) {
+    if (out.size() > max) return;
+    if (v.is_array()) {
+        out += '[';
+        bool first = true;
+        for (const json& e : v) {
+            if (out.size() > max) return;
+            if (!first) out += ',';
+            first = false;
+            AppendExcerpt(e, out, max);
+        }
+        out += ']';
+    } else if (v.is_object()) {
+        out += '{';
+        bool first = true;
+        for (const auto& [key, e] : v.items()) {
+            if (out.size() > max) return;
+            if (!first) out += ',';
+            first = false;
+            out += json(ShortText(key, max)).dump(-1, ' ', false, json::error_handler_t::replace);
+            out += ':';
+            AppendExcerpt(e, out, max);
+        }
+        out += '}';
+    } else if (v.is_string()) {
+        out += json(ShortText(v.get_ref<const std::string&>(), max))
+                   .dump(-1, ' ', false, json::error_handler_t::replace);
+    } else {
+        out += v.dump();
+    }
+}
+
+}  // namespace
+
+Result<json> ParseJsonText(std::string_view text, bool quoteText) {
+    // The DOM parser itself keeps its own stack, but every reader after it recurses: the bound
+    // is applied while parsing, before anything walks the value.
+    json::parser_callback_t bound = [](int depth, json::parse_event_t event, json&) {
+        if (depth > kMaxJsonDepth && (event == json::parse_event_t::object_start ||
+                                      event == json::parse_event_t::array_start))
+            throw TooDeep{};
+        return true;
+    };
+    size_t at = 0;
+    try {
+        return json::parse(text, bound, true, /*ignore_comments=*/true);
+    } catch (const TooDeep&) {
+        // The parser does not say where it stopped; the first level too deep is found by hand.
+        int depth = 0;
+        bool inString = false;
+        for (size_t i = 0; i < text.size(); ++i) {
+            char c = text[i];
+            if (inString) {
+                if (c == '\\')
+                    ++i;
+                else if (c == '"')
+                    inString = false;
+            } else if (c == '"') {
+                inString = true;
+            } else if (c == '[' || c == '{') {
+                if (++depth > kMaxJsonDepth) {
+                    at = i;
+                    break;
+                }
+            } else if (c == ']' || c == '}') {
+                --depth;
+            }
+        }
+        return Error{"nests deeper than " + std::to_string(kMaxJsonDepth) + " levels near byte " +
+                     std::to_string(at)};
+    } catch (const json::parse_error& e) {
+        if (!quoteText) return Error{"not valid JSON near byte " + std::to_string(e.byte)};
+        return Error{std::string("not valid JSON: ") + e.what()};
+    } catch (const json::exception& e) {
+        // A number beyond a double (1e879) is an out_of_range, not a parse_error.
+        if (!quoteText) return Error{"not valid JSON (a number out of range)"};
+        return Error{std::string("not valid JSON: ") + e.what()};
+    }
+}
+
+bool IsContentNumber(const json& v) {
+    if (v.is_number_integer() || v.is_number_unsigned())
+        return std::abs(v.get<double>()) <= kMaxContentNumber;
+    if (!v.is_number_float()) return false;
+    const double d = v.get<double>();
+    return std::isfinite(d) && std::abs(d) <= kMaxContentNumber;
+}
+
+bool IsContentInt(const json& v) {
+    if (v.is_number_unsigned())
+        return v.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<int>::max());
+    if (!v.is_number_integer()) return false;
+    const std::int64_t i = v.get<std::int64_t>();
+    return i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max();
+}
+
+std::string JsonExcerpt(const json& v, size_t max) {
+    std::string out;
+    AppendExcerpt(v, out, max);
+    if (out.size() > max) out = out.substr(0, max > 3 ? max - 3 : 0) + "...";
+    return out;
+}
+
+std::string ShortText(std::string_view text, size_t max) {
+    if (text.size() <= max) return std::string(text);
+    return std::string(text.substr(0, max > 3 ? max - 3 : 0)) + "...";
+}
 
 bool ParseHexColour(std::string_view s, glm::vec4& out) {
     if ((s.size() != 7 && s.size() != 9) || s[0] != '#' ||
@@ -22,7 +140,8 @@ std::string DescribeJson(const nlohmann::json* v, bool quoteStrings) {
         case json::value_t::boolean:
             return "a boolean";
         case json::value_t::string:
-            return quoteStrings ? "the string \"" + v->get<std::string>() + "\"" : "a string";
+            return quoteStrings ? "the string \"" + ShortText(v->get<std::string>()) + "\""
+                                : "a string";
         case json::value_t::array:
             return "an array";
         case json::value_t::object:

@@ -6,6 +6,7 @@
 #include "engine/content/assets.h"
 #include "engine/content/component_registry.h"
 #include "engine/content/json_fields.h"
+#include "engine/content/json_text.h"
 #include "engine/core/engine.h"
 #include "engine/core/geometry.h"
 #include "engine/core/log.h"
@@ -23,13 +24,13 @@ const std::set<std::string> kNodeKeys = {"name",     "tag",      "layer",    "ac
                                          "children", "template", "overrides"};
 
 bool ReadVec3(const json& v, glm::vec3& out) {
-    if (v.is_number()) {
+    if (IsContentNumber(v)) {
         out = glm::vec3(v.get<float>());
         return true;
     }
     if (!v.is_array() || v.size() != 3) return false;
     for (auto& e : v)
-        if (!e.is_number()) return false;
+        if (!IsContentNumber(e)) return false;
     out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
     return true;
 }
@@ -41,11 +42,9 @@ Result<json> ReadJsonFile(const std::string& path) {
     if (!in) return Error{path + ": cannot be read"};
     std::stringstream text;
     text << in.rdbuf();
-    try {
-        return json::parse(text.str(), nullptr, true, /*ignore_comments=*/true);
-    } catch (const json::parse_error& e) {
-        return Error{path + ": not valid JSON: " + e.what()};
-    }
+    auto parsed = ParseJsonText(text.str());
+    if (!parsed) return Error{path + ": " + parsed.error()};
+    return parsed;
 }
 
 // --- building -------------------------------------------------------------------------------
@@ -77,6 +76,26 @@ Object* TreeBuilder::BuildNode(const json& node, Object* parent, Scene* scene, O
                                ": expected an object node");
         return nullptr;
     }
+    if (stopped_) return nullptr;
+    if (objects_ >= kMaxObjects || treeDepth_ >= kMaxTreeDepth) {
+        // One message for the whole build; what was built so far is kept.
+        stopped_ = true;
+        if (errors_)
+            errors_->push_back(
+                file + ": " + (path.empty() ? "/" : path) + ": " +
+                (objects_ >= kMaxObjects
+                     ? "more than " + std::to_string(kMaxObjects) +
+                           " objects in one build (a template that instances itself?); the rest "
+                           "is not built"
+                     : "objects nest deeper than " + std::to_string(kMaxTreeDepth) +
+                           " levels; the rest is not built"));
+        return nullptr;
+    }
+    struct DepthGuard {
+        int& depth;
+        explicit DepthGuard(int& d) : depth(d) { ++depth; }
+        ~DepthGuard() { --depth; }
+    } guard(treeDepth_);
     Object* object = nullptr;
     if (auto t = node.find("template"); t != node.end()) {
         if (!t->is_string()) {
@@ -85,9 +104,13 @@ Object* TreeBuilder::BuildNode(const json& node, Object* parent, Scene* scene, O
             return nullptr;
         }
         if (depth >= kMaxNesting) {
+            // Usually a template that instances itself: with fan-out every leaf would say the
+            // same, so the build stops at the first.
+            stopped_ = true;
             if (errors_)
                 errors_->push_back(file + ": " + path +
-                                   "/template: templates nest too deep (a cycle?)");
+                                   "/template: templates nest too deep (a cycle?); the rest is "
+                                   "not built");
             return nullptr;
         }
         auto* assets = engine_.GetService<Assets>();
@@ -96,7 +119,7 @@ Object* TreeBuilder::BuildNode(const json& node, Object* parent, Scene* scene, O
         if (!found) {
             if (errors_)
                 errors_->push_back(file + ": " + path + "/template: missing template '" +
-                                   t->get<std::string>() + "': " + found.error());
+                                   ShortText(t->get<std::string>()) + "': " + found.error());
             return nullptr;
         }
         keepAlive_.push_back(found.value());
@@ -105,13 +128,14 @@ Object* TreeBuilder::BuildNode(const json& node, Object* parent, Scene* scene, O
         if (!object) return nullptr;
     } else {
         object = engine_.CreateUnbuiltObject("Object", parent, scene);
+        ++objects_;
     }
     if (ownScope) scope = object;
 
     ApplyNodeProperties(*object, node, file, path);
     for (auto& [key, v] : node.items())
         if (!kNodeKeys.count(key) && errors_)
-            errors_->push_back(file + ": " + path + "/" + key + ": unknown field");
+            errors_->push_back(file + ": " + path + "/" + ShortText(key) + ": unknown field");
     if (auto c = node.find("components"); c != node.end())
         AddComponents(*object, *c, scope, file, path + "/components");
     if (auto ch = node.find("children"); ch != node.end()) {
@@ -146,7 +170,7 @@ void TreeBuilder::ApplyNodeProperties(Object& object, const json& node, const st
             bad("tag", "a string");
     }
     if (auto v = node.find("layer"); v != node.end()) {
-        if (v->is_number_integer() && v->get<int>() >= 0 && v->get<int>() < 32)
+        if (IsContentInt(*v) && v->get<int>() >= 0 && v->get<int>() < 32)
             object.layer = v->get<int>();
         else
             bad("layer", "an integer from 0 to 31");
@@ -162,19 +186,19 @@ void TreeBuilder::ApplyNodeProperties(Object& object, const json& node, const st
         if (v->is_array() && ReadVec3(*v, vec))
             object.SetLocalPosition(vec);
         else
-            bad("position", "an array of 3 numbers");
+            bad("position", "an array of 3 numbers (finite, at most 1e9)");
     }
     if (auto v = node.find("rotation"); v != node.end()) {
         if (v->is_array() && ReadVec3(*v, vec))
             object.SetLocalRotation(QuatFromEulerDegrees(vec));
         else
-            bad("rotation", "an array of 3 numbers (degrees)");
+            bad("rotation", "an array of 3 numbers (degrees, finite)");
     }
     if (auto v = node.find("scale"); v != node.end()) {
         if (ReadVec3(*v, vec))
             object.SetLocalScale(vec);
         else
-            bad("scale", "a number or an array of 3 numbers");
+            bad("scale", "a number or an array of 3 numbers (finite, at most 1e9)");
     }
 }
 

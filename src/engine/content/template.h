@@ -46,6 +46,12 @@ Object* Instantiate(Engine& engine, const Template& tmpl, Object* parent, glm::v
 /// one message per content problem. Used by instantiation, scene loading and validation.
 class TreeBuilder {
 public:
+    /// Most objects one build makes: far above any scene of the game, and low enough that a
+    /// template instancing itself with fan-out stops long before memory runs out.
+    static constexpr size_t kMaxObjects = 100000;
+    /// Deepest object tree (children and nested templates together) one build makes.
+    static constexpr int kMaxTreeDepth = 200;
+
     TreeBuilder(Engine& engine, std::vector<std::string>* errors);
     /// Builds one template's tree under parent (or as a root of scene).
     Object* BuildTemplate(const Template& tmpl, Object* parent, Scene* scene);
@@ -79,6 +85,9 @@ private:
     std::vector<std::string>* errors_;
     std::vector<Pending> pending_;
     std::vector<std::shared_ptr<const Template>> keepAlive_;  // nested templates used
+    size_t objects_ = 0;                                      // made by this builder so far
+    int treeDepth_ = 0;                                       // of the node being built
+    bool stopped_ = false;                                    // a bound was hit: build no more
 };
 
 }  // namespace hs

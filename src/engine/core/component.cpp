@@ -1,9 +1,18 @@
 #include "engine/core/component.h"
 
+#include <atomic>
+
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 
 namespace hs {
+
+unsigned NewComponentFamilyBit() {
+    static std::atomic<unsigned> next{0};
+    unsigned index = next++;
+    HS_ASSERT(index < 32);  // Families() holds one bit per family head
+    return index < 32 ? 1u << index : 0u;
+}
 
 Component::~Component() = default;
 

@@ -48,30 +48,23 @@ constexpr unsigned FramePhasesOf() {
            (std::is_same_v<decltype(&T::LateUpdate), Hook> ? 0u : unsigned(kPhaseLateUpdate));
 }
 
-/// Engine component families that hot paths look up every frame. A family's head class names
-/// itself with HS_FAMILY_HEAD, and lookups of it test the bit instead of a dynamic_cast.
-enum ComponentFamily : unsigned {
-    kFamilyCollider = 1u << 0,
-    kFamilyRectTransform = 1u << 1,
-    kFamilyCanvas = 1u << 2,
-    kFamilyGraphic = 1u << 3,
-    kFamilyImage = 1u << 4,
-    kFamilyText = 1u << 5,
-    kFamilyRectMask = 1u << 6,
-    kFamilyCutoutMask = 1u << 7,
-    kFamilyButton = 1u << 8,
-};
+/// A bit of its own for a family head, handed out on first use, so core names no family.
+unsigned NewComponentFamilyBit();
 
-/// Makes a component class the head of a ComponentFamily: lookups of the class (not of classes
-/// derived from it, which name their own family or none) test the bit.
-#define HS_FAMILY_HEAD(Type, bit)                     \
-public:                                               \
-    using FamilyOwner = Type;                         \
-    static constexpr unsigned kFamily = bit;          \
-                                                      \
-private:                                              \
-    bool familyJoined_ = (JoinFamily(kFamily), true); \
-                                                      \
+/// Makes a component class the head of a family, for the types hot paths look up every frame:
+/// lookups of the class (not of classes derived from it, which head their own family or none)
+/// test the family's bit instead of a dynamic_cast.
+#define HS_FAMILY_HEAD(Type)                                       \
+public:                                                            \
+    using FamilyOwner = Type;                                      \
+    static unsigned FamilyBit() {                                  \
+        static const unsigned bit = ::hs::NewComponentFamilyBit(); \
+        return bit;                                                \
+    }                                                              \
+                                                                   \
+private:                                                           \
+    bool familyJoined_ = (JoinFamily(FamilyBit()), true);          \
+                                                                   \
 public:
 
 /// Base of every component.
@@ -133,7 +126,7 @@ public:
 
     bool awakeCalled() const { return awoken_; }
     bool started() const { return started_; }
-    /// The ComponentFamily bits this component belongs to.
+    /// The family bits (HS_FAMILY_HEAD) this component belongs to.
     unsigned Families() const { return families_; }
 
 protected:

@@ -2,18 +2,20 @@
 // The engine: scenes, the component lists, the frame loop, the clock, routines, delayed calls,
 // the random source and the registry of services (physics, audio, input, renderer...).
 //
-// Frame order (Engine::Frame):
+// Frame order (Engine::Frame), written here once and checked by tests/core_frame_order_test.cpp.
+// Within each system phase the systems run in SystemOrder (system_order.h).
 //   1. clock: real frame time capped at 1/3 s, times the time scale
 //   2. Start for every component that woke and has not started (enabled and active only)
 //   3. each due fixed step of 0.02 game seconds: FixedUpdate, then every system's FixedStep
-//      (the physics step, then trigger and collision callbacks on both objects)
-//   4. Start for components created during the fixed steps
-//   5. Update
-//   6. routines and delayed calls that are due
-//   7. every system's Animate (animators, tweens)
-//   8. LateUpdate
-//   9. every system's LateFrame (cameras, UI layout and input), then Render
-//  10. deferred destroys; then a scene change whose activation is allowed
+//      (the physics step, then trigger and collision callbacks on both objects), then Start
+//      for components created during that step
+//   4. Update
+//   5. routines and delayed calls that are due
+//   6. every system's Animate (animators, then tweens)
+//   7. LateUpdate (StackLayout lays out its children here)
+//   8. every system's LateFrame (cameras, then the UI releases presses on hidden objects, then
+//      ad notices), then every system's Render (audio clock, then drawing)
+//   9. deferred destroys; then a scene change whose activation is allowed
 //
 // Lifecycle of a component:
 //   Awake      once, when its object is first active in the hierarchy (at instantiation, at
@@ -26,6 +28,7 @@
 // while inactive and stop when cancelled or destroyed. Destroy is applied at the end of the frame.
 #include <functional>
 #include <future>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +41,7 @@
 #include "engine/core/result.h"
 #include "engine/core/scene.h"
 #include "engine/core/scheduler.h"
+#include "engine/core/system_order.h"
 
 namespace hs {
 
@@ -163,6 +167,10 @@ public:
     }
     /// Adds a per-frame system; lower order runs first in each phase.
     void AddSystem(EngineSystem* system, int order);
+    /// Adds one of the engine's own systems at its place in SystemOrder.
+    void AddSystem(EngineSystem* system, SystemOrder order) {
+        AddSystem(system, static_cast<int>(order));
+    }
     /// Called with every watched object whose transform changed (Object::WatchTransform).
     void AddTransformListener(std::function<void(Object&)> listener) {
         transformListeners_.push_back(std::move(listener));
@@ -174,6 +182,14 @@ public:
 
     Random& GetRandom() { return random_; }
     Scheduler& GetScheduler() { return scheduler_; }
+    /// Where the player's view is and how far it reaches (the main camera and its far plane,
+    /// set by the camera system each frame). Work that nobody could see beyond it may rest.
+    void SetFocus(glm::vec3 point, float reach) { focus_ = point, focusReach_ = reach; }
+    /// True when a world position lies beyond the focus's reach (never, until a focus is set).
+    bool BeyondFocus(glm::vec3 position) const {
+        glm::vec3 d = position - focus_;
+        return glm::dot(d, d) > focusReach_ * focusReach_;
+    }
     /// Wall clock for date-time features; replaceable for tests.
     const LocalClock& GetLocalClock() const { return *localClock_; }
     void SetLocalClock(std::unique_ptr<LocalClock> clock) { localClock_ = std::move(clock); }
@@ -197,6 +213,8 @@ private:
 
     Clock clock_;
     Random random_;
+    glm::vec3 focus_{0.0f};
+    float focusReach_ = std::numeric_limits<float>::infinity();
     Scheduler scheduler_;
     std::unique_ptr<LocalClock> localClock_;
     std::unique_ptr<Scene> persistent_;

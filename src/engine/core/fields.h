@@ -21,7 +21,8 @@ class Component;
 /// Extra facts about a field.
 enum FieldFlags : unsigned {
     kFieldNone = 0,
-    kFieldRequired = 1u << 0,  ///< content must give it
+    kFieldRequired = 1u << 0,     ///< content must give it
+    kFieldNonNegative = 1u << 1,  ///< a count or a price: content may not give a negative number
 };
 
 /// Type-erased access to a Ref<T> of some component type T.

@@ -4,6 +4,12 @@
 #include <ctime>
 
 namespace hs {
+namespace {
+
+constexpr int kFirstYear = 1970;
+constexpr int kLastYear = 2200;
+
+}  // namespace
 
 std::string FormatLocalDateTime(WallTime t) {
     std::time_t raw = std::chrono::system_clock::to_time_t(t);
@@ -21,6 +27,9 @@ std::optional<WallTime> ParseLocalDateTime(const std::string& text) {
     if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) !=
         6)
         return std::nullopt;
+    // Years a system_clock time point and the difference of two of them can hold (nanoseconds
+    // in 64 bits reach 292 years either way).
+    if (y < kFirstYear || y > kLastYear) return std::nullopt;
     if (mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 ||
         s > 60)
         return std::nullopt;

@@ -40,7 +40,8 @@ private:
 
 /// Local date-time text, "YYYY-MM-DD HH:MM:SS".
 std::string FormatLocalDateTime(WallTime t);
-/// Parses FormatLocalDateTime's text as local time; nullopt when it is not such a text.
+/// Parses FormatLocalDateTime's text as local time; nullopt when it is not such a text or its
+/// year lies outside 1970..2200.
 std::optional<WallTime> ParseLocalDateTime(const std::string& text);
 /// Seconds from a to b (negative when b is earlier).
 double SecondsBetween(WallTime a, WallTime b);

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <set>
+#include <string>
 
 namespace hs {
 namespace {
@@ -52,6 +54,31 @@ void LogLine(LogLevel level, std::string_view text) {
         return;
     }
     std::fprintf(stderr, "[%s] %.*s\n", LevelName(level), int(text.size()), text.data());
+}
+
+bool LogOnce(LogLevel level, std::string_view text) {
+    static std::set<std::string, std::less<>> seen;
+    static std::mutex lock;
+    {
+        std::lock_guard guard(lock);
+        if (!seen.emplace(text).second) return false;
+    }
+    LogLine(level, text);
+    return true;
+}
+
+bool LogOnce(bool& logged, LogLevel level, std::string_view text) {
+    if (logged) return false;
+    logged = true;
+    LogLine(level, text);
+    return true;
+}
+
+bool LogOnce(std::set<std::string, std::less<>>& logged, std::string_view key, LogLevel level,
+             std::string_view text) {
+    if (!logged.emplace(key).second) return false;
+    LogLine(level, text);
+    return true;
 }
 
 AssertHandler SetAssertHandler(AssertHandler handler) {

@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 
 #include <functional>
+#include <set>
+#include <string>
 #include <string_view>
 
 namespace hs {
@@ -35,6 +37,19 @@ template <class... A>
 void LogError(fmt::format_string<A...> f, A&&... a) {
     LogLine(LogLevel::Error, fmt::format(f, std::forward<A>(a)...));
 }
+
+// Recoverable misuse inside a frame loop would repeat every frame: these log a line once. They
+// differ only in who remembers what was said.
+
+/// Logs text the first time the process sees this exact text; returns whether it was written.
+bool LogOnce(LogLevel level, std::string_view text);
+
+/// Logs text unless `logged` is set, then sets it: once per owner for one kind of problem.
+bool LogOnce(bool& logged, LogLevel level, std::string_view text);
+
+/// Logs text the first time `key` enters `logged`: once per owner for each key.
+bool LogOnce(std::set<std::string, std::less<>>& logged, std::string_view key, LogLevel level,
+             std::string_view text);
 
 /// Called when an engine assertion fails; the default logs and aborts. Tests replace it.
 using AssertHandler = std::function<void(const char* expr, const char* file, int line)>;

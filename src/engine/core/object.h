@@ -17,11 +17,11 @@ class Component;
 class Engine;
 class Scene;
 
-/// True for a component class that heads a ComponentFamily (not one derived from it).
+/// True for a component class that heads a family (HS_FAMILY_HEAD), not one derived from it.
 template <class T>
 concept FamilyHead = requires {
     typename T::FamilyOwner;
-    T::kFamily;
+    T::FamilyBit();
 }
 &&std::is_same_v<typename T::FamilyOwner, T>;
 
@@ -29,7 +29,7 @@ concept FamilyHead = requires {
 template <class T, class C>
 T* ComponentAs(C* c) {
     if constexpr (FamilyHead<T>)
-        return c && (c->Families() & T::kFamily) ? static_cast<T*>(c) : nullptr;
+        return c && (c->Families() & T::FamilyBit()) ? static_cast<T*>(c) : nullptr;
     else
         return dynamic_cast<T*>(c);
 }

@@ -5,16 +5,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <set>
+
+#include "engine/core/log.h"
 
 namespace hs {
 namespace {
-
-void LogOnce(const std::string& message) {
-    static std::set<std::string> seen;
-    if (seen.insert(message).second) std::fprintf(stderr, "input: %s\n", message.c_str());
-}
 
 std::string Lower(std::string_view s) {
     std::string out(s);
@@ -83,6 +78,7 @@ void Input::BeginFrame() {
     for (Edge& e : keys_) clear(e);
     for (Edge& e : pad_) clear(e);
     pointerPosAtFrameStart_ = pointerPos_;
+    wheel_ = 0.0f;
 }
 
 std::optional<int> Input::ScancodeFromName(std::string_view name) {
@@ -114,7 +110,9 @@ bool Input::KeyHeld(int sc) const {
 namespace {
 int NamedKeyOrLog(std::string_view name) {
     auto sc = Input::ScancodeFromName(name);
-    if (!sc) LogOnce("unknown key name '" + std::string(name) + "' reads as not pressed");
+    if (!sc)
+        LogOnce(LogLevel::Warn,
+                "input: unknown key name '" + std::string(name) + "' reads as not pressed");
     return sc.value_or(-1);
 }
 }  // namespace
@@ -162,7 +160,7 @@ float Input::GetAxis(std::string_view name) const {
                       Stick(PadAxis::LeftX, PadAxis::LeftY).y);
     if (name == "LookX") return Stick(PadAxis::RightX, PadAxis::RightY).x;
     if (name == "LookY") return Stick(PadAxis::RightX, PadAxis::RightY).y;
-    LogOnce("unknown axis '" + std::string(name) + "' reads 0");
+    LogOnce(LogLevel::Warn, "input: unknown axis '" + std::string(name) + "' reads 0");
     return 0.0f;
 }
 
@@ -180,7 +178,8 @@ bool VirtualOr(std::string_view name, Test test) {
     for (const VirtualButton& v : kVirtualButtons)
         if (key == v.name) return test(int(v.key), v.pad);
     if (auto pad = Input::PadButtonFromName(key)) return test(-1, *pad);
-    LogOnce("unknown button '" + std::string(name) + "' reads as not pressed");
+    LogOnce(LogLevel::Warn,
+            "input: unknown button '" + std::string(name) + "' reads as not pressed");
     return false;
 }
 }  // namespace
@@ -235,7 +234,8 @@ void Input::SetPadAxis(PadAxis axis, float value) {
 
 void Input::SetAxisOverride(std::string_view name, std::optional<float> value) {
     if (!IsAxisName(name)) {
-        LogOnce("override of unknown axis '" + std::string(name) + "' is ignored");
+        LogOnce(LogLevel::Warn,
+                "input: override of unknown axis '" + std::string(name) + "' is ignored");
         return;
     }
     if (value)

@@ -67,6 +67,8 @@ public:
     glm::vec2 PointerPosition() const { return pointerPos_; }
     /// Movement since the last BeginFrame.
     glm::vec2 PointerDelta() const { return pointerPos_ - pointerPosAtFrameStart_; }
+    /// Mouse-wheel notches turned this frame, away from the user positive.
+    float Wheel() const { return wheel_; }
 
     // -- Keys by scancode or by name ("w", "space", "left", "f12", "enter") --------------------
     /// The key went down this frame.
@@ -129,6 +131,8 @@ public:
     void SetPointer(bool down, glm::vec2 position);
     /// Pointer moved without a change of button state.
     void MovePointer(glm::vec2 position) { pointerPos_ = position; }
+    /// Wheel notches turned (adds up until the next BeginFrame).
+    void AddWheel(float notches) { wheel_ += notches; }
     /// Key by scancode pressed or released; out-of-range scancodes are ignored.
     void SetKey(int scancode, bool down);
     /// Key by name; returns false for an unknown name.
@@ -154,6 +158,7 @@ private:
 
     Edge pointer_;
     glm::vec2 pointerPos_{0.0f}, pointerPosAtFrameStart_{0.0f};
+    float wheel_ = 0.0f;
     std::array<Edge, kKeyCount> keys_{};
     std::array<Edge, size_t(PadButton::Count)> pad_{};
     std::array<float, size_t(PadAxis::Count)> padAxes_{};

@@ -16,7 +16,7 @@ struct MeshData;
 /// Base of the box, sphere, capsule and mesh colliders.
 class Collider : public Component {
 public:
-    HS_FAMILY_HEAD(Collider, kFamilyCollider)
+    HS_FAMILY_HEAD(Collider)
     bool isTrigger = false;  ///< reports overlaps instead of blocking
     glm::vec3 center{0.0f};  ///< shape centre in the object's local space
     float friction = 0.5f;   ///< surface friction

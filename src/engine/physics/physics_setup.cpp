@@ -22,7 +22,7 @@ void RegisterPhysicsComponents(ComponentRegistry& registry) {
 
 PhysicsSystem& InstallPhysics(Engine& engine) {
     auto& system = engine.SetService(std::make_unique<PhysicsSystem>(engine));
-    engine.AddSystem(&system, 0);
+    engine.AddSystem(&system, SystemOrder::Physics);
     if (auto* registry = engine.GetService<ComponentRegistry>())
         RegisterPhysicsComponents(*registry);
     return system;

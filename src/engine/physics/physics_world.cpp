@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/log.h"
 #include "engine/physics/physics_world_internal.h"
 
 namespace hs {
@@ -180,7 +181,7 @@ bool PhysicsWorld::Impl::IsStaticBody(const btCollisionObject* object) const {
 }
 
 void PhysicsWorld::Impl::Warn(const std::string& message) {
-    if (warned.insert(message).second) fmt::print(stderr, "physics: {}\n", message);
+    LogOnce(warned, message, LogLevel::Warn, "physics: " + message);
 }
 
 uint32_t PhysicsWorld::Impl::CheckedLayer(uint32_t layer) {

@@ -166,7 +166,7 @@ struct PhysicsWorld::Impl {
     std::set<PairKey> touching;           // dynamic contact pairs seen in the last step
     std::vector<TriggerEvent> triggerEvents;
     std::vector<CollisionEvent> collisionEvents;
-    std::unordered_set<std::string> warned;
+    std::set<std::string, std::less<>> warned;
 
     // Lookups; null for stale ids.
     BodyRecord* Find(BodyId id);

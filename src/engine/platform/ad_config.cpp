@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/content/json_text.h"
 #include "engine/core/log.h"
 
 namespace hs {
@@ -29,13 +30,13 @@ struct Reader {
         else if constexpr (std::is_same_v<T, bool>)
             typeOk = it->is_boolean();
         else if constexpr (std::is_same_v<T, int>)
-            typeOk = it->is_number_integer();
+            typeOk = IsContentInt(*it);
         else
-            typeOk = it->is_number();
+            typeOk = IsContentNumber(*it);
         const char* kind = std::is_same_v<T, std::string> ? "a string"
                            : std::is_same_v<T, bool>      ? "true or false"
-                           : std::is_same_v<T, int>       ? "an integer"
-                                                          : "a number";
+                           : std::is_same_v<T, int>       ? "a 32-bit integer"
+                                                          : "a finite number (at most 1e9)";
         if (!typeOk) {
             error = where + "/" + key + ": expected " + kind;
             return;
@@ -70,13 +71,10 @@ Result<AdConfig> ReadAdConfig(const std::filesystem::path& file, AdConfig base) 
     if (!in) return Fail(name + ": cannot be read");
     std::stringstream text;
     text << in.rdbuf();
-    json root;
-    try {
-        root = json::parse(text.str(), nullptr, true, /*ignore_comments=*/true);
-    } catch (const json::parse_error& e) {
-        // Only the position: the parser's own message quotes the text, which may hold the key.
-        return Fail(name + ": not valid JSON near byte " + std::to_string(e.byte));
-    }
+    // Only the position: the parser's own message quotes the text, which may hold the key.
+    auto parsed = ParseJsonText(text.str(), /*quoteText=*/false);
+    if (!parsed) return Fail(name + ": " + parsed.error());
+    json root = std::move(parsed.value());
     if (!root.is_object()) return Fail(name + ": expected an object");
     Reader top{root, name + ": "};
     top("sdkKey", base.sdkKey);

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/content/json_text.h"
 #include "engine/core/log.h"
 
 namespace hs {
@@ -29,12 +30,9 @@ Result<AppInfo> ReadAppInfo(const std::filesystem::path& file) {
     if (!in) return Fail(file.string() + ": cannot be read");
     std::stringstream text;
     text << in.rdbuf();
-    nlohmann::json root;
-    try {
-        root = nlohmann::json::parse(text.str(), nullptr, true, /*ignore_comments=*/true);
-    } catch (const nlohmann::json::parse_error& e) {
-        return Fail(file.string() + ": not JSON: " + e.what());
-    }
+    auto parsed = ParseJsonText(text.str());
+    if (!parsed) return Fail(file.string() + ": " + parsed.error());
+    nlohmann::json root = std::move(parsed.value());
     if (!root.is_object()) return Fail(file.string() + ": expected an object");
     AppInfo info;
     if (auto it = root.find("packageIdentifier"); it != root.end()) {

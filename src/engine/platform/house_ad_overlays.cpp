@@ -9,6 +9,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/controls.h"
 #include "engine/ui/graphics.h"
+#include "engine/ui/ui_system.h"
 
 namespace hs {
 
@@ -108,6 +109,19 @@ void HouseAdScreen::Click() {
 
 // --- HouseAdOverlays --------------------------------------------------------------------------
 
+HouseAdOverlays::HouseAdOverlays(Engine& engine) : engine_(engine) {
+    // Reserved before the first banner shows, so nothing moves when it appears.
+    ReserveBand(1.0f);
+}
+
+void HouseAdOverlays::ReserveBand(float anchorY) {
+    auto* ui = engine_.GetService<UiSystem>();
+    if (!ui) return;
+    // A banner in the middle of the screen (no game asks for one) reserves nothing.
+    float height = anchorY == 0.5f ? 0.0f : kBannerHeight;
+    ui->SetReservedBand({.top = anchorY > 0.5f, .height = height});
+}
+
 HouseAdOverlays::~HouseAdOverlays() {
     if (Object* root = root_.Get()) engine_.Destroy(root);
 }
@@ -120,7 +134,10 @@ void HouseAdOverlays::Build() {
     root->AddComponent<HouseAdScreen>();
     root_ = root;
 
-    Object* banner = MakeRect(engine_, "Banner", root, {.size = {1000, 120}});
+    // The banner sits inside the safe rectangle, in the band the layout keeps free for it.
+    Object* bannerArea = MakeRect(engine_, "BannerArea", root, kStretch);
+    bannerArea->AddComponent<SafeArea>()->reserveBand = false;
+    Object* banner = MakeRect(engine_, "Banner", bannerArea, {.size = {1000, kBannerHeight}});
     MakeImage(banner, glm::vec4(1.0f), "", 12.0f, /*blocks=*/false);
     bannerText_ = MakeText(engine_, "Text", banner, kStretch, 40, {0.1f, 0.1f, 0.15f, 1.0f}, true);
     bannerMade_ = false;
@@ -129,6 +146,9 @@ void HouseAdOverlays::Build() {
     // A dim sheet over the whole screen takes every press meant for the game beneath.
     Object* sheet = MakeRect(engine_, "Fullscreen", root, kStretch);
     MakeImage(sheet, {0.02f, 0.02f, 0.05f, 0.92f});
+    // The card and the close button sit in the safe rectangle (the card shrinks to fit a phone
+    // held upright); the close button stays out of the banner's band like every control.
+    sheet->AddComponent<SafeArea>()->minSize = {1240.0f, 920.0f};
     Object* card = MakeRect(engine_, "Card", sheet, {.size = {1200, 640}});
     MakeImage(card, {0.98f, 0.76f, 0.18f, 1.0f}, "panel", 36.0f);
     BindClick(card, root, "Click");
@@ -150,11 +170,12 @@ void HouseAdOverlays::Build() {
                              {.anchorMin = {1, 1},
                               .anchorMax = {1, 1},
                               .pivot = {1, 1},
-                              .position = {-40, -40},
-                              .size = {300, 110}});
+                              .position = {-20, -20},
+                              .size = {420, 110}});
     MakeImage(close, {1, 1, 1, 0.95f}, "", 55.0f);
     BindClick(close, root, "Close");
     closeLabel_ = MakeText(engine_, "Label", close, kStretch, 40, {0.1f, 0.1f, 0.1f, 1}, true);
+    closeLabel_->wrap = false;  // "Skip (no reward)" reads as one line
     closeButton_ = close;
     fullscreen_ = sheet;
 }
@@ -169,6 +190,7 @@ void HouseAdOverlays::Present(const HouseAdView& view) {
     if (view.bannerVisible) {
         auto* rt = banner->GetComponent<RectTransform>();
         rt->anchorMin = rt->anchorMax = rt->pivot = Anchor(view.bannerPosition);
+        ReserveBand(rt->anchorMin.y);
         banner->GetComponent<Image>()->color = view.bannerColor;
         // Shown every frame during play: the text is made once per creative.
         if (!bannerMade_ || bannerCreative_ != view.bannerCreative) {

@@ -31,7 +31,10 @@ public:
     /// Sort order of the overlay canvas: above every canvas of the game.
     static constexpr int kSortOrder = 30000;
 
-    explicit HouseAdOverlays(Engine& engine) : engine_(engine) {}
+    /// The banner's height in reference canvas units; its band is kept free for it.
+    static constexpr float kBannerHeight = 120.0f;
+
+    explicit HouseAdOverlays(Engine& engine);
     ~HouseAdOverlays() override;
     void Present(const HouseAdView& view) override;
     /// The overlay's root object (nullptr before the first Present).
@@ -39,6 +42,7 @@ public:
 
 private:
     void Build();
+    void ReserveBand(float anchorY);
 
     Engine& engine_;
     Ref<Object> root_, banner_, fullscreen_, closeButton_;

@@ -160,9 +160,9 @@ void LocalAdNetwork::AdvanceLoads(Kind kind, float dt) {
             AdInfo info{.adUnitIdentifier = unit,
                         .networkName = settings_.networkName,
                         .placement = FormatName(kind == Kind::Interstitial)};
-            Post([this, kind, unit, info] { NoticesOf(kind).loaded.Raise(unit, info); });
+            Post([this, kind, unit = unit, info] { NoticesOf(kind).loaded.Raise(unit, info); });
         } else {
-            Post([this, kind, unit] {
+            Post([this, kind, unit = unit] {
                 NoticesOf(kind).loadFailed.Raise(unit, AdError{kNoFill, "No fill"});
             });
         }

@@ -53,9 +53,6 @@ public:
 /// The local ad network; an AdSdk service and a per-frame system.
 class LocalAdNetwork final : public AdSdk, public EngineSystem {
 public:
-    /// After the UI system, so overlays built this frame are laid out next frame at the latest.
-    static constexpr int kSystemOrder = 850;
-
     LocalAdNetwork(Engine& engine, LocalAdNetworkSettings settings);
     ~LocalAdNetwork() override;
 

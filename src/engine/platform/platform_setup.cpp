@@ -15,7 +15,7 @@ LocalAdNetwork& InstallLocalAdNetwork(Engine& engine, const LocalAdNetworkSettin
     auto network = std::make_unique<LocalAdNetwork>(engine, settings);
     LocalAdNetwork& ref = *network;
     engine.SetService<AdSdk>(std::move(network));
-    engine.AddSystem(&ref, LocalAdNetwork::kSystemOrder);
+    engine.AddSystem(&ref, SystemOrder::LocalAdNetwork);
     return ref;
 }
 

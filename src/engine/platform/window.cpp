@@ -262,6 +262,11 @@ const WindowEvents& Window::PumpEvents(Input& input) {
                     input.SetPointer(e.type == SDL_MOUSEBUTTONDOWN,
                                      {float(e.button.x), float(e.button.y)});
                 break;
+            case SDL_MOUSEWHEEL:
+                // Natural and flipped directions both reach the game as "up is positive".
+                input.AddWheel(
+                    float(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y));
+                break;
             case SDL_MOUSEMOTION:
                 input.MovePointer({float(e.motion.x), float(e.motion.y)});
                 break;

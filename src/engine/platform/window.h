@@ -67,6 +67,9 @@ public:
     glm::ivec2 DrawableSize() const;
     /// Framebuffer pixels per window pixel (above 1 on high-DPI screens).
     float PixelScale() const;
+    /// Edges of the drawable the system keeps (notches, rounded corners), framebuffer pixels.
+    /// A desktop window has none; SDL 2 offers no query, so this reports zero everywhere here.
+    glm::vec4 SafeInsets() const { return glm::vec4(0.0f); }
     /// True while minimized.
     bool IsMinimized() const { return minimized_; }
     /// True while in fullscreen.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/render/log_once_internal.h"
+#include "engine/core/log.h"
 
 namespace hs {
 namespace {
@@ -138,7 +138,7 @@ void Canvas2D::DrawIcon(const IconDesc& d) {
 void Canvas2D::DrawImage(const ImageDesc& d) {
     if (Culled(d.rect)) return;
     if (!d.texture) {
-        detail::LogOnce("canvas image without a texture is skipped");
+        LogOnce(LogLevel::Warn, "render: canvas image without a texture is skipped");
         return;
     }
     float radius = std::clamp(d.radius, 0.0f, std::min(d.rect.w, d.rect.h) * 0.5f);
@@ -156,7 +156,7 @@ void Canvas2D::DrawImage(const ImageDesc& d) {
 glm::vec2 Canvas2D::DrawText(const TextDesc& d) {
     const Font* font = fonts_.Get(d.style);
     if (font == nullptr) {
-        detail::LogOnce("canvas text without fonts is skipped");
+        LogOnce(LogLevel::Warn, "render: canvas text without fonts is skipped");
         return glm::vec2(0.0f);
     }
     TextLayout layout = font->Layout(d.text, {.size = d.size,
@@ -199,7 +199,7 @@ void Canvas2D::PushClip(const Rect2D& rect) {
 
 void Canvas2D::PopClip() {
     if (clips_.empty()) {
-        detail::LogOnce("canvas PopClip without PushClip is ignored");
+        LogOnce(LogLevel::Warn, "render: canvas PopClip without PushClip is ignored");
         return;
     }
     clips_.pop_back();
@@ -208,7 +208,7 @@ void Canvas2D::PopClip() {
 
 void Canvas2D::BeginMask(const RectDesc& shape, bool inverted) {
     if (mask_ != CanvasMask::None) {
-        detail::LogOnce("canvas masks do not nest; the inner BeginMask is ignored");
+        LogOnce(LogLevel::Warn, "render: canvas masks do not nest; the inner BeginMask is ignored");
         return;
     }
     mask_ = CanvasMask::Write;
@@ -227,7 +227,7 @@ void Canvas2D::BeginMask(const RectDesc& shape, bool inverted) {
 
 void Canvas2D::EndMask() {
     if (mask_ != CanvasMask::Test && mask_ != CanvasMask::TestOutside) {
-        detail::LogOnce("canvas EndMask without BeginMask is ignored");
+        LogOnce(LogLevel::Warn, "render: canvas EndMask without BeginMask is ignored");
         return;
     }
     batches_.back().clearMaskAfter = true;

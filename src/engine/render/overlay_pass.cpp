@@ -5,7 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
-#include "engine/render/log_once_internal.h"
+#include "engine/core/log.h"
 #include "engine/render/renderer_internal.h"
 
 namespace hs {
@@ -57,7 +57,7 @@ void Renderer::Impl::BindCanvasTexture(const CanvasTexture& t, GLenum unit, bool
                                                  : t.handle;
     const GpuTexture* tex = t.source == S::None ? nullptr : Texture(h);
     if (t.source == S::Handle && tex == nullptr)
-        detail::LogOnce("canvas image texture is not live");
+        LogOnce(LogLevel::Warn, "render: canvas image texture is not live");
     flipY = tex != nullptr && tex->flipY;
     glActiveTexture(unit);
     glBindTexture(GL_TEXTURE_2D, tex != nullptr ? tex->id : whiteTexture);
@@ -110,7 +110,7 @@ void Renderer::Impl::DrawLabels(const SceneView& view) {
         const Font* font =
             FontSet{regular ? &*regular : nullptr, bold ? &*bold : nullptr}.Get(style);
         if (font == nullptr) {
-            detail::LogOnce("3D labels are skipped: no font loaded");
+            LogOnce(LogLevel::Warn, "render: 3D labels are skipped: no font loaded");
             return;
         }
         bool isBoldFace = bold && font == &*bold;

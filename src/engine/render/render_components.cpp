@@ -43,10 +43,10 @@ Result<MeshData> Procedural(const std::string& name) {
 bool ReadVec3(const nlohmann::json& j, const char* key, glm::vec3& out) {
     auto it = j.find(key);
     if (it == j.end()) return true;
-    if (it->is_number()) return out = glm::vec3(it->get<float>()), true;
+    if (IsContentNumber(*it)) return out = glm::vec3(it->get<float>()), true;
     if (!it->is_array() || it->size() != 3) return false;
     for (auto& e : *it)
-        if (!e.is_number()) return false;
+        if (!IsContentNumber(e)) return false;
     out = {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>()};
     return true;
 }
@@ -57,7 +57,7 @@ bool ParseColour(const nlohmann::json& v, glm::vec4& out) {
     }
     if (v.is_array() && (v.size() == 3 || v.size() == 4)) {
         for (auto& e : v)
-            if (!e.is_number()) return false;
+            if (!IsContentNumber(e)) return false;
         out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(),
                v.size() == 4 ? v[3].get<float>() : 1.0f};
         return true;
@@ -138,7 +138,7 @@ Result<AssetRef<Material>> LoadMaterial(const std::filesystem::path& root,
         else if (key == "castShadow")
             ok = v.is_boolean() && (s.castShadow = v.get<bool>(), true);
         else if (key == "renderQueue")
-            ok = v.is_number_integer() && (s.renderQueue = v.get<int>(), true);
+            ok = IsContentInt(v) && (s.renderQueue = v.get<int>(), true);
         else
             return Error{rel + ": /" + key + ": unknown field"};
         if (!ok) return Error{rel + ": /" + key + ": wrong type"};

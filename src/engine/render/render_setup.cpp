@@ -10,7 +10,7 @@ namespace hs {
 
 RenderSystem& InstallRenderSystem(Engine& engine, Renderer& renderer) {
     auto& system = engine.SetService(std::make_unique<RenderSystem>(engine, renderer));
-    engine.AddSystem(&system, 100);
+    engine.AddSystem(&system, SystemOrder::Render);
     // Renderers enabled before the system existed join now.
     for (MeshRenderer* r : engine.FindAll<MeshRenderer>())
         if (r->IsActiveAndEnabled()) system.Add(r);

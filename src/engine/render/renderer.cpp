@@ -8,7 +8,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <numeric>
 
-#include "engine/render/log_once_internal.h"
+#include "engine/core/log.h"
 #include "engine/render/renderer_internal.h"
 
 namespace hs {
@@ -125,7 +125,8 @@ void Renderer::Impl::UseScene(int extra) {
             program = built.value();
             SetSceneSamplers(program);
         } else {
-            detail::LogOnce("renderer: " + built.error() + "; using the full scene shader");
+            LogOnce(LogLevel::Warn,
+                    "render: renderer: " + built.error() + "; using the full scene shader");
             program = {};
             variant = kSceneVariants - 1;
         }
@@ -258,7 +259,7 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDesc& desc, Fon
                         TextureHandle& tex) {
         auto font = bake.get();
         if (!font) {
-            detail::LogOnce(font.error() + "; text in this face is skipped");
+            LogOnce(LogLevel::Warn, "render: " + font.error() + "; text in this face is skipped");
             return;
         }
         out.emplace(std::move(font.value()));
@@ -310,8 +311,9 @@ Renderer::~Renderer() {
 
 MeshHandle Renderer::UploadMesh(const MeshData& mesh) {
     if (!mesh.IsValid() || mesh.indices.empty()) {
-        detail::LogOnce(
-            "UploadMesh: mesh arrays disagree, an index is out of range or it is empty");
+        LogOnce(
+            LogLevel::Warn,
+            "render: UploadMesh: mesh arrays disagree, an index is out of range or it is empty");
         return {};
     }
     std::vector<GpuVertex> vertices(mesh.VertexCount());
@@ -360,7 +362,7 @@ MeshHandle Renderer::UploadMesh(const MeshData& mesh) {
 
 void Renderer::ReleaseMesh(MeshHandle h) {
     if (impl_->Mesh(h) == nullptr) {
-        detail::LogOnce("ReleaseMesh: the mesh is not live (released twice?)");
+        LogOnce(LogLevel::Warn, "render: ReleaseMesh: the mesh is not live (released twice?)");
         return;
     }
     GpuMesh& m = impl_->meshes[h.index - 1];
@@ -382,7 +384,8 @@ Aabb Renderer::MeshBounds(MeshHandle h) const {
 TextureHandle Renderer::UploadTexture(const PixelImage& image) {
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() != size_t(image.width) * size_t(image.height) * 4) {
-        detail::LogOnce("UploadTexture: image has no pixels or a wrong buffer size");
+        LogOnce(LogLevel::Warn,
+                "render: UploadTexture: image has no pixels or a wrong buffer size");
         return {};
     }
     GLuint id = impl_->CreateTexture2D({image.width, image.height}, GL_RGBA8, GL_RGBA,
@@ -392,7 +395,7 @@ TextureHandle Renderer::UploadTexture(const PixelImage& image) {
 
 RenderTargetHandle Renderer::CreateRenderTarget(int width, int height) {
     if (width <= 0 || height <= 0 || width > 8192 || height > 8192) {
-        detail::LogOnce("CreateRenderTarget: size must be 1..8192 on each side");
+        LogOnce(LogLevel::Warn, "render: CreateRenderTarget: size must be 1..8192 on each side");
         return {};
     }
     GpuTarget t;
@@ -410,7 +413,7 @@ RenderTargetHandle Renderer::CreateRenderTarget(int width, int height) {
     bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!ok) {
-        detail::LogOnce("CreateRenderTarget: framebuffer incomplete");
+        LogOnce(LogLevel::Warn, "render: CreateRenderTarget: framebuffer incomplete");
         glDeleteFramebuffers(1, &t.fbo);
         glDeleteRenderbuffers(1, &t.depth);
         return {};
@@ -468,7 +471,7 @@ void Renderer::DrawScene(const SceneView& view) {
 void Renderer::DrawSceneToTarget(RenderTargetHandle target, const SceneView& view,
                                  glm::vec4 clearColor) {
     if (target.index == 0 || target.index > impl_->targets.size()) {
-        detail::LogOnce("DrawSceneToTarget: unknown render target");
+        LogOnce(LogLevel::Warn, "render: DrawSceneToTarget: unknown render target");
         return;
     }
     Impl& r = *impl_;

@@ -220,7 +220,66 @@ struct ResetOnExit {
     }
 };
 
+// One row as the value it holds, or nothing when the row is not a value of ours.
+std::optional<StoredValue> RowValue(sqlite3_stmt* statement, int typeColumn) {
+    int type = sqlite3_column_int(statement, typeColumn);
+    int column = sqlite3_column_type(statement, typeColumn + 1);
+    if (type == kTypeInt && column == SQLITE_INTEGER) {
+        sqlite3_int64 value = sqlite3_column_int64(statement, typeColumn + 1);
+        if (value >= std::numeric_limits<std::int32_t>::min() &&
+            value <= std::numeric_limits<std::int32_t>::max()) {
+            return StoredValue(static_cast<std::int32_t>(value));
+        }
+    } else if (type == kTypeFloat && (column == SQLITE_FLOAT || column == SQLITE_INTEGER)) {
+        return StoredValue(static_cast<float>(sqlite3_column_double(statement, typeColumn + 1)));
+    } else if (type == kTypeFloat && column == SQLITE_NULL) {
+        // SQLite stores a NaN as NULL.
+        return StoredValue(std::numeric_limits<float>::quiet_NaN());
+    } else if (type == kTypeString && column == SQLITE_TEXT) {
+        auto text = reinterpret_cast<const char*>(sqlite3_column_text(statement, typeColumn + 1));
+        return StoredValue(std::string(text, sqlite3_column_bytes(statement, typeColumn + 1)));
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+Result<std::vector<std::pair<std::string, StoredValue>>> SqliteStore::ReadAll(
+    const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+        return Error{fmt::format("store {}: no file", path.string())};
+    // Read-only first, which still sees the newest sets in a WAL; where even the WAL's index
+    // cannot be made (a read-only folder without one), the file alone as it is.
+    std::string uri = "file:" + path.string();
+    std::string why;
+    for (const char* mode : {"?mode=ro", "?mode=ro&immutable=1"}) {
+        sqlite3* raw = nullptr;
+        int rc =
+            sqlite3_open_v2((uri + mode).c_str(), &raw,
+                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+        DbPtr db(raw);
+        sqlite3_stmt* statement = nullptr;
+        if (rc == SQLITE_OK)
+            rc =
+                sqlite3_prepare_v2(raw, "SELECT key, type, value FROM kv", -1, &statement, nullptr);
+        if (rc != SQLITE_OK) {
+            why = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+            continue;
+        }
+        std::vector<std::pair<std::string, StoredValue>> values;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            auto key = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+            if (!key) continue;
+            if (auto value = RowValue(statement, 1))
+                values.emplace_back(std::string(key, sqlite3_column_bytes(statement, 0)), *value);
+        }
+        sqlite3_finalize(statement);
+        if (rc == SQLITE_DONE) return values;
+        why = sqlite3_errmsg(raw);
+    }
+    return Error{fmt::format("store {}: cannot be read ({})", path.string(), why)};
+}
 
 Result<std::unique_ptr<SqliteStore>> SqliteStore::Open(const fs::path& path,
                                                        const SqliteStoreOptions& options) {
@@ -291,30 +350,12 @@ std::optional<StoredValue> SqliteStore::Load(std::string_view key) const {
         return std::nullopt;
     }
     ReportSuccess();
+    if (auto value = RowValue(select_, 0)) return value;
     int type = sqlite3_column_int(select_, 0);
-    int column = sqlite3_column_type(select_, 1);
-    if (type == kTypeInt && column == SQLITE_INTEGER) {
-        sqlite3_int64 value = sqlite3_column_int64(select_, 1);
-        if (value >= std::numeric_limits<std::int32_t>::min() &&
-            value <= std::numeric_limits<std::int32_t>::max()) {
-            return StoredValue(static_cast<std::int32_t>(value));
-        }
-    } else if (type == kTypeFloat && (column == SQLITE_FLOAT || column == SQLITE_INTEGER)) {
-        return StoredValue(static_cast<float>(sqlite3_column_double(select_, 1)));
-    } else if (type == kTypeFloat && column == SQLITE_NULL) {
-        // SQLite stores a NaN as NULL.
-        return StoredValue(std::numeric_limits<float>::quiet_NaN());
-    } else if (type == kTypeString && column == SQLITE_TEXT) {
-        auto text = reinterpret_cast<const char*>(sqlite3_column_text(select_, 1));
-        return StoredValue(std::string(text, sqlite3_column_bytes(select_, 1)));
-    }
-    if (!warnedBadValue_) {
-        warnedBadValue_ = true;
-        LogWarn(
-            "store {}: key '{}' holds an unreadable value (type {}), reading the default;"
-            " further ones are not logged",
-            path_.string(), key, type);
-    }
+    LogOnce(warnedBadValue_, LogLevel::Warn,
+            fmt::format("store {}: key '{}' holds an unreadable value (type {}), reading the "
+                        "default; further ones are not logged",
+                        path_.string(), key, type));
     return std::nullopt;
 }
 

@@ -10,6 +10,9 @@
 // overwritten or deleted.
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/result.h"
 #include "engine/store/key_value_store.h"
@@ -34,6 +37,11 @@ public:
     /// no permission, in use by another store, the move failed), with the file left untouched.
     static Result<std::unique_ptr<SqliteStore>> Open(const std::filesystem::path& path,
                                                      const SqliteStoreOptions& options = {});
+
+    /// Every readable value of the store at path, opened read-only and changing nothing (for a
+    /// read-only folder or a full disk, where Open fails). An error when nothing can be read.
+    static Result<std::vector<std::pair<std::string, StoredValue>>> ReadAll(
+        const std::filesystem::path& path);
 
     ~SqliteStore() override;
     SqliteStore(const SqliteStore&) = delete;

@@ -73,7 +73,15 @@ bool UiFrame::Contains(glm::vec2 canvasPoint) const {
     return local.x >= min.x && local.y >= min.y && local.x <= max.x && local.y <= max.y;
 }
 
-UiFrame ChildFrame(const UiFrame& parent, const Object& child) {
+UiFrame ChildFrame(const UiFrame& parentFrame, const Object& child) {
+    UiFrame parent = parentFrame;
+    if (const SafeArea* own = child.GetComponent<SafeArea>();
+        own && own->Enabled() && own->placeSelf)
+        parent = own->ChildArea(parentFrame);
+    else if (const Object* up = child.Parent()) {
+        const SafeArea* safe = up->GetComponent<SafeArea>();
+        if (safe && safe->Enabled() && !safe->placeSelf) parent = safe->ChildArea(parentFrame);
+    }
     const RectTransform* rt = child.GetComponent<RectTransform>();
     if (!rt) return parent;
     glm::vec2 anchorPoint, span;
@@ -189,6 +197,53 @@ bool Canvas::IsRoot() const {
     for (const Object* at = GetObject().Parent(); at; at = at->Parent())
         if (at->GetComponent<Canvas>()) return false;
     return true;
+}
+
+UiFrame Canvas::SafeFrame(bool withoutBand) const {
+    auto* ui = GetEngine().GetService<UiSystem>();
+    UiFrame frame = RootFrame();
+    if (!ui) return frame;
+    float s = ScaleFactor();
+    UiRect safe = ui->SafeRect();  // pixels, y down
+    glm::vec2 screen = ScreenSize();
+    frame.min = {safe.x / s, (screen.y - safe.y - safe.height) / s};
+    frame.max = {(safe.x + safe.width) / s, (screen.y - safe.y) / s};
+    const UiReservedBand& band = ui->ReservedBand();
+    if (withoutBand && band.height > 0) {
+        if (band.top)
+            frame.max.y = std::max(frame.min.y, frame.max.y - band.height);
+        else
+            frame.min.y = std::min(frame.max.y, frame.min.y + band.height);
+    }
+    return frame;
+}
+
+// --- SafeArea -------------------------------------------------------------------------------
+
+void SafeArea::Fields(FieldVisitor& v) {
+    v("reserveBand", reserveBand);
+    v("placeSelf", placeSelf);
+    v("minSize", minSize);
+}
+
+UiFrame SafeArea::ChildArea(const UiFrame& own) const {
+    const Object* top = TopCanvasObject(GetObject());
+    if (!top) return own;
+    UiFrame safe = top->GetComponent<Canvas>()->SafeFrame(reserveBand);
+    glm::vec2 a, b;
+    if (!own.ToLocal(safe.min, a) || !own.ToLocal(safe.max, b)) return own;
+    glm::vec2 lo = glm::min(a, b), hi = glm::max(a, b), size = hi - lo;
+    float s = 1.0f;
+    if (minSize.x > 0 && size.x < minSize.x) s = std::min(s, size.x / minSize.x);
+    if (minSize.y > 0 && size.y < minSize.y) s = std::min(s, size.y / minSize.y);
+    if (s >= 1.0f || s <= 0.0f) return {.toCanvas = own.toCanvas, .min = lo, .max = hi};
+    // The area is centred on the safe rectangle and scaled about its centre.
+    glm::vec2 c = (lo + hi) * 0.5f;
+    glm::mat3 m(1.0f);
+    m[0] = {s, 0, 0};
+    m[1] = {0, s, 0};
+    m[2] = {c.x, c.y, 1};
+    return {.toCanvas = own.toCanvas * m, .min = -size / (2 * s), .max = size / (2 * s)};
 }
 
 // --- RectTransform --------------------------------------------------------------------------

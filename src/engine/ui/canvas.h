@@ -45,7 +45,7 @@ UiFrame ChildFrame(const UiFrame& parent, const Object& child);
 class Canvas : public Component {
     HS_COMPONENT(Canvas)
 public:
-    HS_FAMILY_HEAD(Canvas, kFamilyCanvas)
+    HS_FAMILY_HEAD(Canvas)
     glm::vec2 referenceResolution{1920.0f, 1080.0f};  ///< canvas size the layout is authored for
     float matchWidthOrHeight = 0.5f;  ///< 0 follows the width ratio, 1 the height ratio
     int sortOrder = 0;                ///< higher canvases draw on top and get the pointer first
@@ -72,13 +72,35 @@ public:
     glm::vec2 ScreenToCanvasDelta(glm::vec2 screenDelta) const;
     /// True when no ancestor carries a Canvas (the one that lays out and sorts this tree).
     bool IsRoot() const;
+    /// The screen's safe rectangle in canvas units, without the banner's band when asked.
+    UiFrame SafeFrame(bool withoutBand) const;
+};
+
+/// Lays this element's children out in the screen's safe rectangle (inside the platform's
+/// insets and, with reserveBand, beside the banner's band) instead of in its own rectangle. The
+/// element keeps its own rectangle, so a full-screen backdrop on it still covers the screen.
+/// With placeSelf the element itself is anchored in the safe rectangle instead (a lone counter).
+/// Where the safe rectangle is smaller than minSize (canvas units) the children are laid out
+/// in a minSize-sized area scaled down to fit it: a card authored for 1080 units of height
+/// shrinks on a 21:9 phone instead of running off the screen, and keeps its anchors.
+/// Meant for elements that are not rotated against the canvas (panel roots).
+class SafeArea : public Component {
+    HS_COMPONENT(SafeArea)
+public:
+    bool reserveBand = true;  ///< keep the children out of the banner's band too
+    bool placeSelf = false;   ///< anchor this element in the safe rectangle, not its children
+    glm::vec2 minSize{0.0f};  ///< 0: no minimum along that axis
+
+    void Fields(FieldVisitor& v) override;
+    /// The rectangle the children lay out in, in the frame of this element.
+    UiFrame ChildArea(const UiFrame& own) const;
 };
 
 /// A UI element's rectangle relative to its parent's.
 class RectTransform : public Component {
     HS_COMPONENT(RectTransform)
 public:
-    HS_FAMILY_HEAD(RectTransform, kFamilyRectTransform)
+    HS_FAMILY_HEAD(RectTransform)
     glm::vec2 anchorMin{0.5f, 0.5f};  ///< 0..1 of the parent rectangle, (0, 0) bottom-left
     glm::vec2 anchorMax{0.5f, 0.5f};
     glm::vec2 pivot{0.5f, 0.5f};          ///< 0..1 of this rectangle

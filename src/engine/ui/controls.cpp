@@ -79,10 +79,9 @@ void InvokeBindings(std::vector<UiBinding>& list, Component& owner, const char* 
     for (size_t i = 0; i < list.size(); ++i) {
         ResolvedBinding r = Resolve(list[i], owner.GetObject(), valueText);
         if (!r.problem.empty()) {
-            if (!list[i].warned)
-                LogWarn("{}: {}: {}[{}]: {}", owner.GetObject().Path(), owner.TypeName(), listName,
-                        i, r.problem);
-            list[i].warned = true;
+            LogOnce(list[i].warned, LogLevel::Warn,
+                    fmt::format("{}: {}: {}[{}]: {}", owner.GetObject().Path(), owner.TypeName(),
+                                listName, i, r.problem));
             continue;
         }
         r.call(r.argument);

@@ -77,7 +77,7 @@ void InvokeBindings(std::vector<UiBinding>& list, Component& owner, const char* 
 class Button : public Component, public UiPointerListener, public UiClickListener {
     HS_COMPONENT(Button)
 public:
-    HS_FAMILY_HEAD(Button, kFamilyButton)
+    HS_FAMILY_HEAD(Button)
     bool interactable = true;
     Ref<Graphic> targetGraphic;  ///< unset: the Image on the same object
     glm::vec4 normalColor{1.0f};

@@ -18,7 +18,7 @@ namespace hs {
 /// Base of what the UI draws and hit-tests: colour, pointer blocking and a control's tint.
 class Graphic : public Component {
 public:
-    HS_FAMILY_HEAD(Graphic, kFamilyGraphic)
+    HS_FAMILY_HEAD(Graphic)
     static constexpr const char* kTypeName = "Graphic";  ///< for reference messages only
     glm::vec4 color{1.0f};
     bool raycastTarget = true;  ///< receives and blocks the pointer
@@ -41,7 +41,7 @@ private:
 class Image : public Graphic {
     HS_COMPONENT(Image)
 public:
-    HS_FAMILY_HEAD(Image, kFamilyImage)
+    HS_FAMILY_HEAD(Image)
     enum class Type { Simple, Filled };
 
     std::string sprite;      ///< procedural name or sprite asset; "" a plain rectangle
@@ -65,7 +65,7 @@ public:
 class Text : public Graphic {
     HS_COMPONENT(Text)
 public:
-    HS_FAMILY_HEAD(Text, kFamilyText)
+    HS_FAMILY_HEAD(Text)
     Text() { raycastTarget = false; }
     std::string text;
     float fontSize = 36;  ///< canvas units
@@ -84,7 +84,7 @@ public:
 class RectMask : public Component {
     HS_COMPONENT(RectMask)
 public:
-    HS_FAMILY_HEAD(RectMask, kFamilyRectMask)
+    HS_FAMILY_HEAD(RectMask)
 };
 
 /// Cuts its shape out of its children: they are drawn and hit only outside it. The shape is the
@@ -93,7 +93,7 @@ public:
 class CutoutMask : public Component {
     HS_COMPONENT(CutoutMask)
 public:
-    HS_FAMILY_HEAD(CutoutMask, kFamilyCutoutMask)
+    HS_FAMILY_HEAD(CutoutMask)
     /// True when a local point (pivot origin) lies inside the shape of a frame min..max.
     bool ShapeContains(glm::vec2 local, glm::vec2 min, glm::vec2 max) const;
 };

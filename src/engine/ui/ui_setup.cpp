@@ -7,6 +7,8 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/controls.h"
 #include "engine/ui/graphics.h"
+#include "engine/ui/layout_check.h"
+#include "engine/ui/scroll_view.h"
 #include "engine/ui/stack_layout.h"
 #include "engine/ui/ui_system.h"
 
@@ -15,6 +17,8 @@ namespace hs {
 void RegisterUiComponents(ComponentRegistry& registry) {
     registry.Register<Canvas>();
     registry.Register<RectTransform>();
+    registry.Register<SafeArea>();
+    registry.Register<LayoutOnTop>();
     registry.Register<Image>();
     registry.Register<Text>();
     registry.Register<Button>();
@@ -24,12 +28,13 @@ void RegisterUiComponents(ComponentRegistry& registry) {
     registry.Register<RectMask>();
     registry.Register<CutoutMask>();
     registry.Register<StackLayout>();
+    registry.Register<ScrollView>();
 }
 
 UiSystem& InstallUi(Engine& engine) {
     if (auto* existing = engine.GetService<UiSystem>()) return *existing;
     UiSystem& ui = engine.SetService(std::make_unique<UiSystem>(engine));
-    engine.AddSystem(&ui, UiSystem::kSystemOrder);
+    engine.AddSystem(&ui, SystemOrder::Ui);
     // Canvases enabled before the system existed register now.
     for (Canvas* c : engine.FindAll<Canvas>())
         if (c->IsActiveAndEnabled()) ui.AddCanvas(c);

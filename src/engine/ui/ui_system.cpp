@@ -139,8 +139,10 @@ bool BoundTo(const std::vector<UiBinding>& list, std::string_view method) {
 }
 
 // Controls bound to method, in paint order, with their screen centres.
-void CollectControls(const Object& o, const UiFrame& frame, const glm::mat3& toScreen,
-                     glm::vec2 screen, std::string_view method, std::vector<UiControlLookup>& out) {
+// Controls a press can reach: on the screen, and with their centre inside their masks (a card
+// scrolled out of its list is not pressable until it is scrolled back).
+void CollectControls(const Object& o, const UiFrame& frame, const glm::mat3& toScreen, UiRect clip,
+                     std::string_view method, std::vector<UiControlLookup>& out) {
     for (size_t i = 0; i < o.ComponentCount(); ++i) {
         Component* c = o.ComponentAt(i);
         if (!c->Enabled()) continue;
@@ -150,15 +152,24 @@ void CollectControls(const Object& o, const UiFrame& frame, const glm::mat3& toS
                      (handlers && BoundTo(handlers->onPointerDown, method));
         if (!match) continue;
         UiRect r = ScreenBounds(frame, toScreen);
-        bool onScreen = r.width > 0 && r.height > 0 && r.x < screen.x && r.y < screen.y &&
-                        r.x + r.width > 0 && r.y + r.height > 0;
-        if (onScreen)
-            out.push_back({.control = c, .screenCenter = ScreenBox(frame, toScreen).rect.Center()});
+        glm::vec2 centre = ScreenBox(frame, toScreen).rect.Center();
+        bool onScreen = r.width > 0 && r.height > 0 && r.x < clip.x + clip.width &&
+                        r.y < clip.y + clip.height && r.x + r.width > clip.x &&
+                        r.y + r.height > clip.y;
+        if (onScreen && clip.Contains(centre))
+            out.push_back({.control = c, .screenCenter = centre});
+    }
+    if (LiveComponent<RectMask>(o)) {
+        UiRect m = ScreenBounds(frame, toScreen);
+        float x0 = std::max(clip.x, m.x), y0 = std::max(clip.y, m.y);
+        float x1 = std::min(clip.x + clip.width, m.x + m.width);
+        float y1 = std::min(clip.y + clip.height, m.y + m.height);
+        clip = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
     }
     for (size_t i = 0; i < o.ChildCount(); ++i) {
         const Object* child = o.Child(i);
         if (child->ActiveInHierarchy())
-            CollectControls(*child, ChildFrame(frame, *child), toScreen, screen, method, out);
+            CollectControls(*child, ChildFrame(frame, *child), toScreen, clip, method, out);
     }
 }
 
@@ -255,6 +266,10 @@ void UiSystem::Press(Track& t, glm::vec2 position) {
     t.pressObject = Ref<Object>(FindUp(hit, IsPressTarget));
     t.dragObject = Ref<Object>(FindUp(hit, IsDragTarget));
     t.eligibleForClick = bool(t.pressObject);
+    if (t.pressObject) {
+        ++landing_.presses;
+        landing_.pressed = t.pressObject;
+    }
     t.pressed = ListenersOn<UiPointerListener>(t.pressObject.Get());
     PointerEventData e = EventFor(t);
     Deliver<UiPointerListener>(t.pressed, [&](UiPointerListener& l) { l.OnPointerDown(e); });
@@ -320,6 +335,8 @@ void UiSystem::Release(Track& t, glm::vec2 position) {
     bool eligible = t.eligibleForClick;
     CancelPress(t);
     if (eligible && pressObject && FindUp(HitTest(position), IsPressTarget) == pressObject.Get()) {
+        ++landing_.clicks;
+        landing_.clicked = pressObject;
         PointerEventData e = EventFor(t);
         Deliver<UiClickListener>(ListenersOn<UiClickListener>(pressObject.Get()),
                                  [&](UiClickListener& l) { l.OnPointerClick(e); });
@@ -351,6 +368,15 @@ void UiSystem::NotifyClick(Button& button) {
 
 // --- painting and queries -------------------------------------------------------------------
 
+UiRect UiSystem::SafeRect() const {
+    float w = std::max(
+        0.0f, screenSize_.x - std::max(0.0f, insets_.left) - std::max(0.0f, insets_.right));
+    float h = std::max(
+        0.0f, screenSize_.y - std::max(0.0f, insets_.top) - std::max(0.0f, insets_.bottom));
+    return {std::min(std::max(0.0f, insets_.left), screenSize_.x),
+            std::min(std::max(0.0f, insets_.top), screenSize_.y), w, h};
+}
+
 void UiSystem::Paint(UiPainter& painter, int screenWidth, int screenHeight) {
     screenSize_ = {float(screenWidth), float(screenHeight)};
     for (Canvas* c : SortedCanvases())
@@ -373,8 +399,8 @@ UiControlLookup UiSystem::FindControl(std::string_view query) const {
                          "': expected \"Type.Handler\" or \"Type.Handler#N\""};
     std::vector<UiControlLookup> found;
     for (Canvas* c : SortedCanvases())
-        CollectControls(c->GetObject(), c->RootFrame(), c->CanvasToScreenMatrix(), screenSize_,
-                        method, found);
+        CollectControls(c->GetObject(), c->RootFrame(), c->CanvasToScreenMatrix(),
+                        {0, 0, screenSize_.x, screenSize_.y}, method, found);
     if (index < found.size()) return found[index];
     return {.error = "no visible, interactable control bound to '" + std::string(method) +
                      "' at index " + std::to_string(index) + " (" + std::to_string(found.size()) +

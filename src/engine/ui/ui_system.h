@@ -72,6 +72,19 @@ struct PointerState {
     bool wentUp = false;    ///< released during the frame
 };
 
+/// Screen edges the platform keeps for itself (notches, rounded corners, system bars), pixels.
+struct UiInsets {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const UiInsets&) const = default;
+};
+
+/// A strip along the top or bottom edge of the safe rectangle kept for the banner ad, in the
+/// reference units of the canvases (each canvas scales it as it scales its content).
+struct UiReservedBand {
+    bool top = true;
+    float height = 0;  ///< 0: nothing reserved
+};
+
 /// What a screen point would reach.
 struct UiPointTest {
     Object* hit = nullptr;          ///< the top-most raycast graphic's object (a blocker too)
@@ -89,14 +102,19 @@ struct UiControlLookup {
 /// Pointer routing, painting and queries over every canvas of the engine.
 class UiSystem final : public EngineSystem {
 public:
-    /// Where InstallUi puts the system among the engine's systems.
-    static constexpr int kSystemOrder = 800;
-
     explicit UiSystem(Engine& engine) : engine_(engine) {}
 
     /// The window size in pixels that canvases scale to (default 1920 x 1080).
     void SetScreenSize(glm::vec2 size) { screenSize_ = size; }
     glm::vec2 ScreenSize() const { return screenSize_; }
+    /// Insets the platform reports; the safe rectangle is the screen inside them.
+    void SetSafeInsets(const UiInsets& insets) { insets_ = insets; }
+    const UiInsets& SafeInsets() const { return insets_; }
+    /// The screen inside the insets, pixels (empty when the insets swallow the screen).
+    UiRect SafeRect() const;
+    /// The banner's band: SafeArea elements lay their children out beside it.
+    void SetReservedBand(const UiReservedBand& band) { band_ = band; }
+    const UiReservedBand& ReservedBand() const { return band_; }
     /// Movement needed before a drag starts, in pixels (default 10).
     void SetDragThreshold(float pixels) { dragThreshold_ = pixels; }
     float DragThreshold() const { return dragThreshold_; }
@@ -112,6 +130,14 @@ public:
     void SetClickHook(std::function<void(Button&)> hook) { clickHook_ = std::move(hook); }
     /// Runs the click hook; Button::Click calls it.
     void NotifyClick(Button& button);
+
+    /// What the pointers last pressed and clicked, each with a count that grows by one per
+    /// event, so a caller can tell whether its own tap landed.
+    struct PointerLanding {
+        uint64_t presses = 0, clicks = 0;
+        Ref<Object> pressed, clicked;  // the press target of the last press and click
+    };
+    const PointerLanding& Landing() const { return landing_; }
 
     /// Draws every active canvas in sort order, and remembers the window size.
     void Paint(UiPainter& painter, int screenWidth, int screenHeight);
@@ -157,8 +183,11 @@ private:
 
     Engine& engine_;
     glm::vec2 screenSize_{1920.0f, 1080.0f};
+    UiInsets insets_;
+    UiReservedBand band_;
     float dragThreshold_ = 10.0f;
     std::function<void(Button&)> clickHook_;
+    PointerLanding landing_;
     std::vector<Ref<Canvas>> canvases_;
     std::vector<Track> tracks_;
 };

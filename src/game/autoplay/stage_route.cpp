@@ -1,6 +1,7 @@
 #include "game/autoplay/stage_route.h"
 
 #include <array>
+#include <set>
 #include <utility>
 
 #include "engine/content/template.h"
@@ -78,15 +79,16 @@ std::string StageRoute::Check() const {
 namespace {
 
 void CheckRoutesIn(const nlohmann::json& node, const std::string& path, const std::string& file,
-                   size_t stages, std::vector<std::string>& errors) {
+                   size_t stages, std::set<int>& routed, std::vector<std::string>& errors) {
     if (node.is_array()) {
         for (size_t i = 0; i < node.size(); ++i)
-            CheckRoutesIn(node[i], path + "/" + std::to_string(i), file, stages, errors);
+            CheckRoutesIn(node[i], path + "/" + std::to_string(i), file, stages, routed, errors);
         return;
     }
     if (!node.is_object()) return;
     if (auto t = node.find("type"); t != node.end() && *t == "StageRoute") {
         int stage = node.value("stage", 0);
+        routed.insert(stage);
         if (stage < 0 || size_t(stage) >= stages)
             errors.push_back(file + ": " + path + "/stage: expected a stage of the map, 0 to " +
                              std::to_string(int(stages) - 1));
@@ -102,7 +104,7 @@ void CheckRoutesIn(const nlohmann::json& node, const std::string& path, const st
             }
     }
     for (const auto& [key, value] : node.items())
-        CheckRoutesIn(value, path + "/" + key, file, stages, errors);
+        CheckRoutesIn(value, path + "/" + key, file, stages, routed, errors);
 }
 
 }  // namespace
@@ -110,10 +112,22 @@ void CheckRoutesIn(const nlohmann::json& node, const std::string& path, const st
 void CheckRouteContent(Engine& engine, std::vector<std::string>& errors) {
     auto data = LoadDataGame(engine, kDataGameName);
     if (!data) return;  // the flow's own check reports a missing or broken content asset
-    for (const DataMap& map : data.value()->dataMaps)
-        if (map.MapGame)
-            CheckRoutesIn(map.MapGame->root, "", map.MapGame->file, map.missionLevels.size(),
-                          errors);
+    // Content that carries routes at all carries one for every stage: a stage no route wins
+    // is not proven winnable.
+    std::vector<std::string> missing;
+    bool anyRoute = false;
+    for (const DataMap& map : data.value()->dataMaps) {
+        if (!map.MapGame) continue;
+        std::set<int> routed;
+        CheckRoutesIn(map.MapGame->root, "", map.MapGame->file, map.missionLevels.size(), routed,
+                      errors);
+        anyRoute = anyRoute || !routed.empty();
+        for (size_t k = 0; k < map.missionLevels.size(); ++k)
+            if (!routed.count(int(k)))
+                missing.push_back(map.MapGame->file + ": stage " + std::to_string(k) +
+                                  " has no StageRoute");
+    }
+    if (anyRoute) errors.insert(errors.end(), missing.begin(), missing.end());
 }
 
 void StageRoute::Fields(FieldVisitor& v) {

@@ -1,5 +1,6 @@
 #include "game/flow/game_manager.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/anim/tween_service.h"
@@ -31,6 +32,11 @@ void StoreInt(Engine& engine, const char* key, int value) {
     if (auto* store = engine.GetService<KeyValueStore>()) store->SetInt(key, value);
 }
 
+void StoreFrontier(Engine& engine, bool withMap) {
+    if (auto* store = engine.GetService<KeyValueStore>())
+        InfoPlayer::StoreFrontier(*store, withMap);
+}
+
 void SetFreeLook(bool enabled) {
     if (ControlerPlayer* player = ControlerPlayer::instance.Get())
         if (FreeLookCamera* cam = player->freeLookCamera.Get()) cam->SetEnabled(enabled);
@@ -52,24 +58,30 @@ std::string FloatText(float v) {
 }  // namespace
 
 void GameManager::UpdateCoin(bool _isPlus, int _coin) {
-    InfoPlayer::CoinPlayer += _isPlus ? _coin : -_coin;
+    const int before = InfoPlayer::CoinPlayer;
+    const long long change =
+        _isPlus ? static_cast<long long>(_coin) : -static_cast<long long>(_coin);
+    InfoPlayer::CoinPlayer = InfoPlayer::AddCoins(before, change);
     StoreInt(GetEngine(), PlayerKeys::CoinPlayer, InfoPlayer::CoinPlayer);
-    StartRoutine(CountCoin(_coin));
+    // What the balance really moved by: sums saturate at the ends of the range.
+    StartRoutine(CountCoin(InfoPlayer::CoinPlayer - before));
 }
 
-Routine GameManager::CountCoin(int _coin) {
-    // Starts below the balance for a spend too, so the counter always counts upward.
-    float shown = static_cast<float>(InfoPlayer::CoinPlayer - _coin);
+Routine GameManager::CountCoin(int change) {
+    // From the old balance: a gain counts up, a spend counts down.
+    float shown = static_cast<float>(static_cast<long long>(InfoPlayer::CoinPlayer) - change);
     while (true) {
         const float before = shown;
-        shown = shown + (static_cast<float>(InfoPlayer::CoinPlayer) - shown) * 0.1f;
+        // Compared as floats: near the top of the int range the balance's float is 2^31, which
+        // no int holds.
+        const float balance = static_cast<float>(InfoPlayer::CoinPlayer);
+        shown = shown + (balance - shown) * 0.1f;
         float whole = RoundHalfEven(shown);
         // Above about a million a tenth of the last half coin no longer moves a float; the
         // count would never end, so it lands on the balance instead.
-        if (shown == before && static_cast<int>(whole) != InfoPlayer::CoinPlayer)
-            whole = static_cast<float>(InfoPlayer::CoinPlayer);
+        if (shown == before && whole != balance) whole = balance;
         if (Text* txt = txtCoinGame.Get()) txt->text = FloatText(whole);
-        if (static_cast<int>(whole) == InfoPlayer::CoinPlayer) co_return;
+        if (whole == balance) co_return;
         co_await NextFrame{};
     }
 }
@@ -98,9 +110,14 @@ void GameManager::ChangeScene(std::function<void()> callback, std::function<void
         if (UiManager* ui = UiManager::instance.Get()) ui->LoadPanel(nullptr);
         if (callback) callback();
     };
-    auto uncovered = [overlay, callback2 = std::move(callback2)] {
+    ++wipesRunning;
+    Ref<GameManager> self(this);
+    auto uncovered = [self, overlay, callback2 = std::move(callback2)] {
         if (Object* o = overlay.Get()) o->SetActive(false);
-        if (callback2) callback2();
+        if (GameManager* gm = self.Get())
+            gm->EndWipe(callback2);
+        else if (callback2)
+            callback2();
     };
     auto* tweens = GetEngine().GetService<TweenService>();
     if (!shape || !tweens) {
@@ -126,6 +143,29 @@ void GameManager::ChangeScene(std::function<void()> callback, std::function<void
         });
 }
 
+void GameManager::EndWipe(const std::function<void()>& callback2) {
+    // The panel comes first: the home panel drops the waiting resume, the HUD lets it through.
+    if (callback2) callback2();
+    wipesRunning = std::max(wipesRunning - 1, 0);
+    if (wipesRunning == 0 && isPlayAfterWipe) {
+        isPlayAfterWipe = false;
+        isPlayGame = true;
+    }
+}
+
+void GameManager::ResumePlay() {
+    // The player is never steered blind: under a wipe, play waits for the screen to uncover.
+    if (wipesRunning > 0)
+        isPlayAfterWipe = true;
+    else
+        isPlayGame = true;
+}
+
+void GameManager::StopPlay() {
+    isPlayGame = false;
+    isPlayAfterWipe = false;
+}
+
 void GameManager::CheckWin() {
     MapManager* map = mapNow.Get();
     if (!map) {
@@ -149,10 +189,9 @@ void GameManager::CheckWin() {
                 return;
             }
             InfoPlayer::MapPlayer += 1;
-            StoreInt(GetEngine(), PlayerKeys::MapPlayer, InfoPlayer::MapPlayer);
             indexMapNow = InfoPlayer::MapPlayer;
             InfoPlayer::CheckPointPlayer = 0;
-            StoreInt(GetEngine(), PlayerKeys::CheckPointPlayer, InfoPlayer::CheckPointPlayer);
+            StoreFrontier(GetEngine(), true);
             indexCheckPointNow = 0;
         } else {
             indexMapNow += 1;
@@ -161,7 +200,7 @@ void GameManager::CheckWin() {
     } else if (indexMapNow == InfoPlayer::MapPlayer &&
                indexCheckPointNow == InfoPlayer::CheckPointPlayer) {
         InfoPlayer::CheckPointPlayer += 1;
-        StoreInt(GetEngine(), PlayerKeys::CheckPointPlayer, InfoPlayer::CheckPointPlayer);
+        StoreFrontier(GetEngine(), false);
         indexCheckPointNow = InfoPlayer::CheckPointPlayer;
     } else {
         indexCheckPointNow += 1;
@@ -204,6 +243,9 @@ void GameManager::Fields(FieldVisitor& v) {
     v("indexMission", indexMission);
     v("cameraBlender", cameraBlender);
     v("isEndGame", isEndGame);
+    // Working fields the console may read.
+    v("wipesRunning", wipesRunning);
+    v("isPlayAfterWipe", isPlayAfterWipe);
 }
 
 }  // namespace hs::game

@@ -58,17 +58,25 @@ class GameManager : public Component {
     void ChangeScene(std::function<void()> callback, std::function<void()> callback2);
     /// The current stage has been won: stop play, advance the position, pose the character.
     void CheckWin();
+    /// Turns play on; while a wipe covers the screen, only once the last wipe has uncovered it.
+    void ResumePlay();
+    /// Turns play off and drops a resume that waits for a wipe (play stays off at home).
+    void StopPlay();
 
     /// Registers the instance.
     void Awake() override;
     /// Shows home, creates the character, loads the saved map and shows the banner.
     void Start() override;
-    /// Declares the content fields and readable working fields.
     void Fields(FieldVisitor& v) override;
 
 private:
-    // Counts the shown coin value toward the balance, one step per frame.
-    Routine CountCoin(int _coin);
+    // Counts the shown coin value from the old balance to the new one, one step per frame.
+    Routine CountCoin(int change);
+    // The uncovered step of a wipe: the panel callback, then play if a reset asked for it.
+    void EndWipe(const std::function<void()>& callback2);
+
+    int wipesRunning = 0;          // wipes started and not yet uncovered
+    bool isPlayAfterWipe = false;  // a resume asked for while the screen was covered
 };
 
 }  // namespace hs::game

@@ -38,6 +38,10 @@ struct PlayerKeys {
 
     /// Default of the sensitivity, the one core value whose default is not zero.
     static constexpr float kDefaultSensitivity = 1.0f;
+    /// The settings slider's range (content/templates/ui/panel_setting.json); a stored
+    /// sensitivity outside it is brought inside at load.
+    static constexpr float kMinSensitivity = 0.2f;
+    static constexpr float kMaxSensitivity = 3.0f;
     /// Default of the wheel reward keys: 1 = nothing to claim.
     static constexpr int kDefaultProcess = 1;
 
@@ -86,11 +90,26 @@ class InfoPlayer : public Component {
     /// Skin-progress percentage, 0 to 100.
     static inline float ProcessSkin = 0.0f;
 
-    /// Reads all eleven values from the store, each with its default.
+    /// Reads all eleven values from the store, each with its default. Values no game could have
+    /// written (a negative balance, progress outside 0..100, a sensitivity off the slider) are
+    /// corrected in memory, logged.
     static void Load(KeyValueStore& store);
+    /// The balance to use for a stored one: never negative.
+    static int SanitisedCoins(int stored);
+    /// The skin progress to use for a stored one: 0 unless finite and within 0..100.
+    static float SanitisedPercent(float stored);
+    /// The sensitivity to use for a stored one: within the slider's range; the default for NaN.
+    static float SanitisedSensitivity(float stored);
+    /// balance + change, saturated to 0..INT_MAX.
+    static int AddCoins(int balance, long long change);
     /// Brings the index values inside the content (after content shrank), keeping the saved
-    /// frontier as far as the content allows; stores only the values it changed.
-    static void FitToContent(const DataGame& content, KeyValueStore& store);
+    /// frontier as far as the content allows. In memory only: the store keeps what was saved,
+    /// so a smaller content set never destroys the frontier of a larger one.
+    static void FitToContent(const DataGame& content);
+    /// Stores the frontier after the player moved it on (CheckPointPlayer, and MapPlayer too
+    /// when withMap), unless the stored frontier lies further: a frontier clamped to a smaller
+    /// content is written back only once the player earns a point past the saved one.
+    static void StoreFrontier(KeyValueStore& store, bool withMap);
 
     /// Loads the progress from the engine's store and fits it to the game manager's content.
     void Awake() override;

@@ -3,6 +3,7 @@
 #include "engine/core/engine.h"
 #include "game/flow/game_manager.h"
 #include "game/level/level_links_internal.h"
+#include "game/screens/panel_game_play.h"
 #include "game/services/audio_manager.h"
 #include "game/services/pool_manager.h"
 
@@ -17,6 +18,12 @@ void CheckPoint2::OnTriggerEnter(const Contact& contact) {
     }
     if (GameManager* gm = GameManager::instance.Get()) gm->pointNear = Ref<Object>(&GetObject());
     level::PlayOnce(&AudioManager::audioGame, &AudioManager::audioClipCheckPoint);
+    // Only a banner the player saw counts: a touch behind a covered screen shows none.
+    PanelGamePlay* hud = PanelGamePlay::instance.Get();
+    if (hud && !isBannerShown && hud->GetObject().ActiveInHierarchy()) {
+        isBannerShown = true;
+        hud->ShowCheckpointBanner();
+    }
 }
 
 void CheckPoint2::Update() {

@@ -11,12 +11,16 @@ class CheckPoint2 : public Component {
     /// The marker's floating label.
     Ref<Object> textCheckPoint;
 
-    /// Star effect, pointNear and sound on the character's entry.
+    /// Star effect, pointNear, sound and (the first time) the HUD's banner on the character's
+    /// entry.
     void OnTriggerEnter(const Contact& contact) override;
     /// Turns the label toward the main camera.
     void Update() override;
-    /// Declares the content fields.
     void Fields(FieldVisitor& v) override;
+
+private:
+    // The banner shows once per visit; the marker lives with its map copy, which a replay renews.
+    bool isBannerShown = false;
 };
 
 }  // namespace hs::game

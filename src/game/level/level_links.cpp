@@ -14,6 +14,8 @@ void PlayOnce(AudioSourceSlot source, AudioClipSlot clip) {
 }
 
 void FaceMainCamera(Object& object) {
+    // Past the camera's far plane nobody reads it; it turns again once the player comes near.
+    if (object.GetEngine().BeyondFocus(object.Position())) return;
     Camera* camera = nullptr;
     if (ControlerPlayer* player = ControlerPlayer::instance.Get())
         camera = player->cameraGame.Get();

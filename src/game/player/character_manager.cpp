@@ -125,7 +125,8 @@ void CharacterManager::SetStateCharacter(StateCharacter state) {
 void CharacterManager::EventAniDie(bool isDie) {
     SetAnimatorEnabled(aniChar, !isDie);
     if (partExtraCharacter.size() < partCharacter.size())
-        LogOnce(warnedParts, "CharacterManager: partExtraCharacter is shorter than partCharacter");
+        LogOnce(warnedParts, LogLevel::Warn,
+                "CharacterManager: partExtraCharacter is shorter than partCharacter");
     for (size_t i = 0; i < partCharacter.size(); ++i) {
         if (Object* part = partCharacter[i].Get()) part->SetActive(!isDie);
         if (i >= partExtraCharacter.size()) continue;
@@ -202,8 +203,9 @@ void CharacterManager::DieByDoorMonster(Object* door) {
         if (door->ChildCount() > 1)
             door->Child(1)->SetActive(true);
         else
-            LogOnce(warnedDoor, "CharacterManager: the monster door '" + door->Path() +
-                                    "' has no monster child");
+            LogOnce(
+                warnedDoor, LogLevel::Warn,
+                "CharacterManager: the monster door '" + door->Path() + "' has no monster child");
     }
     SaveLifeCharacter();
     Invoke("CheckWhenCharacterDie", kDieDelay, [this] { CheckWhenCharacterDie(); });
@@ -290,7 +292,7 @@ Object* CharacterManager::SpawnPoint(bool isResetCheckPoint, bool isResetMap) {
 }
 
 void CharacterManager::DelayResetControl() {
-    if (GameManager* gm = GameManager::instance.Get()) gm->isPlayGame = true;
+    if (GameManager* gm = GameManager::instance.Get()) gm->ResumePlay();
     isDie = false;
 }
 
@@ -302,6 +304,8 @@ void CharacterManager::CharacterWin(bool isWinMap) {
     FireAnimTrigger(aniChar, "Win");
     SetAnimBool(aniChar, "Run", false);
     SetAnimBool(aniChar, "Jump", false);
+    // The state follows the flags just cleared, so carrying on without a reset runs again.
+    if (!isSwimming) stateCharacter = StateCharacter::Idle;
     if (GameManager* gm = GameManager::instance.Get())
         if (MapManager* map = gm->mapNow.Get()) map->OpenVent();
     StartRoutine(WinPanel(isWinMap));
@@ -315,12 +319,6 @@ Routine CharacterManager::WinPanel(bool isWinMap) {
 }
 
 // --- reflection --------------------------------------------------------------------------------
-
-void CharacterManager::LogOnce(bool& warned, const std::string& message) {
-    if (warned) return;
-    warned = true;
-    LogWarn("{}", message);
-}
 
 void CharacterManager::Fields(FieldVisitor& v) {
     v("aniChar", aniChar);

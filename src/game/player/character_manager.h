@@ -66,7 +66,6 @@ class CharacterManager : public Component {
     void OnTriggerStay(const Contact& contact) override;
     /// Leaving ladders and water.
     void OnTriggerExit(const Contact& contact) override;
-    /// Declares the content fields and readable working fields.
     void Fields(FieldVisitor& v) override;
     /// Lists EventAniDie for animation events.
     void Handlers(HandlerTable& t) override;
@@ -85,7 +84,6 @@ private:
     void StopPlay();
     // Where a reset puts the character, or nullptr when the lookup has no answer.
     Object* SpawnPoint(bool isResetCheckPoint, bool isResetMap);
-    static void LogOnce(bool& warned, const std::string& message);
 
     bool warnedParts = false;
     bool warnedDoor = false;

@@ -72,9 +72,32 @@ void ControlerPlayer::Update() {
     ReadButtonKeys();
     CharacterManager* cm = characterManager.Get();
     GameManager* gm = GameManager::instance.Get();
-    if (!cm || cm->isDie || !gm || !gm->isPlayGame) return;
+    if (!cm || cm->isDie || !gm) return;
+    if (!gm->isPlayGame) {
+        // No input, but the body keeps falling: a win reached in mid-air lands for its pose.
+        if (CharacterController* cc = cm->characterController.Get()) {
+            Ground(*cc);
+            Fall(*cm, *cc, GetEngine().DeltaTime());
+        }
+        return;
+    }
     EventControlPlayer();
     EventSelectPassword();
+}
+
+void ControlerPlayer::Ground(CharacterController& cc) {
+    groundedPlayer = cc.isGrounded();
+    if (groundedPlayer && playerVelocity.y < 0.0f) {
+        canJump = true;
+        playerVelocity.y = 0.0f;
+    }
+}
+
+void ControlerPlayer::Fall(const CharacterManager& cm, CharacterController& cc, float dt) {
+    // Gravity at twice the value; none on a ladder or in water.
+    if (cm.isLadderClimbing || cm.isSwimming) return;
+    playerVelocity.y += gravityValue * 2.0f * dt;
+    cc.Move(playerVelocity * dt);
 }
 
 // --- input -------------------------------------------------------------------------------------
@@ -113,18 +136,15 @@ void ControlerPlayer::EventControlPlayer() {
     CharacterManager& cm = *characterManager.Get();
     CharacterController* cc = cm.characterController.Get();
     if (!cc) {
-        LogOnce(warnedNoController, "ControlerPlayer: the character has no characterController");
+        LogOnce(warnedNoController, LogLevel::Warn,
+                "ControlerPlayer: the character has no characterController");
         return;
     }
     float dt = GetEngine().DeltaTime();
     Object& body = cc->GetObject();
 
     // 1. ground
-    groundedPlayer = cc->isGrounded();
-    if (groundedPlayer && playerVelocity.y < 0.0f) {
-        canJump = true;
-        playerVelocity.y = 0.0f;
-    }
+    Ground(*cc);
 
     // 2. stick
     glm::vec2 stick = ReadStick();
@@ -168,7 +188,7 @@ void ControlerPlayer::EventControlPlayer() {
             if (LookRotationUpright(moveDir, target))
                 body.SetRotation(RotateTowards(body.Rotation(), target, maxTurn));
         }
-        // 7a, skipped while climbing, then 7b
+        // Running on the ground unless climbing; swimming, set after it, wins
         if (runCheck && groundedPlayer && !clickJump && !cm.isSwimming)
             cm.SetStateCharacter(StateCharacter::Run);
         if (cm.isSwimming) cm.SetStateCharacter(StateCharacter::Swim);
@@ -181,18 +201,15 @@ void ControlerPlayer::EventControlPlayer() {
         }
     }
 
-    // 8. jump impulse
+    // 8. jump impulse; a jump kept from before the ladder would fire at its top
     if (clickJump) {
-        playerVelocity.y += std::sqrt(jumpHeight * -3.0f * gravityValue);
+        if (!ladder) playerVelocity.y += std::sqrt(jumpHeight * -3.0f * gravityValue);
         clickJump = false;
         canJump = false;
     }
 
-    // 9. gravity at twice the value; none on a ladder or in water
-    if (!ladder && !cm.isSwimming) {
-        playerVelocity.y += gravityValue * 2.0f * dt;
-        cc->Move(playerVelocity * dt);
-    }
+    // 9. gravity
+    Fall(cm, *cc, dt);
 
     // 10. the camera's floor is the height the character last stood, climbed or swam at, so a
     // fall off the course never takes the view under it
@@ -204,7 +221,8 @@ void ControlerPlayer::EventControlPlayer() {
 void ControlerPlayer::EventJump() {
     CharacterManager* cm = characterManager.Get();
     GameManager* gm = GameManager::instance.Get();
-    if (!cm || cm->isDie || !gm || !gm->isPlayGame || !canJump) return;
+    // On a ladder a jump does nothing (it is not kept for the top either).
+    if (!cm || cm->isDie || !gm || !gm->isPlayGame || !canJump || cm->isLadderClimbing) return;
     cm->SetStateCharacter(StateCharacter::Jump);
     clickJump = true;
 }
@@ -233,6 +251,8 @@ void ControlerPlayer::EvaluateSubmergence() {
 }
 
 void ControlerPlayer::ActiveSwim(bool isSwim) {
+    // Out of the water (and at a reset) no swim routine outlives its buttons.
+    if (!isSwim) StopRoutine(lastRoutine);
     swimButtons = isSwim;
     if (Object* jump = btnJump.Get()) jump->SetActive(!isSwim);
     if (Object* swim = btnSwimUpDown.Get()) swim->SetActive(isSwim);
@@ -244,6 +264,9 @@ void ControlerPlayer::ResetVelocity() {
 }
 
 void ControlerPlayer::EventDownUpDownSwim(bool isUp) {
+    // One routine at most: a second button held at once replaces the first, which would
+    // otherwise run on unstoppable.
+    StopRoutine(lastRoutine);
     lastRoutine = StartRoutine(RunUpDownSwim(isUp));
 }
 
@@ -281,17 +304,12 @@ void ControlerPlayer::EventSelectPassword() {
     if (auto* key = hit->object->GetComponent<NumberPassword>())
         key->EventNumber();
     else
-        LogOnce(warnedNoKey, "ControlerPlayer: '" + hit->object->Path() +
-                                 "' on layerPassword has no NumberPassword");
+        LogOnce(warnedNoKey, LogLevel::Warn,
+                "ControlerPlayer: '" + hit->object->Path() +
+                    "' on layerPassword has no NumberPassword");
 }
 
 // --- reflection --------------------------------------------------------------------------------
-
-void ControlerPlayer::LogOnce(bool& warned, const std::string& message) {
-    if (warned) return;
-    warned = true;
-    LogWarn("{}", message);
-}
 
 void ControlerPlayer::Fields(FieldVisitor& v) {
     v("joystick", joystick);

@@ -81,9 +81,7 @@ class ControlerPlayer : public Component {
     void Awake() override;
     /// Runs movement and keypad taps while alive and in play.
     void Update() override;
-    /// Declares the content fields and readable working fields.
     void Fields(FieldVisitor& v) override;
-    /// Lists the button handlers.
     void Handlers(HandlerTable& t) override;
 
 private:
@@ -93,7 +91,10 @@ private:
     glm::vec2 ReadStick();
     // Keys and pad buttons standing for the jump and swim buttons.
     void ReadButtonKeys();
-    static void LogOnce(bool& warned, const std::string& message);
+    // Step 1 of the move: the grounded flag; landing clears the fall speed and allows a jump.
+    void Ground(CharacterController& cc);
+    // Gravity for this frame, also while play is off.
+    void Fall(const CharacterManager& cm, CharacterController& cc, float dt);
 
     bool canJump = false;
     glm::vec3 playerVelocity{0.0f};

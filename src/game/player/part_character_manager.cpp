@@ -15,14 +15,13 @@ namespace {
 
 // The skin in use, or nullptr (logged once per process) when there is none to dress from.
 const DataSkinCharacter* CurrentSkin() {
-    static bool warned = false;
     GameManager* gm = GameManager::instance.Get();
     const DataGame* data = gm ? gm->dataGame.get() : nullptr;
     if (!data) return nullptr;
     int index = InfoPlayer::SkinPlayer;
     if (index < 0 || size_t(index) >= data->dataSkinCharacters.size()) {
-        if (!warned) LogWarn("PartCharacterManager: skin {} is not in the game's skin list", index);
-        warned = true;
+        LogOnce(LogLevel::Warn,
+                fmt::format("PartCharacterManager: skin {} is not in the game's skin list", index));
         return nullptr;
     }
     return &data->dataSkinCharacters[size_t(index)];

@@ -12,7 +12,7 @@ void ArrowXCoinWin::SetXCoin(int _xCoin) {
     PanelWin* panel = panelWin.Get();
     if (!panel) return;
     panel->reward = _xCoin;
-    if (Text* t = panel->txtXCoin.Get()) t->text = std::to_string(_xCoin * panel->coinPlus);
+    if (Text* t = panel->txtXCoin.Get()) t->text = std::to_string(panel->Multiplied());
 }
 
 void ArrowXCoinWin::Fields(FieldVisitor& v) {

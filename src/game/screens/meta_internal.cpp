@@ -15,12 +15,10 @@ namespace hs::game::meta {
 
 KeyValueStore* Store(const Component& c) {
     auto* store = c.GetEngine().GetService<KeyValueStore>();
-    if (!store) {
-        static bool warned = false;
-        if (!warned)
-            LogError("{}: no key-value store installed; nothing is remembered", c.TypeName());
-        warned = true;
-    }
+    if (!store)
+        LogOnce(
+            LogLevel::Error,
+            fmt::format("{}: no key-value store installed; nothing is remembered", c.TypeName()));
     return store;
 }
 

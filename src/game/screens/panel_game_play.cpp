@@ -142,6 +142,8 @@ void PanelGamePlay::ShowCheckpointBanner() {
 void PanelGamePlay::EventHome() {
     GameManager* gm = GameManager::instance.Get();
     if (!gm || !gm->isPlayGame) return;
+    // On the way home the character stops at once: nothing steers or kills it behind the wipe.
+    gm->StopPlay();
     if (AudioManager* audio = AudioManager::instance.Get())
         audio->PlayAudio(true, false, 1.0f, audio->audioGame, audio->audioClipClick);
     Ref<GameManager> manager = gm;

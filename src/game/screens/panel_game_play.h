@@ -56,9 +56,7 @@ class PanelGamePlay : public Component {
     void OnEnable() override;
     /// Hides the briefing and the notice, whose routines stop with the panel.
     void OnDisable() override;
-    /// Declares the content fields and readable working fields.
     void Fields(FieldVisitor& v) override;
-    /// Lists the button handlers.
     void Handlers(HandlerTable& t) override;
 
 private:

@@ -17,6 +17,10 @@ void ShowThenPlay(Ref<Object> UiManager::*panel, AssetRef<AudioClip> AudioManage
 
 }  // namespace
 
+void PanelHome::OnEnable() {
+    if (GameManager* gm = GameManager::instance.Get()) gm->StopPlay();
+}
+
 void PanelHome::TapToPlay() {
     // No wipe: the map was loaded behind the home panel, so play starts where it stands.
     if (GameManager* gm = GameManager::instance.Get()) gm->isPlayGame = true;

@@ -17,7 +17,8 @@ class PanelHome : public Component {
     /// Button: shows the lucky wheel.
     void OpenSpin();
 
-    /// Lists the button handlers.
+    /// Shown: play is off at home, whichever way led here, until a play path turns it on.
+    void OnEnable() override;
     void Handlers(HandlerTable& t) override;
 };
 

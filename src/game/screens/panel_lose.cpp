@@ -17,6 +17,7 @@ void PanelLose::OnEnable() {
     if (gm)
         if (CameraBrain* blender = gm->cameraBlender.Get()) blender->defaultBlendTime = 0.0f;
     isLoadHome = false;
+    isChosen = false;
     PlayGameClip(&AudioManager::audioClipPopupLose);
     if (Object* button = btnContinue.Get(); button && gm && gm->pointNear) button->SetActive(true);
     if (Object* button = btnSkip.Get()) button->SetActive(CanSkip());
@@ -33,8 +34,18 @@ bool PanelLose::CanSkip() const {
     return !(lastMap && gm->indexCheckPointNow >= LastStageOfMap(gm->indexMapNow));
 }
 
+bool PanelLose::Choose() {
+    if (isChosen) return false;
+    isChosen = true;
+    return true;
+}
+
 void PanelLose::EventReplay() {
     PlayGameClip(&AudioManager::audioClipClick);
+    if (Choose()) Replay();
+}
+
+void PanelLose::Replay() {
     Ref<PanelLose> self(this);
     ShowInterstitialThen([self](bool) {
         WipeThen(
@@ -54,18 +65,21 @@ void PanelLose::EventReplay() {
 }
 
 void PanelLose::EventHome() {
+    PlayGameClip(&AudioManager::audioClipClick);
+    if (!Choose()) return;
     isLoadHome = true;
-    EventReplay();
+    Replay();
     PlayGameClip(&AudioManager::audioClipClick);
 }
 
 void PanelLose::EventSkip() {
     PlayGameClip(&AudioManager::audioClipClick);
     // The button is hidden there; a press through other means must not corrupt the progress.
-    if (!CanSkip()) return;
+    if (!CanSkip() || isChosen) return;
     Ref<PanelLose> self(this);
+    // A video closed early answers nothing, so the choice is taken only when it is earned.
     ShowRewardedThen([self](bool earned) {
-        if (!earned || !self) return;
+        if (!earned || !self || !self->Choose()) return;
         WipeThen(
             [self] {
                 GameManager* gm = GameManager::instance.Get();
@@ -87,9 +101,8 @@ void PanelLose::SkipStage() {
     const bool lastStage = gm.indexCheckPointNow == LastStageOfMap(gm.indexMapNow);
     if (lastStage && atFrontier) {
         InfoPlayer::MapPlayer += 1;
-        store.SetInt("MapPlayer", InfoPlayer::MapPlayer);
         InfoPlayer::CheckPointPlayer = 0;
-        store.SetInt("CheckPointPlayer", InfoPlayer::CheckPointPlayer);
+        InfoPlayer::StoreFrontier(store, true);
         gm.indexMapNow = InfoPlayer::MapPlayer;
         gm.indexCheckPointNow = 0;
     } else if (lastStage) {
@@ -97,7 +110,7 @@ void PanelLose::SkipStage() {
         gm.indexCheckPointNow = 0;
     } else if (atFrontier) {
         InfoPlayer::CheckPointPlayer = gm.indexCheckPointNow + 1;
-        store.SetInt("CheckPointPlayer", InfoPlayer::CheckPointPlayer);
+        InfoPlayer::StoreFrontier(store, false);
         gm.indexCheckPointNow = InfoPlayer::CheckPointPlayer;
     } else {
         gm.indexCheckPointNow += 1;
@@ -105,8 +118,10 @@ void PanelLose::SkipStage() {
 }
 
 void PanelLose::EventContinue() {
-    ShowRewardedThen([](bool earned) {
-        if (!earned) return;
+    if (isChosen) return;
+    Ref<PanelLose> self(this);
+    ShowRewardedThen([self](bool earned) {
+        if (!earned || !self || !self->Choose()) return;
         if (GameManager* gm = GameManager::instance.Get()) gm->isContinueGame = true;
         WipeThen(
             [] {
@@ -123,6 +138,7 @@ void PanelLose::Fields(FieldVisitor& v) {
     v("btnContinue", btnContinue);
     v("btnSkip", btnSkip);
     v("isLoadHome", isLoadHome);
+    v("isChosen", isChosen);
 }
 
 void PanelLose::Handlers(HandlerTable& t) {

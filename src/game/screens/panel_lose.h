@@ -28,9 +28,7 @@ class PanelLose : public Component {
     void OnEnable() override;
     /// Closing: hides the continue button.
     void OnDisable() override;
-    /// Declares the content fields and readable working fields.
     void Fields(FieldVisitor& v) override;
-    /// Lists the button handlers.
     void Handlers(HandlerTable& t) override;
 
     /// False on the last stage of the last map, where a skip would step past the map list.
@@ -39,8 +37,13 @@ class PanelLose : public Component {
 private:
     // Moves the current position (and the frontier when playing at it) one stage on.
     void SkipStage();
+    // The interstitial, then the wipe back to the start of the stage (or home).
+    void Replay();
+    // Takes the card's one choice; false when a choice was made already.
+    bool Choose();
 
     bool isLoadHome = false;
+    bool isChosen = false;  // the card answers one choice; later presses do nothing
 };
 
 }  // namespace hs::game

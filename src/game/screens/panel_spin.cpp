@@ -47,6 +47,13 @@ void PanelSpin::EventSpinFree() {
     meta::PlayClick();
     if (!isClickSpin || timeOfflineNow > 0.0f) return;
     meta::SetSprite(imgButtonSpinFree.Get(), sprNoSpin);
+    // Stored now, not when the panel closes: a game killed with the panel open must not
+    // offer the free spin again at once.
+    if (KeyValueStore* store = meta::Store(*this)) {
+        store->SetString(PlayerKeys::LastTime,
+                         FormatLocalDateTime(GetEngine().GetLocalClock().Now()));
+        store->SetFloat(PlayerKeys::TimeOfflineNow, totalTimeOffline);
+    }
     Ref<PanelSpin> self(this);
     EventSpin([self] {
         // The wait starts when the wheel stops, not when it was pressed.
@@ -286,8 +293,15 @@ void PanelSpin::OnEnable() {
     }
     // A clock set back since closing counts as no time away, never as negative time.
     timeSpan = std::max(0.0, SecondsBetween(*closed, now));
-    const double left =
-        static_cast<double>(store->GetFloat(PlayerKeys::TimeOfflineNow, 0.0f)) - timeSpan;
+    // The wait left when the panel closed can never have been longer than the panel's wait; a
+    // stored value that is (or is no number) must not lock the free spin for good.
+    const float stored = store->GetFloat(PlayerKeys::TimeOfflineNow, 0.0f);
+    const float wait =
+        std::isnan(stored) ? 0.0f : std::clamp(stored, 0.0f, std::max(totalTimeOffline, 0.0f));
+    if (wait != stored)
+        LogWarn("PanelSpin: stored TimeOfflineNow = {} lies outside 0..{}; using {}", stored,
+                totalTimeOffline, wait);
+    const double left = static_cast<double>(wait) - timeSpan;
     if (left <= 0.0) {
         ShowFreeAvailable();
         timeOfflineNow = 0.0f;
@@ -311,6 +325,12 @@ void PanelSpin::Start() {
     isClickSpin = true;
     if (KeyValueStore* store = meta::Store(*this))
         processSpin = store->GetFloat(PlayerKeys::ProcessSpin, 0.0f);
+    // A count outside one bar's cycle would never empty the bar again.
+    if (!(processSpin >= 0.0f && processSpin <= kSpinsPerBar)) {
+        LogWarn("PanelSpin: stored ProcessSpin = {} lies outside 0..{}; using 0", processSpin,
+                kSpinsPerBar);
+        processSpin = 0.0f;
+    }
     if (Image* bar = imgBarProcess.Get()) bar->fillAmount = processSpin / kSpinsPerBar;
     UpdateProcess();
 }

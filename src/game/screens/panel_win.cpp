@@ -64,6 +64,7 @@ void PanelWin::OnEnable() {
     SetShown(rowRewardX2, true);
     if (Text* t = txtCoinPlus.Get()) t->text = ConstanceKeyWord::Plus + std::to_string(coinPlus);
     isLoadHome = false;
+    isChosen = false;
     SetShown(popupRewardProcess, false);
     // The target may have been bought in the shop meanwhile; a new one is chosen below.
     KeyValueStore& store = *GetEngine().GetService<KeyValueStore>();
@@ -84,6 +85,7 @@ void PanelWin::OnDisable() {
 
 Routine PanelWin::RunProcess() {
     KeyValueStore& store = *GetEngine().GetService<KeyValueStore>();
+    isProcessRunning = true;
     if (InfoPlayer::IdSkinProcess == 0 || InfoPlayer::ProcessSkin == 100.0f) {
         const int next = SelectSkinProcess();
         if (next != 0)
@@ -106,6 +108,7 @@ Routine PanelWin::RunProcess() {
         if (value >= target) break;
         co_await NextFrame{};
     }
+    isProcessRunning = false;
     // With every skin owned there is no target to offer, so no popup for skin 0.
     if (target >= 100.0f && InfoPlayer::IdSkinProcess != 0) {
         store.SetInt(Key(kKeySkinSelectedProcess, InfoPlayer::IdSkinProcess), 1);
@@ -167,8 +170,23 @@ void PanelWin::ShowButtons() {
 
 // --- buttons ----------------------------------------------------------------------------
 
+bool PanelWin::CanChoose() const {
+    const bool offerOpen = popupRewardProcess && popupRewardProcess->ActiveSelf();
+    return !isChosen && !isProcessRunning && !offerOpen;
+}
+
+bool PanelWin::Choose() {
+    if (!CanChoose()) return false;
+    isChosen = true;
+    return true;
+}
+
 void PanelWin::EventNext() {
     PlayGameClip(&AudioManager::audioClipClick);
+    if (Choose()) Collect();
+}
+
+void PanelWin::Collect() {
     Ref<PanelWin> self(this);
     PayThen(coinPlus, [self] {
         if (self) self->GoOn(true);
@@ -177,8 +195,10 @@ void PanelWin::EventNext() {
 
 void PanelWin::EventReward() {
     PlayGameClip(&AudioManager::audioClipClick);
+    if (!CanChoose()) return;
     SetArrowSpeed(arrowXCoinWin, 0.0f);
     Ref<PanelWin> self(this);
+    // A video closed early answers nothing, so the choice is taken only when it is earned.
     ShowRewardedThen([self](bool earned) {
         PanelWin* panel = self.Get();
         if (!panel) return;
@@ -186,10 +206,11 @@ void PanelWin::EventReward() {
             SetArrowSpeed(panel->arrowXCoinWin, 1.0f);
             return;
         }
+        if (!panel->Choose()) return;
         SetShown(panel->btnRewardX2, false);
         SetShown(panel->rowRewardX2, false);
         panel->StartRoutine(panel->CountUpReward());
-        panel->PayThen(panel->coinPlus * panel->reward, [self] {
+        panel->PayThen(panel->Multiplied(), [self] {
             if (self) self->GoOn(false);
         });
     });
@@ -197,7 +218,7 @@ void PanelWin::EventReward() {
 
 Routine PanelWin::CountUpReward() {
     constexpr float kCountSeconds = 0.6f;
-    const int total = coinPlus * reward;
+    const int total = Multiplied();
     const std::string sum =
         ConstanceKeyWord::Plus + std::to_string(coinPlus) + " x" + std::to_string(reward) + " = ";
     for (float t = 0.0f;; t += GetEngine().DeltaTime()) {
@@ -209,21 +230,29 @@ Routine PanelWin::CountUpReward() {
     }
 }
 
+int PanelWin::Multiplied() const {
+    // Both come from content: the product saturates rather than wrapping to a debt.
+    return InfoPlayer::AddCoins(0, static_cast<long long>(coinPlus) * reward);
+}
+
 void PanelWin::EventReplay() {
+    if (!Choose()) return;
     // The multiplier is read when the coins land: the arrow keeps sweeping meanwhile.
     Ref<PanelWin> self(this);
     FlyCoinsThen(EventAniMoney::PointOf(GetObject()), [self](bool) {
         PanelWin* panel = self.Get();
         if (!panel) return;
         if (GameManager* gm = GameManager::instance.Get())
-            gm->UpdateCoin(true, panel->coinPlus * panel->reward);
+            gm->UpdateCoin(true, panel->Multiplied());
         panel->ReplayGame();
     });
 }
 
 void PanelWin::EventHome() {
+    PlayGameClip(&AudioManager::audioClipClick);
+    if (!Choose()) return;
     isLoadHome = true;
-    EventNext();
+    Collect();
     PlayGameClip(&AudioManager::audioClipClick);
 }
 
@@ -304,7 +333,7 @@ void PanelWin::WipeIntoSameMap() {
     WipeThen(
         [] {
             // The map stays: the character carries on from where it stands.
-            if (GameManager* gm = GameManager::instance.Get()) gm->isPlayGame = true;
+            if (GameManager* gm = GameManager::instance.Get()) gm->ResumePlay();
             EnableFreeLook(true);
         },
         [self] {
@@ -344,9 +373,10 @@ void PanelWin::Fields(FieldVisitor& v) {
     v("btnRewardX2", btnRewardX2);
     v("rowRewardX2", rowRewardX2);
     v("btnCollect", btnCollect);
-    v("coinPlus", coinPlus);
+    v("coinPlus", coinPlus, kFieldNonNegative);
     v("reward", reward);
     v("isLoadHome", isLoadHome);
+    v("isChosen", isChosen);
     v("valueOneProcess", valueOneProcess);
     v("gojProcessSkin", gojProcessSkin);
     v("imgBlurProcessSkin", imgBlurProcessSkin);

@@ -47,6 +47,8 @@ class PanelWin : public Component {
     /// The multiplier arrow.
     Ref<ArrowXCoinWin> arrowXCoinWin;
 
+    /// coinPlus times reward, within 0..INT_MAX.
+    int Multiplied() const;
     /// Collect button: pays coinPlus, then goes on.
     void EventNext();
     /// Double button: rewarded video, then pays coinPlus times reward and goes on.
@@ -66,9 +68,7 @@ class PanelWin : public Component {
     void OnDisable() override;
     /// Drops the skin pictures it made.
     void OnDestroy() override;
-    /// Declares the content fields and readable working fields.
     void Fields(FieldVisitor& v) override;
-    /// Lists the button handlers.
     void Handlers(HandlerTable& t) override;
 
 private:
@@ -99,10 +99,19 @@ private:
     Routine CountUpReward();
     // Shows a skin's picture in an image (nothing for an index outside the skins).
     void ShowSkinPicture(Image* image, int indexSkin);
+    // Collect's payout and what follows it (Home shares it).
+    void Collect();
+    // False when a choice was made already or the skin offer has still to be shown or
+    // answered (a choice made then would hide it for good).
+    bool CanChoose() const;
+    // Takes the card's one choice; false when it cannot be taken.
+    bool Choose();
 
     bool isLoadHome = false;
-    Ref<Object> previewHolder_;    // dormant copies of the character for the skin pictures
-    std::map<int, int> previews_;  // skin index -> picture id (0 headless)
+    bool isChosen = false;          // the card answers one choice; later presses do nothing
+    bool isProcessRunning = false;  // the skin bar is still counting
+    Ref<Object> previewHolder_;     // dormant copies of the character for the skin pictures
+    std::map<int, int> previews_;   // skin index -> picture id (0 headless)
 };
 
 }  // namespace hs::game

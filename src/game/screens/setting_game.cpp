@@ -39,18 +39,24 @@ void SettingGame::SettingMusic() {
         InfoPlayer::SettingMusic = 1;
         MuteMusic(true);
     }
+    StoreInt(PlayerKeys::SettingMusic, InfoPlayer::SettingMusic);
     UpdateSetting();
     meta::PlayClick();
 }
 
 void SettingGame::SettingSound() {
     InfoPlayer::SettingSound = Toggled(InfoPlayer::SettingSound);
+    StoreInt(PlayerKeys::SettingSound, InfoPlayer::SettingSound);
+    // Off silences what is playing too: a loop started before would run on otherwise.
+    if (InfoPlayer::SettingSound != 0)
+        if (AudioManager* audio = AudioManager::instance.Get()) audio->StopSoundEffects();
     UpdateSetting();
     meta::PlayClick();  // obeys the new value: silent when turned off
 }
 
 void SettingGame::SettingRung() {
     InfoPlayer::SettingRung = Toggled(InfoPlayer::SettingRung);
+    StoreInt(PlayerKeys::SettingRung, InfoPlayer::SettingRung);
     UpdateSetting();
     meta::PlayClick();
 }
@@ -71,6 +77,20 @@ void SettingGame::EventRateGame() {
         LogError("SettingGame: {}", opened.error());
 }
 
+void SettingGame::StoreInt(const char* key, int value) {
+    // Each setting is stored as it changes, so a game killed with the popup open keeps it.
+    if (KeyValueStore* store = meta::Store(*this)) store->SetInt(key, value);
+}
+
+void SettingGame::Update() {
+    // The sensitivity applies from the close, but is stored as the slider moves.
+    Slider* s = sliderSensitivity.Get();
+    KeyValueStore* store = meta::Store(*this);
+    if (!s || !store || s->value == storedSensitivity) return;
+    storedSensitivity = s->value;
+    store->SetFloat(PlayerKeys::SettingSensitivity, storedSensitivity);
+}
+
 void SettingGame::UpdateSetting() {
     if (Animator* a = aniSettingSound.Get()) a->SetBool("On", InfoPlayer::SettingSound == 0);
     if (Animator* a = aniSettingRung.Get()) a->SetBool("On", InfoPlayer::SettingRung == 0);
@@ -80,6 +100,7 @@ void SettingGame::UpdateSetting() {
 void SettingGame::OnEnable() {
     UpdateSetting();
     if (Slider* s = sliderSensitivity.Get()) s->SetValue(InfoPlayer::SettingSensitivity);
+    storedSensitivity = InfoPlayer::SettingSensitivity;
     Object* body = popupSetting.Get();
     auto* tweens = GetEngine().GetService<TweenService>();
     if (!body || !tweens) return;

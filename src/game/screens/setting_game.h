@@ -4,7 +4,7 @@
 
 namespace hs::game {
 
-/// The settings popup; stores the settings when it closes.
+/// The settings popup; stores each setting as it changes, and all of them when it closes.
 class SettingGame : public Component {
     HS_COMPONENT(SettingGame)
 
@@ -32,16 +32,20 @@ class SettingGame : public Component {
 
     /// Opening: switches, slider and scale-in.
     void OnEnable() override;
+    /// Stores the sensitivity when the slider has moved.
+    void Update() override;
     /// Closing: stores the settings.
     void OnDisable() override;
-    /// Declares the content fields.
     void Fields(FieldVisitor& v) override;
-    /// Lists the button handlers.
     void Handlers(HandlerTable& t) override;
 
 private:
     // Sets the three switches' "On" from the settings.
     void UpdateSetting();
+    // Stores one switch's value.
+    void StoreInt(const char* key, int value);
+
+    float storedSensitivity = 0.0f;  // the slider value last stored
 };
 
 }  // namespace hs::game

@@ -1,6 +1,7 @@
 #include "game/services/applovin_max_manager.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -14,10 +15,22 @@ namespace hs::game {
 
 namespace {
 
-// Answers a completion callback through a copy: the callback may start a new request that
-// replaces the stored one while it runs.
-void Answer(std::function<void(bool)> callback, bool success) {
+// Answers a request at once; a request that is answered now is never stored.
+void Answer(const std::function<void(bool)>& callback, bool success) {
     if (callback) callback(success);
+}
+
+// Answers the request waiting for a notice and forgets it first, so each request is answered
+// exactly once (the callback may start a new request that fills the slot again).
+void AnswerWaiting(std::function<void(bool)>& slot, bool success) {
+    std::function<void(bool)> callback = std::exchange(slot, nullptr);
+    if (callback) callback(success);
+}
+
+// A shown ad's request waits for its notice; one it displaces will never get one.
+void Wait(std::function<void(bool)>& slot, std::function<void(bool)> callback) {
+    AnswerWaiting(slot, false);
+    slot = std::move(callback);
 }
 
 void Apply(std::string& field, const std::string& configured) {
@@ -188,7 +201,6 @@ void ApplovinMaxManager::HideBanner() {
 // --- interstitials --------------------------------------------------------------------------
 
 void ApplovinMaxManager::ShowInterstitial(std::function<void(bool)> callback) {
-    interCallback = callback;
     if (!isShowAds || removeAds != 0) {
         Answer(callback, false);
         return;
@@ -201,6 +213,7 @@ void ApplovinMaxManager::ShowInterstitial(std::function<void(bool)> callback) {
     }
     isShowAds = false;
     Invoke("checkTimeShowAds", timeDelayAds, [this] { checkTimeShowAds(); });
+    Wait(interCallback, std::move(callback));
     ads->ShowInterstitial(interstitialAdUnitId);
     SendEvent(ConstanceKeyWord::KeyShowAdsInter);
     if (!isShowFirstAds) {
@@ -210,12 +223,12 @@ void ApplovinMaxManager::ShowInterstitial(std::function<void(bool)> callback) {
 }
 
 void ApplovinMaxManager::ShowInterstitialButton(std::function<void(bool)> callback) {
-    interCallback = callback;
     if (isShowAdsButton && removeAds == 0) {
         AdSdk* ads = Ads();
         if (ads && ads->IsInterstitialReady(interstitialAdUnitId)) {
             isShowAdsButton = false;
             Invoke("checkTimeShowAdsButton", 30.0f, [this] { checkTimeShowAdsButton(); });
+            Wait(interCallback, std::move(callback));
             ads->ShowInterstitial(interstitialAdUnitId);
             return;
         }
@@ -247,7 +260,7 @@ void ApplovinMaxManager::OnInterstitialDisplayedEvent(const std::string&, const 
 void ApplovinMaxManager::OnInterstitialClickedEvent(const std::string&, const AdInfo&) {}
 
 void ApplovinMaxManager::OnInterstitialDismissedEvent(const std::string&, const AdInfo&) {
-    Answer(interCallback, true);
+    AnswerWaiting(interCallback, true);
     LoadInterstitial();
 }
 
@@ -257,16 +270,17 @@ void ApplovinMaxManager::OnInterstitialAdFailedToDisplayEvent(const std::string&
     if (reachability && !reachability->IsReachable())
         SendEvent(ConstanceKeyWord::KeyShowAdsInterErr);
     LoadInterstitial();
-    Answer(interCallback, false);
+    AnswerWaiting(interCallback, false);
     LogInfo("AdFailedToDisplay");
 }
 
 // --- rewarded videos ------------------------------------------------------------------------
 
 void ApplovinMaxManager::ShowRewardedAd(std::function<void(bool)> callback) {
-    rewardCallback = callback;
     AdSdk* ads = Ads();
     if (ads && ads->IsRewardedAdReady(rewardAdUnitId)) {
+        // A video closed early answers nothing, so the one it displaces is dropped unanswered.
+        rewardCallback = std::move(callback);
         ads->ShowRewardedAd(rewardAdUnitId);
         SendEvent(ConstanceKeyWord::KeyShowAdsReward);
         return;
@@ -311,7 +325,7 @@ void ApplovinMaxManager::OnRewardedAdFailedToDisplayEvent(const std::string&, co
 void ApplovinMaxManager::OnRewardedAdReceivedRewardEvent(const std::string&, const AdReward&,
                                                          const AdInfo&) {
     LoadRewardedAd();
-    Answer(rewardCallback, true);
+    AnswerWaiting(rewardCallback, true);
     SendEvent(ConstanceKeyWord::KeyCompleteAdsReward);
 }
 
@@ -338,9 +352,9 @@ void ApplovinMaxManager::OnHideGame(bool isGameShown) {
 
 AdSdk* ApplovinMaxManager::Ads() {
     AdSdk* ads = GetEngine().GetService<AdSdk>();
-    if (!ads && !warnedNoSdk_)
-        LogWarn("{}: no ad SDK is installed; no ads are shown", GetObject().Path());
-    warnedNoSdk_ = warnedNoSdk_ || !ads;
+    if (!ads)
+        LogOnce(warnedNoSdk_, LogLevel::Warn,
+                fmt::format("{}: no ad SDK is installed; no ads are shown", GetObject().Path()));
     return ads;
 }
 

@@ -128,8 +128,8 @@ private:
     // The shared retry back-off: counts the failure and schedules the load by its name.
     void RetryLoad(const char* loadName, void (ApplovinMaxManager::*load)());
 
-    std::function<void(bool)> rewardCallback;  // latest ShowRewardedAd; kept after use
-    std::function<void(bool)> interCallback;   // latest interstitial call; kept after use
+    std::function<void(bool)> rewardCallback;  // the shown video's request until its reward
+    std::function<void(bool)> interCallback;   // the shown interstitial's request until it ends
     bool isShowAds = false;
     bool isShowAdsButton = false;
     bool isShowFirstAds = false;

@@ -1,6 +1,10 @@
 #pragma once
 // The sound player: five sources and the game's clip catalogue; every sound goes through
-// PlayAudio, which does nothing while sound is off.
+// PlayAudio, which does nothing while sound is off. It also picks the music by name: the clip
+// "music_home" on the home screens, "music_map<N>" while map N is played; where no clip has that
+// name, the music that plays goes on.
+#include <string>
+
 #include "game/game_types.h"
 
 namespace hs::game {
@@ -76,12 +80,24 @@ class AudioManager : public Component {
     void PlayAudio(bool _isPlay, bool _loop, float _volume, Ref<AudioSource> _audioSource,
                    AssetRef<AudioClip> _audioClip);
 
+    /// Stops every sound effect that is playing (all sources but the music).
+    void StopSoundEffects();
+    /// The music clip wanted now: "music_home" from the home panel on (shop, spin and level
+    /// screens included), "music_map<N>" from the game-play panel on; empty before either shows.
+    std::string WantedMusic() const;
+
     /// Registers the instance.
     void Awake() override;
+    /// Switches the music when the wanted track changes.
+    void Update() override;
     /// Mutes the music when it is switched off.
     void Start() override;
-    /// Declares the content fields.
     void Fields(FieldVisitor& v) override;
+
+private:
+    bool atHome_ = false;
+    bool inMap_ = false;
+    std::string musicChoice_;  // the name last looked up, found or not
 };
 
 }  // namespace hs::game
