@@ -177,6 +177,7 @@ void MeshRenderer::Fields(FieldVisitor& v) {
     v("mesh", mesh);
     v("material", material);
     v("castShadows", castShadows);
+    v("side", side);
 }
 
 void MeshRenderer::OnEnable() {
