@@ -160,6 +160,11 @@ TEST(MeshBuilder, ASideKeepsWholeTrianglesOfItsHalfOnly) {
     EXPECT_LE(left.Bounds().max.x, 0.0f);
     EXPECT_GE(right.Bounds().min.x, 0.2f - 1e-5f);
     EXPECT_EQ(mesh::SideOf(legs, 0).indices, legs.indices);
+    // Something right on the middle (a belt) goes with one side only, never lost.
+    MeshData belted = legs;
+    mesh::Append(belted, mesh::Box());
+    EXPECT_EQ(mesh::SideOf(belted, -1).TriangleCount() + mesh::SideOf(belted, 1).TriangleCount(),
+              belted.TriangleCount());
     EXPECT_EQ(left.colors.size(), left.positions.size());
 }
 

@@ -235,7 +235,8 @@ MeshData SideOf(const MeshData& m, int side) {
     for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
         const uint32_t* tri = &m.indices[t];
         float x = (m.positions[tri[0]].x + m.positions[tri[1]].x + m.positions[tri[2]].x) / 3.0f;
-        if (x * float(side) <= 0.0f) continue;
+        // A triangle right on the middle goes with the left side, so the halves never lose one.
+        if (side < 0 ? x > 0.0f : x <= 0.0f) continue;
         for (int k = 0; k < 3; ++k) {
             uint32_t v = tri[k];
             if (remap[v] == UINT32_MAX) {
