@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/tasks.h"
+
 namespace hs {
 
 DeferredSamples::DeferredSamples(std::function<std::vector<float>()> render, size_t frames)
@@ -34,6 +36,12 @@ DeferredSamples::Samples DeferredSamples::TryGet() {
         return ready;
     }
     if (rendering_) return nullptr;
+    if constexpr (!kThreadsAvailable) {
+        // No thread to render on (the browser build): render now, as Get does.
+        Samples samples = Make();
+        cached_ = samples;
+        return samples;
+    }
     // an earlier render has finished: its thread is done, so joining does not wait
     if (worker_.joinable()) worker_.join();
     rendering_ = true;
