@@ -15,6 +15,7 @@
 #include "engine/input/input.h"
 #include "engine/platform/house_ad_overlays.h"
 #include "engine/platform/local_ad_network.h"
+#include "engine/platform/pause.h"
 #include "engine/render/render_components.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphics.h"
@@ -189,6 +190,17 @@ TEST_F(LayoutScreens, EveryScreenFitsEveryShape) {
     Run(2.0f);
     CheckAllShapes("HUD, first person");
     Press("PanelGamePlay.EventChangeCamera");
+    Run(1.0f);
+
+    PauseService* pause = engine->GetService<PauseService>();
+    ASSERT_TRUE(pause && pause->Pause());
+    Run(0.5f);
+    CheckAllShapes("pause card");
+    Panels().OpenSetting();
+    Run(1.0f);
+    CheckAllShapes("settings over the pause card");
+    Panels().popupSetting->SetActive(false);
+    pause->Resume();
     ASSERT_TRUE(BringKeypad(true));
     Run(0.2f);
     CheckAllShapes("HUD at a keypad");
@@ -208,6 +220,12 @@ TEST_F(LayoutScreens, EveryScreenFitsEveryShape) {
             CheckAllShapes(name + " with the skin popup");
             popup->SetActive(false);
         }
+        // After the video: the longest sum the count-up shows, and the video row folded away.
+        win->txtCoinPlus->text = "+200 x5 = 1000";
+        win->rowRewardX2->SetActive(false);
+        Run(0.5f);
+        CheckAllShapes(name + " after the video");
+        win->rowRewardX2->SetActive(true);
     }
 
     Panels().LoadPanel(Panels().panelLose);
