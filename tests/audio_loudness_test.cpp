@@ -134,6 +134,9 @@ constexpr Target kTargets[] = {
     {"music_home", 1.0f, Kind::Music},
     {"music_map0", 1.0f, Kind::Music},
     {"music_map1", 1.0f, Kind::Music},
+    {"music_map2", 1.0f, Kind::Music},
+    {"music_map3", 1.0f, Kind::Music},
+    {"music_map4", 1.0f, Kind::Music},
 };
 
 TEST_F(ShippedLoudness, EveryClipSitsAtItsLoudnessInTheGameAndNeverPeaksOver) {

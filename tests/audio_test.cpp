@@ -764,14 +764,17 @@ TEST_F(ShippedSounds, EveryClipIsAudibleBelowFullScaleAndCentred) {
 
 TEST_F(ShippedSounds, LoopingClipsJoinWithoutAJump) {
     ASSERT_TRUE(library);
-    for (const char* name : {"audioClipRun", "audioClipSwim", "audioClipClimb", "music",
-                             "music_home", "music_map0", "music_map1"}) {
+    const char* tracks[] = {"music_home", "music_map0", "music_map1",
+                            "music_map2", "music_map3", "music_map4"};
+    std::vector<const char*> loops = {"audioClipRun", "audioClipSwim", "audioClipClimb", "music"};
+    loops.insert(loops.end(), std::begin(tracks), std::end(tracks));
+    for (const char* name : loops) {
         const std::vector<float> s = library->Find(name)->AllSamples();
         ASSERT_GT(s.size(), 2u);
         EXPECT_LT(std::fabs(s.back() - s.front()), 0.02f) << name;
     }
     // a track long enough not to wear thin over an hour of play
-    for (const char* name : {"music_home", "music_map0", "music_map1"}) {
+    for (const char* name : tracks) {
         const ClipRef music = library->Find(name);
         EXPECT_EQ(music->playback.role, ClipRole::Music) << name;
         EXPECT_GE(music->Length(), 60.0) << name;
