@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "engine/audio/audio_device.h"
+#include "engine/audio/loudness_meter.h"
+#include "engine/audio/master_bus.h"
 #include "engine/audio/sdl_audio_device.h"
 #include "engine/audio/sound_library.h"
 #include "engine/audio/synthesizer.h"
@@ -135,6 +137,21 @@ TEST_F(AudioMixerTest, PauseFadesOutHoldsThePositionAndUnpauseFadesBackIn) {
     EXPECT_DOUBLE_EQ(mixer.Time(voice), (300.0 + back.size()) / kAudioSampleRate);
 }
 
+TEST_F(AudioMixerTest, PlayOverALoopFadesTheLoopOut) {
+    // the run loop is playing when the jump comes
+    const auto steady = std::make_shared<const AudioClip>("run", std::vector<float>(4800, 0.5f));
+    mixer.SetClip(voice, steady);
+    mixer.SetLoop(voice, true);
+    mixer.Play(voice);
+    (void)device.Render(1000);
+    mixer.SetClip(voice, std::make_shared<const AudioClip>("jump", std::vector<float>(4800, 0.0f)));
+    mixer.SetLoop(voice, false);
+    mixer.Play(voice);
+    const std::vector<float> after = device.Render(AudioMixer::kFadeFrames + 10);
+    EXPECT_LT(LargestStep(after, 0.5f), 0.01f) << "the loop fades instead of cutting";
+    ExpectSamples({after.end() - 10, after.end()}, Zeros(10));
+}
+
 TEST_F(AudioMixerTest, UnpauseDoesNotStartAVoiceThatWasNotPaused) {
     mixer.Unpause(voice);
     EXPECT_FALSE(mixer.IsPlaying(voice));
@@ -177,9 +194,10 @@ TEST_F(AudioMixerTest, PlayRestartsFromTheStartAndTheSoundItReplacesRingsOut) {
 
 TEST_F(AudioMixerTest, StopFadesOutRewindsAndStaysStopped) {
     const auto steady =
-        std::make_shared<const AudioClip>("steady", std::vector<float>(48000, 0.5f));
+        std::make_shared<const AudioClip>("steady", std::vector<float>(48000, 0.25f));
     mixer.SetClip(voice, steady);
     mixer.Play(voice);
+    mixer.Play(voice);  // the first play rings out beside the second; the stop fades both
     (void)device.Render(40);
     mixer.Stop(voice);
     EXPECT_FALSE(mixer.IsPlaying(voice));
@@ -217,6 +235,41 @@ TEST(AudioMixer, GuardCurvePassesEverythingUnderItsKneeAndStaysBelowFullScale) {
     static_assert(MasterBus::kGuardCeiling < 1.0f);
     // the limiter's ceiling lies below the knee: the curve is only a last guard
     static_assert(MasterBus::kGuardKnee > 0.8913f);
+}
+
+TEST(MasterBus, LimiterSeesPeaksComingHoldsTheCeilingAndRecovers) {
+    // a quiet tone, a burst 7 dB over the ceiling for 100 ms, then the quiet tone again
+    const auto tone = [](size_t i, float amplitude) {
+        return amplitude * std::sin(2.0f * 3.14159265f * 440.0f * float(i) / kAudioSampleRate);
+    };
+    const size_t loudFrom = 4800, loudTo = 9600, total = 48000;
+    std::vector<float> in(total);
+    for (size_t i = 0; i < total; ++i) in[i] = tone(i, i >= loudFrom && i < loudTo ? 2.0f : 0.2f);
+    MasterBus bus;
+    std::vector<float> out = in;
+    bus.Process(out);
+    const size_t lag = bus.Latency();
+    EXPECT_GE(lag, 48u);  // 1 to 2 ms of look-ahead
+    EXPECT_LE(lag, 96u);
+    for (size_t i = 0; i + lag < loudFrom - lag; ++i)
+        ASSERT_FLOAT_EQ(out[i + lag], in[i]) << "quiet signals pass untouched, only later";
+    float peak = 0.0f;
+    for (float s : out) peak = std::max(peak, std::fabs(s));
+    EXPECT_LE(peak, static_cast<float>(std::pow(10.0, -1.0 / 20.0))) << "the ceiling holds";
+    EXPECT_LT(peak, MasterBus::kGuardKnee) << "the limiter, not the guard curve, held it";
+    EXPECT_NEAR(bus.DeepestReductionDb(), GainToDb(2.0 / 0.891) + 0.6, 0.3);
+    // the gain comes back over tens of milliseconds, not at once and not never
+    const auto gainAt = [&](size_t frame) {
+        float most = 0.0f, wanted = 0.0f;
+        for (size_t i = frame; i < frame + 480; ++i) {
+            most = std::max(most, std::fabs(out[i + lag]));
+            wanted = std::max(wanted, std::fabs(in[i]));
+        }
+        return most / wanted;
+    };
+    EXPECT_LT(gainAt(loudTo + 480), 0.6f);
+    EXPECT_GT(gainAt(loudTo + 9600), 0.75f) << "200 ms after the burst";
+    EXPECT_GT(gainAt(total - 2000), 0.97f);
 }
 
 TEST_F(AudioMixerTest, DestroyedVoiceHandlesGoStaleEvenWhenTheSlotIsReused) {
@@ -711,14 +764,17 @@ TEST_F(ShippedSounds, EveryClipIsAudibleBelowFullScaleAndCentred) {
 
 TEST_F(ShippedSounds, LoopingClipsJoinWithoutAJump) {
     ASSERT_TRUE(library);
-    for (const char* name : {"audioClipRun", "audioClipSwim", "audioClipClimb", "music",
-                             "music_home", "music_map0", "music_map1"}) {
+    const char* tracks[] = {"music_home", "music_map0", "music_map1",
+                            "music_map2", "music_map3", "music_map4"};
+    std::vector<const char*> loops = {"audioClipRun", "audioClipSwim", "audioClipClimb", "music"};
+    loops.insert(loops.end(), std::begin(tracks), std::end(tracks));
+    for (const char* name : loops) {
         const std::vector<float> s = library->Find(name)->AllSamples();
         ASSERT_GT(s.size(), 2u);
         EXPECT_LT(std::fabs(s.back() - s.front()), 0.02f) << name;
     }
     // a track long enough not to wear thin over an hour of play
-    for (const char* name : {"music_home", "music_map0", "music_map1"}) {
+    for (const char* name : tracks) {
         const ClipRef music = library->Find(name);
         EXPECT_EQ(music->playback.role, ClipRole::Music) << name;
         EXPECT_GE(music->Length(), 60.0) << name;

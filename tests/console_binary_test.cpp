@@ -72,5 +72,36 @@ TEST(ConsoleBinary, ScriptAndStandardInputAnswerJsonLinesAndTheDataDirKeepsProgr
     EXPECT_EQ(a[2]["value"], 25);
 }
 
+std::string Slurp(const fs::path& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The data dir serves the headless game as it serves the window: its ads.json overrides the
+// content's, analytics lines and log lines land in it.
+TEST(ConsoleBinary, TheDataDirHoldsTheLogAndAnalyticsAndItsAdsConfigCounts) {
+    TempDir tmp;
+    const fs::path& dir = tmp.Path();
+    fs::path input = dir / "in.txt";
+    std::ofstream(input) << "wait 4\nquit\n";
+    std::ofstream(dir / "ads.json") << R"({"bannerAdUnitId": "data-dir-banner"})";
+    std::string out;
+    ASSERT_EQ(RunProgram({HOPSCAPE_BINARY, "--headless", "--data-dir", dir.string()}, {}, out,
+                         input.string()),
+              0)
+        << out;
+    EXPECT_NE(Slurp(dir / "analytics.jsonl").find("\"ad_unit_name\":\"data-dir-banner\""),
+              std::string::npos)
+        << "the banner's impression, from the data dir's unit id";
+
+    std::ofstream(dir / "ads.json") << R"({"network": {"fillRate": 1.5}})";
+    ASSERT_EQ(RunProgram({HOPSCAPE_BINARY, "--headless", "--data-dir", dir.string()}, {}, out,
+                         input.string()),
+              0)
+        << out;
+    EXPECT_NE(Slurp(dir / "hopscape.log").find("/network/fillRate"), std::string::npos)
+        << "the bad file is named in the data dir's log";
+}
+
 }  // namespace
 }  // namespace hs::test

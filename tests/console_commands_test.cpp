@@ -51,6 +51,15 @@ public:
     void OnEndDrag(const PointerEventData& e) override { ends.push_back(e.position); }
 };
 
+/// Moves its button away as the pointer goes down, as a scale-in or slide-in would.
+class DodgeProbe : public Component, public UiPointerListener {
+    HS_COMPONENT(DodgeProbe)
+public:
+    void OnPointerDown(const PointerEventData&) override {
+        GetObject().GetComponent<RectTransform>()->anchoredPosition.x += 500.0f;
+    }
+};
+
 /// A component whose field table throws, as a faulty one would.
 class ThrowingProbe : public Component {
     HS_COMPONENT(ThrowingProbe)
@@ -205,6 +214,22 @@ TEST_F(ConsoleTest, APressUnderAnOverlayIsBlockedAndReachesNothing) {
     cover->SetActive(false);
     EXPECT_TRUE(Run("press ConsoleProbe.Hit")["ok"].get<bool>());
     EXPECT_EQ(probes[0]->log.size(), 1u);
+}
+
+TEST_F(ConsoleTest, APressSaysWhetherItsClickLanded) {
+    Button* go = MakeButton("Go", {0, 0}, probes[0], "ConsoleProbe.Hit");
+    go->GetObject().AddComponent<DodgeProbe>();
+    game.Step();
+    EXPECT_NE(ErrorOf("press ConsoleProbe.Hit").find("did not click it"), std::string::npos);
+    EXPECT_TRUE(probes[0]->log.empty());
+    // A press handler acts at the press, so it lands although its control moves.
+    Object* pad = Rect("Pad", {-500, 300}, {200, 100});
+    pad->AddComponent<DodgeProbe>();
+    pad->AddComponent<PointerHandlers>()->onPointerDown.push_back(
+        {.target = Ref<Object>(&probes[1]->GetObject()), .method = "ConsoleProbe.Hit"});
+    game.Step();
+    EXPECT_TRUE(Run("press ConsoleProbe#1.Hit")["ok"].get<bool>());
+    EXPECT_EQ(probes[1]->log, std::vector<std::string>{"Hit"});
 }
 
 TEST_F(ConsoleTest, TapAndDragUseReferenceUnitsOnAnyScreen) {

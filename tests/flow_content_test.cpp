@@ -3,15 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "engine/content/assets.h"
+#include "engine/content/component_registry.h"
 #include "engine/content/content_setup.h"
+#include "engine/content/template.h"
 #include "engine/core/engine.h"
+#include "engine/render/render_components.h"
 #include "game/flow/content_check.h"
 #include "game/flow/data_game.h"
+#include "game/flow/game_manager.h"
 #include "game/game_setup.h"
 #include "game/level/map_manager.h"
+#include "game/level/trap_manager.h"
 #include "game/register.h"
+#include "game/services/delay_hide_fx.h"
+#include "game/services/pool_manager.h"
 #include "support/game_fixture.h"
 #include "support/temp_dir.h"
 
@@ -29,16 +37,82 @@ std::string Joined(const std::vector<std::string>& lines) {
     return out;
 }
 
+// Content names component types by their registered names: each one must create a component
+// that reports that name (a copied HS_COMPONENT line would make content build the wrong class).
+TEST(FlowContent, EveryRegisteredNameCreatesThatType) {
+    Engine engine;
+    InstallGame(engine, {.synthesizeSounds = false});
+    auto& registry = *engine.GetService<ComponentRegistry>();
+    for (const char* name :
+         {"GameManager", "ControlerPlayer", "CheckPoint2", "poolManager", "BoxCollider", "Canvas",
+          "Animator", "AudioSource", "Camera", "MeshRenderer"})
+        EXPECT_TRUE(registry.Has(name)) << name;
+    for (const std::string& name : registry.Names()) {
+        std::unique_ptr<Component> made = registry.Create(name);
+        ASSERT_NE(made, nullptr) << name;
+        EXPECT_EQ(std::string(made->TypeName()), name);
+    }
+}
+
+// Content writes kinds as integers: the number in each shipped template names its kind.
+TEST(FlowContent, KindNumbersInTheShippedTemplatesNameTheirKinds) {
+    Engine engine;
+    InstallGame(engine, {.synthesizeSounds = false});
+    auto* assets = engine.GetService<Assets>();
+    auto build = [&](const std::string& name) -> Object* {
+        auto tmpl = assets->Find<Template>(name);
+        if (!tmpl) ADD_FAILURE() << tmpl.error();
+        return tmpl ? Instantiate(engine, *tmpl.value()) : nullptr;
+    };
+    struct Effect {
+        const char* tmpl;
+        PoolObjectType kind;
+    } effects[] = {{"level/fx_star", PoolObjectType::FxStar},
+                   {"level/fx_coin", PoolObjectType::FxCoin},
+                   {"level/fx_bubble", PoolObjectType::FxBubble},
+                   {"level/fx_drop_water", PoolObjectType::FxDropWater}};
+    for (const Effect& e : effects) {
+        Object* o = build(e.tmpl);
+        ASSERT_NE(o, nullptr) << e.tmpl;
+        auto* fx = o->GetComponent<DelayHideFx>();
+        ASSERT_NE(fx, nullptr) << e.tmpl;
+        EXPECT_EQ(fx->poolObjectType, e.kind) << e.tmpl;
+    }
+    struct Trap {
+        const char* tmpl;
+        TypeTrap kind;
+    } traps[] = {{"level/trap_water", TypeTrap::Water}, {"level/trap_spikes", TypeTrap::BayGau}};
+    for (const Trap& t : traps) {
+        Object* o = build(t.tmpl);
+        ASSERT_NE(o, nullptr) << t.tmpl;
+        auto* trap = o->GetComponentInChildren<TrapManager>(true);
+        ASSERT_NE(trap, nullptr) << t.tmpl;
+        EXPECT_EQ(trap->typeTrap, t.kind) << t.tmpl;
+    }
+    // The first skin dresses each part with the mesh named for it.
+    auto data = assets->Find<DataGame>(kDataGameName);
+    ASSERT_TRUE(data) << data.error();
+    ASSERT_FALSE(data.value()->dataSkinCharacters.empty());
+    std::map<PartCharacter, std::string> meshes;
+    for (const DataPartCharacter& part : data.value()->dataSkinCharacters[0].dataPartCharacter)
+        meshes[part.partCharacter] = part.meshPartCharacter ? part.meshPartCharacter->name : "";
+    EXPECT_EQ(meshes[PartCharacter::Head], "character/head");
+    EXPECT_EQ(meshes[PartCharacter::Body], "character/body");
+    EXPECT_EQ(meshes[PartCharacter::Leg], "character/leg");
+}
+
 TEST(FlowContent, StagesAreNumberedAcrossTheWholeGame) {
     DataGame data;
     data.dataMaps.resize(3);
-    data.dataMaps[0].amoutCheckpoint = 4;  // three stages, but four numbers
+    data.dataMaps[0].amoutCheckpoint = 4;  // three stages and the finish, which has no number
     data.dataMaps[1].amoutCheckpoint = 3;
     data.dataMaps[2].amoutCheckpoint = 5;
     EXPECT_EQ(GlobalStageNumber(data, 0, 0), 1);
     EXPECT_EQ(GlobalStageNumber(data, 0, 2), 3);
-    EXPECT_EQ(GlobalStageNumber(data, 1, 0), 5);
-    EXPECT_EQ(GlobalStageNumber(data, 2, 1), 9);
+    EXPECT_EQ(GlobalStageNumber(data, 1, 0), 4);
+    EXPECT_EQ(GlobalStageNumber(data, 2, 1), 7);
+    EXPECT_EQ(StageCount(data.dataMaps[2]), 4);
+    EXPECT_EQ(StageCount(DataMap{}), 0) << "a map without checkpoints has no stage";
 }
 
 TEST(FlowContent, TheShippedContentAssetLoadsWithItsTemplates) {

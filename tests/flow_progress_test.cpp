@@ -146,24 +146,52 @@ TEST(FlowProgress, StoredIndicesOutsideTheContentAreBroughtInside) {
         store.SetInt("SkinPlayer", c.skin);
         store.SetInt("IdSkinProcess", c.target);
         InfoPlayer::Load(store);
-        InfoPlayer::FitToContent(data, store);
+        InfoPlayer::FitToContent(data);
         EXPECT_EQ(InfoPlayer::MapPlayer, c.wantMap) << c.what;
         EXPECT_EQ(InfoPlayer::CheckPointPlayer, c.wantStage) << c.what;
         EXPECT_EQ(InfoPlayer::SkinPlayer, c.wantSkin) << c.what;
         EXPECT_EQ(InfoPlayer::IdSkinProcess, c.wantTarget) << c.what;
-        // The store holds what is now in use, so the next launch reads the same.
-        EXPECT_EQ(store.GetInt("MapPlayer", -100), c.wantMap) << c.what;
-        EXPECT_EQ(store.GetInt("CheckPointPlayer", -100), c.wantStage) << c.what;
-        EXPECT_EQ(store.GetInt("SkinPlayer", -100), c.wantSkin) << c.what;
-        EXPECT_EQ(store.GetInt("IdSkinProcess", -100), c.wantTarget) << c.what;
+        // The store keeps what was saved: a smaller content set must not destroy the frontier
+        // of a larger one for good.
+        EXPECT_EQ(store.GetInt("MapPlayer", -100), c.map) << c.what;
+        EXPECT_EQ(store.GetInt("CheckPointPlayer", -100), c.stage) << c.what;
+        EXPECT_EQ(store.GetInt("SkinPlayer", -100), c.skin) << c.what;
+        EXPECT_EQ(store.GetInt("IdSkinProcess", -100), c.target) << c.what;
     }
 }
 
 TEST(FlowProgress, ProgressInsideTheContentIsNotRewritten) {
     MemoryStore store;  // first launch: nothing stored, nothing to correct
     InfoPlayer::Load(store);
-    InfoPlayer::FitToContent(TwoMapContent(), store);
+    InfoPlayer::FitToContent(TwoMapContent());
     EXPECT_EQ(store.size(), 0u);
+}
+
+TEST(FlowProgress, AFrontierIsStoredOnlyWhenItPassesTheSavedOne) {
+    struct Case {
+        const char* what;
+        int storedMap, storedStage;  // -1: nothing stored
+        int map, stage;              // the frontier in memory after the player moved it
+        bool withMap;
+        int wantMap, wantStage;  // stored afterwards (-1: absent)
+    } cases[] = {
+        {"next stage", 0, 1, 0, 2, false, 0, 2},
+        {"next map", 0, 2, 1, 0, true, 1, 0},
+        {"first win, nothing stored", -1, -1, 0, 1, false, -1, 1},
+        {"behind a larger content's map", 7, 3, 1, 2, false, 7, 3},
+        {"behind a larger content's stage", 1, 4, 1, 2, false, 1, 4},
+        {"next map behind a larger content", 7, 3, 1, 0, true, 7, 3},
+    };
+    for (auto& c : cases) {
+        MemoryStore store;
+        if (c.storedMap >= 0) store.SetInt("MapPlayer", c.storedMap);
+        if (c.storedStage >= 0) store.SetInt("CheckPointPlayer", c.storedStage);
+        InfoPlayer::MapPlayer = c.map;
+        InfoPlayer::CheckPointPlayer = c.stage;
+        InfoPlayer::StoreFrontier(store, c.withMap);
+        EXPECT_EQ(store.GetInt("MapPlayer", -1), c.wantMap) << c.what;
+        EXPECT_EQ(store.GetInt("CheckPointPlayer", -1), c.wantStage) << c.what;
+    }
 }
 
 class FlowProgressScene : public test::GameFixture {};
@@ -183,8 +211,8 @@ TEST_F(FlowProgressScene, TheGameSceneFitsStoredProgressToItsContentWhenLoaded) 
     EXPECT_EQ(InfoPlayer::CheckPointPlayer, lastStage);
     EXPECT_EQ(InfoPlayer::SkinPlayer, 0);
     EXPECT_EQ(InfoPlayer::CoinPlayer, 42);
-    EXPECT_EQ(Store().GetInt("MapPlayer", -1), lastMap);
-    EXPECT_EQ(Store().GetInt("CheckPointPlayer", -1), lastStage);
+    EXPECT_EQ(Store().GetInt("MapPlayer", -1), lastMap + 4) << "the saved frontier stays";
+    EXPECT_EQ(Store().GetInt("CheckPointPlayer", -1), 0);
 }
 
 }  // namespace

@@ -45,26 +45,28 @@ protected:
     Object* poolObject = &Pool().GetObject();
 };
 
-TEST_F(PickupTest, StageLabelsNumberStagesAcrossAllMapsAfterAShortWait) {
+TEST_F(PickupTest, StageLabelsNumberPlayableStagesAcrossAllMapsAndTheFinishSaysSo) {
+    // 3, 4 and 2 playable stages; each map's last checkpoint is its finish.
     data->dataMaps.resize(3);
     data->dataMaps[0].amoutCheckpoint = 4;
     data->dataMaps[1].amoutCheckpoint = 5;
     data->dataMaps[2].amoutCheckpoint = 3;
     struct Case {
         int map;
-        const char* first;
-        const char* second;
+        std::vector<std::string> labels;
+        int before;  // playable stages of the earlier maps
     };
-    for (Case c : {Case{0, "STAGE\n1", "STAGE\n2"}, Case{2, "STAGE\n10", "STAGE\n11"}}) {
+    const Case cases[] = {{0, {"STAGE\n1", "STAGE\n2", "STAGE\n3", "FINISH"}, 0},
+                          {1, {"STAGE\n4", "STAGE\n5", "STAGE\n6", "STAGE\n7", "FINISH"}, 3},
+                          {2, {"STAGE\n8", "STAGE\n9", "FINISH"}, 7}};
+    for (const Case& c : cases) {
         At(c.map, 0, c.map, 0);
-        auto points = MapWithCheckpoints(2);
+        auto points = MapWithCheckpoints(static_cast<int>(c.labels.size()));
         Frames(1);
         EXPECT_EQ(Label(points[0]), "STAGE");  // the template's text until 0.01 s have passed
         Run(0.05f);
-        EXPECT_EQ(Label(points[0]), c.first);
-        EXPECT_EQ(Label(points[1]), c.second);
-        EXPECT_EQ(Field(*points[1]->GetComponent<game::CheckPoint>(), "allPointFinish"),
-                  c.map == 2 ? 9 : 0);
+        for (size_t i = 0; i < points.size(); ++i) EXPECT_EQ(Label(points[i]), c.labels[i]);
+        EXPECT_EQ(Field(*points[1]->GetComponent<game::CheckPoint>(), "allPointFinish"), c.before);
     }
 }
 

@@ -1,4 +1,4 @@
-// The level selection: a button per checkpoint on pages of 15, their locked, passed and current
+// The level selection: a button per playable stage on pages of 15, their locked, passed and current
 // states, playing a stage through the wipe, and the swipe pager with its dots.
 #include <gtest/gtest.h>
 
@@ -21,7 +21,8 @@ constexpr float kPageWidth = 1000.0f;
 
 class MetaSelectLevel : public test::MetaFixture {
 protected:
-    // maps x checkpoints of content, then the panel shown once (built, dots after 0.01 s).
+    // maps x checkpoints of content (checkpoints - 1 stages each, the last is the finish), then
+    // the panel shown once (built, dots after 0.01 s).
     void Open(int maps, int checkpoints) {
         auto data = std::make_shared<DataGame>();
         for (int m = 0; m < maps; ++m)
@@ -102,7 +103,7 @@ protected:
 };
 
 TEST_F(MetaSelectLevel, FortyStagesMakeThreePagesOfFifteenFifteenAndTenWithThreeDots) {
-    Open(4, 10);
+    Open(4, 11);
     ASSERT_EQ(screen->Items().size(), 40u);
     ASSERT_EQ(Pages()->ChildCount(), 3u);
     EXPECT_EQ(Pages()->Child(0)->ChildCount(), 15u);
@@ -122,7 +123,7 @@ TEST_F(MetaSelectLevel, PageAndDotCountsAtTheEdges) {
         int maps, checkpoints;
         size_t pages;
     };
-    for (Case c : {Case{1, 15, 1}, Case{1, 16, 2}, Case{0, 0, 0}}) {
+    for (Case c : {Case{1, 16, 1}, Case{1, 17, 2}, Case{0, 0, 0}, Case{2, 1, 0}}) {
         SCOPED_TRACE(c.maps * c.checkpoints);
         Open(c.maps, c.checkpoints);
         EXPECT_EQ(Pages()->ChildCount(), c.pages);
@@ -134,32 +135,33 @@ TEST_F(MetaSelectLevel, PageAndDotCountsAtTheEdges) {
 
 TEST_F(MetaSelectLevel, AFreshGameOpensOnlyTheFirstStage) {
     Open(2, 4);
+    ASSERT_EQ(screen->Items().size(), 6u) << "one button per playable stage";
     EXPECT_EQ(Background(0), "select");
     EXPECT_TRUE(Button(0)->IsUnLock());
     EXPECT_TRUE(NumberShown(0));
-    for (int id = 1; id < 8; ++id) {
+    for (int id = 1; id < 6; ++id) {
         EXPECT_EQ(Background(id), "lock") << id;
         EXPECT_FALSE(NumberShown(id)) << id;
     }
 }
 
-TEST_F(MetaSelectLevel, PassedCurrentAndLockedFollowTheFrontierAndAMapsLastButtonLeadsOn) {
+TEST_F(MetaSelectLevel, PassedCurrentAndLockedFollowTheFrontierAndEveryStageOpensAtTheEnd) {
     InfoPlayer::MapPlayer = 1;
     InfoPlayer::CheckPointPlayer = 0;
     Open(2, 4);
+    ASSERT_EQ(screen->Items().size(), 6u);
     EXPECT_EQ(Background(2), "passed");
-    // The map's last checkpoint begins no stage: its button stands for the next map's first.
-    EXPECT_EQ(Background(3), "select");
-    EXPECT_EQ(Background(4), "select");
+    EXPECT_EQ(Background(3), "select") << "one current star, on map 1's first stage";
+    EXPECT_EQ(Button(3)->txtNumberLevel->text, "4");
+    EXPECT_EQ(Background(4), "lock");
     EXPECT_EQ(Background(5), "lock");
-    EXPECT_EQ(Background(7), "lock") << "the last map's last button leads nowhere";
-    // Progress moves on; shown again, the buttons follow, and an open one never locks.
+    // Progress moves on to the last stage; shown again, the buttons follow, and every one opens.
     ui->LoadPanel(home);
     InfoPlayer::CheckPointPlayer = 2;
     ui->LoadPanel(panel);
     EXPECT_EQ(Background(4), "passed");
-    EXPECT_EQ(Background(6), "select");
-    EXPECT_EQ(Background(7), "lock");
+    EXPECT_EQ(Background(5), "select");
+    for (int id = 0; id < 6; ++id) EXPECT_TRUE(Button(id)->IsUnLock()) << id;
     Button(3)->EventSelectLevel();
     Run(1.1f);
     EXPECT_EQ(gm->indexMapNow, 1);

@@ -425,27 +425,37 @@ TEST_F(AdsManagerTest, EveryRevenueNoticeSendsAdImpressionWithSixParameters) {
 }
 
 TEST_F(AdsManagerTest, NullCallbacksAreNeverInvokedOnAnyPath) {
+    // Calling an empty std::function throws: every step must pass without, and the requests
+    // must still do their work.
     ApplovinMaxManager* early = Make(5.0f);
-    early->ShowInterstitial(nullptr);  // gate closed before the first frame
+    EXPECT_NO_THROW(early->ShowInterstitial(nullptr));  // gate closed before the first frame
     Frame();
     ApplovinMaxManager& m = *early;
     const AdInfo info = FakeAdSdk::Info("u");
-    m.ShowInterstitial(nullptr);        // none ready
-    m.ShowInterstitialButton(nullptr);  // gate closed
+    EXPECT_NO_THROW(m.ShowInterstitial(nullptr));        // none ready
+    EXPECT_NO_THROW(m.ShowInterstitialButton(nullptr));  // gate closed
+    EXPECT_EQ(ads->Count("ShowInterstitial"), 0);
     ads->interstitialReady = true;
-    m.ShowInterstitial(nullptr);  // shown
-    ads->notices.interstitial.hidden.Raise("u", info);
-    ads->notices.interstitial.displayFailed.Raise("u", AdError{}, info);
-    m.ShowInterstitial(nullptr);  // gate shut by the delay
+    EXPECT_NO_THROW(m.ShowInterstitial(nullptr));  // shown
+    EXPECT_EQ(ads->Count("ShowInterstitial"), 1);
+    EXPECT_NO_THROW(ads->notices.interstitial.hidden.Raise("u", info));
+    EXPECT_NO_THROW(ads->notices.interstitial.displayFailed.Raise("u", AdError{}, info));
+    EXPECT_NO_THROW(m.ShowInterstitial(nullptr));  // gate shut by the delay
     ads->interstitialReady = true;
-    m.ShowInterstitialButton(nullptr);
-    ads->notices.interstitial.hidden.Raise("u", info);
-    m.ShowRewardedAd(nullptr);  // none ready
+    EXPECT_NO_THROW(m.ShowInterstitialButton(nullptr));
+    EXPECT_NO_THROW(ads->notices.interstitial.hidden.Raise("u", info));
+    EXPECT_EQ(ads->Count("ShowInterstitial"), 2);
+    EXPECT_NO_THROW(m.ShowRewardedAd(nullptr));  // none ready
+    EXPECT_EQ(ads->Count("ShowRewardedAd"), 0);
     ads->rewardedReady = true;
-    m.ShowRewardedAd(nullptr);
-    ads->notices.rewardReceived.Raise("u", AdReward{}, info);
-    ads->notices.rewarded.hidden.Raise("u", info);
-    SUCCEED();  // calling an empty std::function would have thrown
+    EXPECT_NO_THROW(m.ShowRewardedAd(nullptr));
+    EXPECT_EQ(ads->Count("ShowRewardedAd"), 1);
+    EXPECT_NO_THROW(ads->notices.rewardReceived.Raise("u", AdReward{}, info));
+    EXPECT_NO_THROW(ads->notices.rewarded.hidden.Raise("u", info));
+    // Each closed ad was loaded again, and the game runs again after the last one.
+    EXPECT_EQ(ads->calls.back(), "LoadRewardedAd:reward-unit");
+    EXPECT_EQ(ads->Count("LoadInterstitial"), 5);
+    EXPECT_EQ(engine.GetClock().TimeScale(), 1.0f);
 }
 
 TEST_F(AdsManagerTest, ACallbackMayStartTheNextRequest) {

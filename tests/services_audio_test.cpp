@@ -184,7 +184,13 @@ TEST(FlowVibrate, WithoutAGameRunningAPulseDoesNothing) {
         InstallGame(engine, {.synthesizeSounds = false});
     }
     ControlVibrate::Vibrate(55);  // the engine it was bound to is gone: no motor, no crash
-    SUCCEED();
+    // A pulse while nothing is bound goes nowhere: the next game's motor gets only its own.
+    Engine next;
+    InstallGame(next, {.synthesizeSounds = false});
+    auto& motor = static_cast<RecordingVibrator&>(
+        next.SetService<Vibrator>(std::make_unique<RecordingVibrator>()));
+    ControlVibrate::Vibrate(30);
+    EXPECT_EQ(motor.pulses, (std::vector<int64_t>{30}));
 }
 
 }  // namespace

@@ -433,8 +433,20 @@ void Console::CmdPress(const Args& a) {
     std::string blocked;
     if (test.pressTarget != controlObject)
         blocked = "press: the tap on " + path + " was blocked by " + PathOr(test.hit, "nothing");
-    QueueTap(pick.screenCenter, [value, blocked] {
-        return blocked.empty() ? ConsoleOk(value) : ConsoleError(blocked);
+    // A button clicks only if the release lands on it too (it may move or hide meanwhile, as in
+    // a scale-in); a pointer-down handler acts at the press.
+    const bool needsClick = dynamic_cast<Button*>(pick.control) != nullptr;
+    const UiSystem::PointerLanding before = ui->Landing();
+    Ref<Object> control(controlObject);
+    QueueTap(pick.screenCenter, [ui, value, blocked, needsClick, before, control, path] {
+        if (!blocked.empty()) return ConsoleError(blocked);
+        const UiSystem::PointerLanding& now = ui->Landing();
+        const bool landed = needsClick ? now.clicks != before.clicks && now.clicked == control
+                                       : now.presses != before.presses && now.pressed == control;
+        if (!landed)
+            return ConsoleError("press: the tap on " + path +
+                                " did not click it (it moved or was hidden between down and up)");
+        return ConsoleOk(value);
     });
 }
 

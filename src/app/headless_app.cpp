@@ -19,7 +19,8 @@ HeadlessGame::HeadlessGame(HeadlessDesc desc)
     game::InstallGame(*engine_, {.contentDir = desc.contentDir,
                                  .store = std::move(desc.store),
                                  .realAudio = false,
-                                 .synthesizeSounds = false});
+                                 .synthesizeSounds = false,
+                                 .dataDir = std::move(desc.dataDir)});
     driver_ = std::make_unique<FrameDriver>(*engine_);
     driver_->SetScreen(desc.screen);
     console_ = std::make_unique<Console>(*engine_, *driver_,
@@ -61,13 +62,16 @@ glm::ivec2 HeadlessScreen(const Options& options) {
 
 int RunHeadless(const Options& options) {
     std::unique_ptr<KeyValueStore> store;
+    std::string dataDirPath;
     if (options.dataDir) {
         auto dataDir = PrepareDataDir(options.dataDir);
         if (!dataDir) {
             std::fprintf(stderr, "hopscape: %s\n", dataDir.error().c_str());
             return 1;
         }
+        // With a data dir the game uses it as the window does: saves, log, analytics, ads.json.
         if (!options.autoplay) store = OpenProgressStore(dataDir.value());
+        dataDirPath = dataDir.value().string();
     }
     // The autoplay starts every game from a fresh in-memory store at the stage it plays, so it
     // never touches the saves.
@@ -81,6 +85,7 @@ int RunHeadless(const Options& options) {
                            std::cout);
     HeadlessGame game({.contentDir = options.ContentDir(),
                        .store = std::move(store),
+                       .dataDir = std::move(dataDirPath),
                        .seed = options.seed,
                        .screen = HeadlessScreen(options)});
     std::string insetsError;

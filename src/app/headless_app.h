@@ -23,9 +23,10 @@ namespace hs::app {
 struct HeadlessDesc {
     std::string contentDir;                ///< the game's content folder
     std::unique_ptr<KeyValueStore> store;  ///< progress store; nullptr: in memory (a fresh start)
-    uint64_t seed = 1;                     ///< random seed
-    std::string firstScene = "Loading";    ///< scene loaded by Start; "" loads none
-    glm::ivec2 screen = kHeadlessScreen;   ///< the screen headless cameras and canvases use
+    std::string dataDir;  ///< the data dir (analytics lines, ads.json override); "": none
+    uint64_t seed = 1;    ///< random seed
+    std::string firstScene = "Loading";   ///< scene loaded by Start; "" loads none
+    glm::ivec2 screen = kHeadlessScreen;  ///< the screen headless cameras and canvases use
 };
 
 /// One headless game with its console.

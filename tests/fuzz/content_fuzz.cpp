@@ -86,7 +86,7 @@ void ReadGameData(const nlohmann::json& root) {
     store.SetInt("MapPlayer", 1 << 20);
     store.SetInt("CheckPointPlayer", 1 << 20);
     game::InfoPlayer::Load(store);
-    game::InfoPlayer::FitToContent(data, store);
+    game::InfoPlayer::FitToContent(data);
 }
 
 // Mesh and material loaders read their folder; a fresh engine per input keeps the cache empty.

@@ -32,40 +32,24 @@ double BlockLoudness(double meanSquare) {
     return meanSquare > 0.0 ? -0.691 + 10.0 * std::log10(meanSquare) : kSilenceDb;
 }
 
-// Squared K-weighted samples; a loop runs once through the filters first so they start settled.
-std::vector<double> WeightedPower(std::span<const float> mono, bool loop) {
-    Biquad shelf = Shelf(), cut = RumbleCut();
-    if (loop)
-        for (float s : mono) cut.Run(shelf.Run(s));
-    std::vector<double> power(mono.size());
-    for (size_t i = 0; i < mono.size(); ++i) {
-        const double y = cut.Run(shelf.Run(mono[i]));
-        power[i] = y * y;
-    }
-    return power;
-}
-
-// Mean squares of every 400 ms window, stepping by 100 ms; a short or ending sound is padded with
-// silence (a one-shot is heard in silence), a loop wraps.
-std::vector<double> WindowMeans(const std::vector<double>& power, bool loop) {
-    const size_t n = power.size();
-    std::vector<double> prefix(n + 1, 0.0);
-    for (size_t i = 0; i < n; ++i) prefix[i + 1] = prefix[i] + power[i];
-    const auto sum = [&](size_t from, size_t to) {  // [from, to) with wrap or padding
-        double total = 0.0;
-        while (from < to) {
-            const size_t at = from % n;
-            if (!loop && from >= n) break;
-            const size_t end = std::min(to - from, n - at);
-            total += prefix[at + end] - prefix[at];
-            from += end;
-        }
-        return total;
-    };
+// Mean squares of every 400 ms window (four blocks), stepping by 100 ms; a short or ending sound
+// is padded with silence (a one-shot is heard in silence), a loop wraps.
+std::vector<double> WindowMeans(const std::vector<double>& blocks, bool loop) {
+    constexpr size_t kPerWindow = kWindow / kStep;
+    const size_t n = blocks.size();
+    const size_t windows = loop ? n : (n > kPerWindow ? n - kPerWindow + 1 : 1);
     std::vector<double> means;
-    const size_t last = loop ? n : (n > kWindow ? n - kWindow : 0) + kStep;
-    for (size_t start = 0; start < std::max(last, size_t{1}); start += kStep)
-        means.push_back(sum(start, start + kWindow) / double(kWindow));
+    for (size_t start = 0; start < windows; ++start) {
+        double total = 0.0;
+        for (size_t k = 0; k < kPerWindow; ++k) {
+            const size_t at = start + k;
+            if (at < n)
+                total += blocks[at];
+            else if (loop)
+                total += blocks[at % n];
+        }
+        means.push_back(total / double(kWindow));
+    }
     return means;
 }
 
@@ -111,7 +95,7 @@ double DbToGain(double db) {
     return std::pow(10.0, db / 20.0);
 }
 
-std::vector<float> Oversample4(std::span<const float> mono) {
+const std::array<std::array<double, kTaps>, kPhases>& Taps() {
     static const auto taps = [] {
         std::array<std::array<double, kTaps>, kPhases> t{};
         for (int p = 0; p < kPhases; ++p)
@@ -124,37 +108,79 @@ std::vector<float> Oversample4(std::span<const float> mono) {
             }
         return t;
     }();
-    std::vector<float> out(mono.size() * kPhases);
-    const auto n = static_cast<ptrdiff_t>(mono.size());
-    for (ptrdiff_t i = 0; i < n; ++i)
-        for (int p = 0; p < kPhases; ++p) {
-            double y = 0.0;
-            for (int k = 0; k < kTaps; ++k) {
-                const ptrdiff_t at = i + k - kTaps / 2 + 1;
-                if (at >= 0 && at < n) y += taps[p][k] * mono[size_t(at)];
-            }
-            out[size_t(i) * kPhases + p] = static_cast<float>(y);
-        }
-    return out;
+    return taps;
+}
+
+LoudnessMeter::LoudnessMeter(bool truePeak)
+    : shelf_(Shelf()), cut_(RumbleCut()), measurePeaks_(truePeak) {}
+
+void LoudnessMeter::Weigh(float sample, bool count) {
+    const double y = cut_.Run(shelf_.Run(sample));
+    if (!count) return;
+    block_ += y * y;
+    if (++inBlock_ == kStep) {
+        blocks_.push_back(block_);
+        block_ = 0.0;
+        inBlock_ = 0;
+    }
+}
+
+// The peaks between the sample 6 back and the one after it, from the 12 newest samples.
+void LoudnessMeter::PeakBetween() {
+    const auto& taps = Taps();
+    for (int p = 1; p < kPhases; ++p) {  // phase 0 is the sample itself
+        double y = 0.0;
+        for (int k = 0; k < kTaps; ++k) y += taps[p][k] * recent_[(recentAt_ + k) % kTaps];
+        truePeak_ = std::max(truePeak_, std::fabs(y));
+    }
+}
+
+void LoudnessMeter::Settle(std::span<const float> mono) {
+    for (float s : mono) Weigh(s, false);
+}
+
+void LoudnessMeter::Add(std::span<const float> mono) {
+    for (float s : mono) {
+        Weigh(s, true);
+        samplePeak_ = std::max(samplePeak_, std::fabs(s));
+        if (!measurePeaks_) continue;
+        recent_[recentAt_] = s;
+        recentAt_ = (recentAt_ + 1) % kTaps;
+        PeakBetween();
+    }
+}
+
+LoudnessFigures LoudnessMeter::Figures(bool loop) const {
+    LoudnessFigures figures;
+    std::vector<double> blocks = blocks_;
+    if (inBlock_ > 0) blocks.push_back(block_);
+    if (blocks.empty()) return figures;
+    const std::vector<double> means = WindowMeans(blocks, loop);
+    for (double m : means) figures.momentaryMax = std::max(figures.momentaryMax, BlockLoudness(m));
+    figures.integrated = Integrated(means);
+    // the last few samples still have peaks after them: run silence in behind them
+    LoudnessMeter tail = *this;
+    for (int i = 0; i < kTaps / 2; ++i) {
+        tail.recent_[tail.recentAt_] = 0.0f;
+        tail.recentAt_ = (tail.recentAt_ + 1) % kTaps;
+        tail.PeakBetween();
+    }
+    figures.samplePeak = GainToDb(samplePeak_);
+    figures.truePeak = GainToDb(std::max(double(samplePeak_), tail.truePeak_));
+    return figures;
 }
 
 double TruePeakDb(std::span<const float> mono) {
-    float peak = 0.0f;
-    for (float s : Oversample4(mono)) peak = std::max(peak, std::fabs(s));
-    return GainToDb(peak);
+    LoudnessMeter meter;
+    meter.Add(mono);
+    return meter.Figures(false).truePeak;
 }
 
 LoudnessFigures MeasureLoudness(std::span<const float> mono, bool loop) {
-    LoudnessFigures figures;
-    if (mono.empty()) return figures;
-    const std::vector<double> means = WindowMeans(WeightedPower(mono, loop), loop);
-    for (double m : means) figures.momentaryMax = std::max(figures.momentaryMax, BlockLoudness(m));
-    figures.integrated = Integrated(means);
-    float peak = 0.0f;
-    for (float s : mono) peak = std::max(peak, std::fabs(s));
-    figures.samplePeak = GainToDb(peak);
-    figures.truePeak = std::max(figures.samplePeak, TruePeakDb(mono));
-    return figures;
+    LoudnessMeter meter;
+    if (loop) meter.Settle(mono);
+    meter.Add(mono);
+    return meter.Figures(loop);
 }
 
 Biquad Biquad::HighPass(double hz) {

@@ -3,6 +3,7 @@
 // gated integrated loudness and true peak by 4x oversampling. The synthesizer levels clips with
 // it and the tests check the shipped sounds and the mix against their targets.
 
+#include <array>
 #include <span>
 #include <vector>
 
@@ -26,9 +27,7 @@ inline constexpr double kSilenceDb = -200.0;
 /// Measures a signal. A looping signal is measured as it sounds when repeated: its windows wrap
 /// from the end to the start, and the filters are settled on one pass before measuring.
 LoudnessFigures MeasureLoudness(std::span<const float> mono, bool loop = false);
-/// The signal 4x oversampled (a windowed-sinc interpolator), for true-peak readings.
-std::vector<float> Oversample4(std::span<const float> mono);
-/// Largest absolute value of the 4x oversampled signal, in dBTP.
+/// Largest absolute value of the signal 4x oversampled (a windowed-sinc interpolator), in dBTP.
 double TruePeakDb(std::span<const float> mono);
 /// Linear gain to decibels; 0 reads kSilenceDb.
 double GainToDb(double gain);
@@ -52,6 +51,35 @@ struct Biquad {
     static Biquad HighPass(double hz);
     /// A Butterworth (Q 0.707) low-pass at `hz`.
     static Biquad LowPass(double hz);
+};
+
+/// A meter fed in pieces, so a long signal is measured without holding it all (the synthesizer
+/// measures candidate levels of a minute of music this way).
+class LoudnessMeter {
+public:
+    /// Without `truePeak` the meter skips the oversampling and reports the sample peak as the
+    /// true peak (a quicker reading where only the loudness matters).
+    explicit LoudnessMeter(bool truePeak = true);
+    /// Runs samples through the weighting filters without measuring them: a loop's end, fed
+    /// first, lets the filters start as they are when the loop comes round.
+    void Settle(std::span<const float> mono);
+    /// Measures the next samples.
+    void Add(std::span<const float> mono);
+    /// The figures of everything added; `loop` lets the windows wrap from the end to the start.
+    LoudnessFigures Figures(bool loop) const;
+
+private:
+    void Weigh(float sample, bool count);
+    void PeakBetween();
+    std::vector<double> blocks_;  // K-weighted energy of each 100 ms
+    double block_ = 0.0;
+    size_t inBlock_ = 0;
+    Biquad shelf_, cut_;              // the weighting
+    std::array<float, 12> recent_{};  // the newest samples, for the peaks between them
+    size_t recentAt_ = 0;
+    float samplePeak_ = 0.0f;
+    double truePeak_ = 0.0;
+    bool measurePeaks_ = true;
 };
 
 }  // namespace hs

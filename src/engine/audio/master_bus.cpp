@@ -27,7 +27,7 @@ MasterBus::MasterBus(const MasterBusDesc& desc)
       threshold_(static_cast<float>(DbToGain(desc.ceilingDb - 0.6))),
       release_(1.0 - std::exp(-1000.0 / (desc.releaseMs * kAudioSampleRate))),
       delay_(lookahead_, 0.0f),
-      required_(lookahead_, 1.0f),
+      minQueue_(lookahead_ + 1),  // a new gain joins before the oldest leaves
       held_(lookahead_, 1.0f),
       heldSum_(static_cast<double>(lookahead_)) {}
 
@@ -44,9 +44,19 @@ void MasterBus::Process(std::span<float> mono) {
     for (float& sample : mono) {
         // the gain this sample needs, and the least gain any sample in the look-ahead needs
         const float magnitude = std::fabs(sample);
-        required_[at_] = magnitude > threshold_ ? threshold_ / magnitude : 1.0f;
-        float least = 1.0f;
-        for (float r : required_) least = std::min(least, r);
+        const float required = magnitude > threshold_ ? threshold_ / magnitude : 1.0f;
+        // a queue of rising gains: its front is the least gain of the look-ahead
+        const size_t room = minQueue_.size();
+        while (queueSize_ > 0 && minQueue_[(queueFront_ + queueSize_ - 1) % room].gain >= required)
+            --queueSize_;
+        minQueue_[(queueFront_ + queueSize_) % room] = {required, frame_};
+        ++queueSize_;
+        if (minQueue_[queueFront_].frame + n <= frame_) {
+            queueFront_ = (queueFront_ + 1) % room;
+            --queueSize_;
+        }
+        ++frame_;
+        const float least = minQueue_[queueFront_].gain;
         // hold that, recover slowly afterwards
         released_ = std::min(least, released_ + static_cast<float>((1.0 - released_) * release_));
         // averaging the held gain over the look-ahead ramps it down before the peak arrives,

@@ -4,6 +4,7 @@
 // guard that only a pathological sum ever reaches.
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -44,9 +45,16 @@ private:
     size_t lookahead_;
     float threshold_;
     double release_;
-    std::vector<float> delay_;     // input samples waiting for their gain
-    std::vector<float> required_;  // gain each waiting sample needs
-    std::vector<float> held_;      // the held-and-released gain, averaged into a smooth ramp
+    std::vector<float> delay_;  // input samples waiting for their gain
+    struct Need {
+        float gain = 1.0f;  // what a sample of the look-ahead needs
+        size_t frame = 0;   // when it came in
+    };
+    std::vector<Need> minQueue_;  // ring buffer; gains rise from front to back
+    size_t queueFront_ = 0;
+    size_t queueSize_ = 0;
+    size_t frame_ = 0;
+    std::vector<float> held_;  // the held-and-released gain, averaged into a smooth ramp
     double heldSum_ = 0.0;
     float released_ = 1.0f;
     float deepest_ = 1.0f;

@@ -248,42 +248,112 @@ double ClipSeconds(const ClipRecipe& recipe, const std::vector<Placement>& place
     return std::min(end, double(kMaxClipSeconds));
 }
 
-// Turns down the peaks that stick out above the ceiling (a short look-ahead limiter), so that a
-// clip can be as loud as its target without its first transient clipping. A loop is limited as
-// it repeats: the second of two passes is kept, with the limiter already settled.
-void LimitPeaks(std::vector<float>& samples, float ceilingDb, bool loop) {
-    MasterBus limiter({.ceilingDb = ceilingDb, .lookaheadMs = 1.5f, .releaseMs = 25.0f});
-    const size_t n = samples.size(), latency = limiter.Latency();
-    std::vector<float> work(samples);
-    if (loop) work.insert(work.end(), samples.begin(), samples.end());
-    work.resize(work.size() + latency, 0.0f);
-    if (loop)  // the tail of the limiter's delay comes round from the start again
-        for (size_t i = 0; i < latency; ++i) work[2 * n + i] = samples[i % n];
-    limiter.Process(work);
-    const size_t from = (loop ? n : 0) + latency;
-    std::copy(work.begin() + static_cast<ptrdiff_t>(from),
-              work.begin() + static_cast<ptrdiff_t>(from + n), samples.begin());
+// A one-shot is as loud as its loudest moment; a loop as its average over time.
+double LevelOf(const LoudnessFigures& figures, bool loop) {
+    return loop ? figures.integrated : figures.momentaryMax;
 }
 
-// Scales the clip to its loudness target and keeps its true peak under the ceiling; limiting
-// takes a little loudness away, so the two steps alternate until both hold.
-void Level(const ClipRecipe& recipe, std::vector<float>& samples) {
-    double margin = 0.0;  // how much lower than the ceiling the samples must be held
-    for (int pass = 0; pass < 24; ++pass) {
-        // a one-shot is as loud as its loudest moment; a loop as its average over time
-        const LoudnessFigures figures = MeasureLoudness(samples, recipe.loop);
-        const double measured = recipe.loop ? figures.integrated : figures.momentaryMax;
-        if (measured <= kSilenceDb) return;
-        const auto scale = static_cast<float>(DbToGain(*recipe.loudness - measured));
-        for (float& s : samples) s *= scale;
-        if (TruePeakDb(samples) <= recipe.ceiling) return;
-        LimitPeaks(samples, static_cast<float>(recipe.ceiling - margin), recipe.loop);
-        margin += std::max(0.0, TruePeakDb(samples) - recipe.ceiling);
+// Runs the samples times `gain` through a short look-ahead limiter that turns down the peaks
+// above the ceiling (so that a clip can be as loud as its target without its first transient
+// clipping), handing each piece of output to `sink` in order. A loop is limited as it repeats:
+// the limiter has heard the loop's end before its start, and its delay is fed from the start
+// again at the end. Works in pieces, so a minute of music needs no second copy.
+// `head` holds the clip's first samples as they were, for a loop's end (the samples themselves
+// may be overwritten by then).
+template <class Sink>
+void LimitedStream(std::span<const float> source, std::span<const float> head, float gain,
+                   float ceilingDb, bool loop, Sink&& sink) {
+    MasterBus limiter({.ceilingDb = ceilingDb, .lookaheadMs = 1.5f, .releaseMs = 25.0f});
+    const size_t n = source.size(), latency = limiter.Latency();
+    constexpr size_t kPiece = 4096;
+    std::vector<float> piece;
+    const auto at = [&](size_t i) {
+        if (i < n) return source[i];
+        return loop && i - n < head.size() ? head[i - n] : 0.0f;
+    };
+    const auto feed = [&](size_t from, size_t count, bool keep) {
+        piece.resize(count);
+        for (size_t i = 0; i < count; ++i) piece[i] = at(from + i) * gain;
+        limiter.Process(piece);
+        if (keep) sink(std::span<const float>(piece));
+    };
+    if (loop) {  // settle on the last half second
+        const size_t settle = std::min(n, size_t{kAudioSampleRate / 2});
+        for (size_t from = n - settle; from < n; from += kPiece)
+            feed(from, std::min(kPiece, n - from), false);
     }
-    // a sound that will not reach its loudness under the ceiling stays under the ceiling
-    const double over = TruePeakDb(samples) - recipe.ceiling;
-    if (over > 0.0)
-        for (float& s : samples) s *= static_cast<float>(DbToGain(-over));
+    // the first `latency` outputs belong before the start: drop them
+    feed(0, std::min(latency, n + latency), false);
+    for (size_t from = latency; from < n + latency; from += kPiece)
+        feed(from, std::min(kPiece, n + latency - from), true);
+}
+
+// Enough of a clip's start to feed a loop's limiter delay at its end.
+std::vector<float> Head(const std::vector<float>& samples) {
+    return {samples.begin(), samples.begin() + static_cast<ptrdiff_t>(std::min<size_t>(
+                                                   samples.size(), kAudioSampleRate / 100))};
+}
+
+// Scales the clip to its loudness target with its true peak under the ceiling. Limiting the
+// peaks takes some loudness away, so the gain is found by a few secant steps on "loudness after
+// limiting", each measured from the unlimited samples as they stream past.
+void Level(const ClipRecipe& recipe, std::vector<float>& samples) {
+    const bool loop = recipe.loop;
+    const LoudnessFigures raw = MeasureLoudness(samples, loop);
+    if (LevelOf(raw, loop) <= kSilenceDb) return;
+    const double ceiling = recipe.ceiling;
+    const std::vector<float> head = Head(samples);
+    const auto measure = [&](double gainDb, bool peaks) {
+        const auto gain = static_cast<float>(DbToGain(gainDb));
+        if (raw.truePeak + gainDb <= ceiling) {  // nothing to limit: loudness scales with gain
+            LoudnessFigures f = raw;
+            f.momentaryMax += gainDb;
+            f.integrated += gainDb;
+            f.truePeak += gainDb;
+            return f;
+        }
+        LoudnessMeter meter(peaks);
+        if (loop)
+            meter.Settle(std::span<const float>(samples).last(
+                std::min(samples.size(), size_t{kAudioSampleRate / 2})));
+        LimitedStream(samples, head, gain, float(ceiling), loop,
+                      [&](std::span<const float> piece) { meter.Add(piece); });
+        return meter.Figures(loop);
+    };
+    double gain = *recipe.loudness - LevelOf(raw, loop);
+    LoudnessFigures result = measure(gain, false);
+    double error = LevelOf(result, loop) - *recipe.loudness;
+    double previous = gain, previousError = error;
+    double best = gain, bestError = error;
+    gain -= error;  // limiting lost `error` of loudness: ask for that much more
+    for (int step = 0; step < 8 && std::fabs(bestError) > 0.05; ++step) {
+        result = measure(gain, false);
+        error = LevelOf(result, loop) - *recipe.loudness;
+        if (std::fabs(error) < std::fabs(bestError)) {
+            best = gain;
+            bestError = error;
+        }
+        // loudness grows slower than the gain once the limiter works; never step backwards
+        const double slope = std::max(0.05, (error - previousError) / (gain - previous));
+        previous = gain;
+        previousError = error;
+        gain = std::min(gain - error / slope, previous + 24.0);
+    }
+    result = measure(best, true);
+    // peaks between samples can still poke over by a fraction of a decibel
+    const double trim = std::min(0.0, ceiling - result.truePeak);
+    const auto finalGain = static_cast<float>(DbToGain(best + trim));
+    if (raw.truePeak + best <= ceiling) {
+        for (float& s : samples) s *= finalGain;
+        return;
+    }
+    // limit in place: the output trails the input, so no sample is written before it was read
+    size_t written = 0;
+    const auto trimGain = static_cast<float>(DbToGain(trim));
+    LimitedStream(samples, head, static_cast<float>(DbToGain(best)), float(ceiling), loop,
+                  [&](std::span<const float> piece) {
+                      for (float v : piece) samples[written++] = v * trimGain;
+                  });
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <numeric>
 
 #include "engine/core/log.h"
+#include "engine/core/tasks.h"
 #include "engine/render/renderer_internal.h"
 
 namespace hs {
@@ -156,7 +157,7 @@ Renderer::Renderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 namespace {
 
 std::future<Result<Font>> StartFace(const std::string& path, float baseSize) {
-    return std::async(std::launch::async, Font::Load, path, baseSize);
+    return RunAsync([path, baseSize] { return Font::Load(path, baseSize); });
 }
 
 }  // namespace

@@ -125,14 +125,30 @@ public:
     glm::vec2 FrameDelta(int pointerId = 0) const;
     /// True while that pointer is held down.
     bool IsPointerHeld(int pointerId = 0) const;
+    /// True when that pointer went down on a Button in this frame's input: the press is the
+    /// UI's, and game code reading the raw pointer (taps on things in the world) leaves it.
+    bool PressedButtonThisFrame(int pointerId = 0) const;
 
     /// Called after every click of a Button with playClickSound (the game plays its sound).
     void SetClickHook(std::function<void(Button&)> hook) { clickHook_ = std::move(hook); }
     /// Runs the click hook; Button::Click calls it.
     void NotifyClick(Button& button);
 
+    /// What the pointers last pressed and clicked, each with a count that grows by one per
+    /// event, so a caller can tell whether its own tap landed.
+    struct PointerLanding {
+        uint64_t presses = 0, clicks = 0;
+        Ref<Object> pressed, clicked;  // the press target of the last press and click
+    };
+    const PointerLanding& Landing() const { return landing_; }
+
     /// Draws every active canvas in sort order, and remembers the window size.
     void Paint(UiPainter& painter, int screenWidth, int screenHeight);
+
+    /// Screen rectangles the UI occupies now: what it draws (visible images and texts, cut to
+    /// their masks; the banner too while it shows). Backdrops covering most of the screen are
+    /// left out, since the world behind them is meant to show. World labels keep out of these.
+    std::vector<UiRect> OccupiedRects() const;
 
     /// What a press at this screen point would reach.
     UiPointTest TestPoint(glm::vec2 screenPoint) const;
@@ -179,8 +195,10 @@ private:
     UiReservedBand band_;
     float dragThreshold_ = 10.0f;
     std::function<void(Button&)> clickHook_;
+    PointerLanding landing_;
     std::vector<Ref<Canvas>> canvases_;
     std::vector<Track> tracks_;
+    std::vector<int> buttonPresses_;  // pointers that went down on a Button this frame
 };
 
 }  // namespace hs

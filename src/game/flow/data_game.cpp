@@ -1,5 +1,6 @@
 #include "game/flow/data_game.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/content/assets.h"
@@ -86,10 +87,14 @@ void InstallDataGame(Engine& engine) {
                                 [e](const std::string& name) { return LoadDataGame(*e, name); });
 }
 
+int StageCount(const DataMap& map) {
+    return std::max(map.amoutCheckpoint - 1, 0);
+}
+
 int GlobalStageNumber(const DataGame& content, int m, int k) {
     int before = 0;
     for (int i = 0; i < m && i < static_cast<int>(content.dataMaps.size()); ++i)
-        before += content.dataMaps[i].amoutCheckpoint;
+        before += StageCount(content.dataMaps[i]);
     return before + k + 1;
 }
 

@@ -29,7 +29,6 @@ enum class PartCharacter : int {
 struct MissionLevel {
     /// Mission type per box position of the stage.
     std::vector<int> id;
-    /// Declares the fields for content.
     void Fields(FieldVisitor& v);
 };
 
@@ -41,7 +40,6 @@ struct DataMap {
     int amoutCheckpoint = 0;
     /// Mission list per stage, indexed by stage.
     std::vector<MissionLevel> missionLevels;
-    /// Declares the fields for content.
     void Fields(FieldVisitor& v);
 };
 
@@ -51,7 +49,6 @@ struct DataPartCharacter {
     PartCharacter partCharacter = PartCharacter::Head;
     /// The mesh for that part.
     AssetRef<Mesh> meshPartCharacter;
-    /// Declares the fields for content.
     void Fields(FieldVisitor& v);
 };
 
@@ -67,7 +64,6 @@ struct DataSkinCharacter {
     int priceVideo = 0;
     /// Meshes of this skin's body parts.
     std::vector<DataPartCharacter> dataPartCharacter;
-    /// Declares the fields for content.
     void Fields(FieldVisitor& v);
 };
 
@@ -81,7 +77,6 @@ struct DataGame : Asset {
     std::vector<DataSkinCharacter> dataSkinCharacters;
     /// Mission-box templates; mission type t uses element t.
     std::vector<AssetRef<Template>> dataMissionGame;
-    /// Declares the fields for content.
     void Fields(FieldVisitor& v);
 };
 
@@ -98,14 +93,16 @@ Result<AssetRef<DataGame>> LoadDataGame(Engine& engine, const std::string& name)
 /// Installs the DataGame loader into the engine's Assets (content must be installed first).
 void InstallDataGame(Engine& engine);
 
-/// The game-wide number of stage k of map m, counted from 1 across all maps in content order.
+/// The playable stages of a map: its checkpoints but the last, which is the finish.
+int StageCount(const DataMap& map);
+/// The game-wide number of stage k of map m, counted from 1 across the playable stages of all
+/// maps in content order (finish checkpoints are not numbered).
 int GlobalStageNumber(const DataGame& content, int m, int k);
 
 /// The box anchors of one stage of a map.
 struct PosMission {
     /// Anchors; the box of position j is created under anchor j.
     std::vector<Ref<Object>> pos;
-    /// Declares the fields for content.
     void Fields(FieldVisitor& v);
 };
 
@@ -115,7 +112,6 @@ struct RandomDoor {
     Ref<Object> prRandom;
     /// Object moved onto the chosen door.
     Ref<Object> invRandom;
-    /// Declares the fields for content.
     void Fields(FieldVisitor& v);
 };
 

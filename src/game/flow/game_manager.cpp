@@ -32,6 +32,11 @@ void StoreInt(Engine& engine, const char* key, int value) {
     if (auto* store = engine.GetService<KeyValueStore>()) store->SetInt(key, value);
 }
 
+void StoreFrontier(Engine& engine, bool withMap) {
+    if (auto* store = engine.GetService<KeyValueStore>())
+        InfoPlayer::StoreFrontier(*store, withMap);
+}
+
 void SetFreeLook(bool enabled) {
     if (ControlerPlayer* player = ControlerPlayer::instance.Get())
         if (FreeLookCamera* cam = player->freeLookCamera.Get()) cam->SetEnabled(enabled);
@@ -184,10 +189,9 @@ void GameManager::CheckWin() {
                 return;
             }
             InfoPlayer::MapPlayer += 1;
-            StoreInt(GetEngine(), PlayerKeys::MapPlayer, InfoPlayer::MapPlayer);
             indexMapNow = InfoPlayer::MapPlayer;
             InfoPlayer::CheckPointPlayer = 0;
-            StoreInt(GetEngine(), PlayerKeys::CheckPointPlayer, InfoPlayer::CheckPointPlayer);
+            StoreFrontier(GetEngine(), true);
             indexCheckPointNow = 0;
         } else {
             indexMapNow += 1;
@@ -196,7 +200,7 @@ void GameManager::CheckWin() {
     } else if (indexMapNow == InfoPlayer::MapPlayer &&
                indexCheckPointNow == InfoPlayer::CheckPointPlayer) {
         InfoPlayer::CheckPointPlayer += 1;
-        StoreInt(GetEngine(), PlayerKeys::CheckPointPlayer, InfoPlayer::CheckPointPlayer);
+        StoreFrontier(GetEngine(), false);
         indexCheckPointNow = InfoPlayer::CheckPointPlayer;
     } else {
         indexCheckPointNow += 1;

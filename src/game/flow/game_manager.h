@@ -67,7 +67,6 @@ class GameManager : public Component {
     void Awake() override;
     /// Shows home, creates the character, loads the saved map and shows the banner.
     void Start() override;
-    /// Declares the content fields and readable working fields.
     void Fields(FieldVisitor& v) override;
 
 private:

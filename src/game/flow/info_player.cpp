@@ -69,17 +69,17 @@ int InfoPlayer::AddCoins(int balance, long long change) {
 
 namespace {
 
-// Sets a value and stores it, only when it differs, with one line saying what was corrected.
-void Correct(int& value, int fitted, const char* key, KeyValueStore& store) {
+// Sets a value in memory, only when it differs, with one line saying what was corrected.
+void Correct(int& value, int fitted, const char* key) {
     if (value == fitted) return;
-    LogWarn("progress: stored {} = {} lies outside the content; using {}", key, value, fitted);
+    LogWarn("progress: stored {} = {} lies outside the content; using {} (the store keeps it)", key,
+            value, fitted);
     value = fitted;
-    store.SetInt(key, value);
 }
 
 }  // namespace
 
-void InfoPlayer::FitToContent(const DataGame& content, KeyValueStore& store) {
+void InfoPlayer::FitToContent(const DataGame& content) {
     const int maps = static_cast<int>(content.dataMaps.size());
     if (maps > 0) {
         int map = std::clamp(MapPlayer, 0, maps - 1);
@@ -88,13 +88,22 @@ void InfoPlayer::FitToContent(const DataGame& content, KeyValueStore& store) {
         int lastStage = std::max(0, content.dataMaps[map].amoutCheckpoint - 2);
         int stage = MapPlayer > map ? lastStage : std::clamp(CheckPointPlayer, 0, lastStage);
         if (MapPlayer < 0) stage = 0;
-        Correct(MapPlayer, map, PlayerKeys::MapPlayer, store);
-        Correct(CheckPointPlayer, stage, PlayerKeys::CheckPointPlayer, store);
+        Correct(MapPlayer, map, PlayerKeys::MapPlayer);
+        Correct(CheckPointPlayer, stage, PlayerKeys::CheckPointPlayer);
     }
     const int skins = static_cast<int>(content.dataSkinCharacters.size());
     auto skinOrZero = [skins](int s) { return s >= 0 && s < skins ? s : 0; };
-    Correct(SkinPlayer, skinOrZero(SkinPlayer), PlayerKeys::SkinPlayer, store);
-    Correct(IdSkinProcess, skinOrZero(IdSkinProcess), PlayerKeys::IdSkinProcess, store);
+    Correct(SkinPlayer, skinOrZero(SkinPlayer), PlayerKeys::SkinPlayer);
+    Correct(IdSkinProcess, skinOrZero(IdSkinProcess), PlayerKeys::IdSkinProcess);
+}
+
+void InfoPlayer::StoreFrontier(KeyValueStore& store, bool withMap) {
+    const int storedMap = store.GetInt(PlayerKeys::MapPlayer, 0);
+    const int storedStage = store.GetInt(PlayerKeys::CheckPointPlayer, 0);
+    if (storedMap > MapPlayer || (storedMap == MapPlayer && storedStage > CheckPointPlayer))
+        return;  // saved further than this content reaches: the saved frontier stands
+    if (withMap) store.SetInt(PlayerKeys::MapPlayer, MapPlayer);
+    store.SetInt(PlayerKeys::CheckPointPlayer, CheckPointPlayer);
 }
 
 void InfoPlayer::Awake() {
@@ -107,7 +116,7 @@ void InfoPlayer::Awake() {
     // The game manager may wake after this component, so it is looked up rather than its slot.
     for (GameManager* gm : GetEngine().FindAll<GameManager>())
         if (gm->dataGame) {
-            FitToContent(*gm->dataGame, *store);
+            FitToContent(*gm->dataGame);
             break;
         }
 }

@@ -103,8 +103,13 @@ class InfoPlayer : public Component {
     /// balance + change, saturated to 0..INT_MAX.
     static int AddCoins(int balance, long long change);
     /// Brings the index values inside the content (after content shrank), keeping the saved
-    /// frontier as far as the content allows; stores only the values it changed.
-    static void FitToContent(const DataGame& content, KeyValueStore& store);
+    /// frontier as far as the content allows. In memory only: the store keeps what was saved,
+    /// so a smaller content set never destroys the frontier of a larger one.
+    static void FitToContent(const DataGame& content);
+    /// Stores the frontier after the player moved it on (CheckPointPlayer, and MapPlayer too
+    /// when withMap), unless the stored frontier lies further: a frontier clamped to a smaller
+    /// content is written back only once the player earns a point past the saved one.
+    static void StoreFrontier(KeyValueStore& store, bool withMap);
 
     /// Loads the progress from the engine's store and fits it to the game manager's content.
     void Awake() override;

@@ -14,7 +14,6 @@ class LoadingGame : public Component {
 
     /// Starts the background load and the bar tween.
     void Start() override;
-    /// Declares the content fields.
     void Fields(FieldVisitor& v) override;
 };
 

@@ -13,7 +13,6 @@ class BoxMission : public Component {
 
     /// Sound, mission count and hide on the character's entry during play.
     void OnTriggerEnter(const Contact& contact) override;
-    /// Declares the content fields.
     void Fields(FieldVisitor& v) override;
 };
 

@@ -29,9 +29,12 @@ void CheckPoint::Start() {
     if (!gm) return;
     const int m = gm->indexMapNow;
     const int k = gm->indexCheckPointNow;
-    if (const DataGame* data = gm->dataGame.get())
-        for (int i = 0; i < m && i < static_cast<int>(data->dataMaps.size()); ++i)
-            allPointFinish += data->dataMaps[i].amoutCheckpoint;
+    // Stages are numbered across the maps; a map's finish checkpoint gets no number.
+    if (const DataGame* data = gm->dataGame.get()) {
+        allPointFinish += GlobalStageNumber(*data, m, 0) - 1;
+        if (m >= 0 && m < static_cast<int>(data->dataMaps.size()))
+            stagesInMap = StageCount(data->dataMaps[m]);
+    }
 
     StartRoutine(SetLabel());
 
@@ -54,8 +57,12 @@ void CheckPoint::Fields(FieldVisitor& v) {
 
 Routine CheckPoint::SetLabel() {
     co_await WaitSeconds{0.01f};
-    const int number = allPointFinish + IndexInCurrentMap(GetObject()) + 1;
-    level::SetText(textCheckPoint, "STAGE\n" + std::to_string(number));
+    const int index = IndexInCurrentMap(GetObject());
+    if (stagesInMap >= 0 && index >= stagesInMap) {
+        level::SetText(textCheckPoint, "FINISH");
+        co_return;
+    }
+    level::SetText(textCheckPoint, "STAGE\n" + std::to_string(allPointFinish + index + 1));
 }
 
 }  // namespace hs::game

@@ -17,14 +17,14 @@ class CheckPoint : public Component {
     void Start() override;
     /// Turns the label toward the main camera.
     void Update() override;
-    /// Declares the content fields and readable working fields.
     void Fields(FieldVisitor& v) override;
 
 private:
-    // Waits 0.01 s, then writes the game-wide stage number.
+    // Waits 0.01 s, then writes the game-wide stage number, or FINISH on the map's finish.
     Routine SetLabel();
 
     int allPointFinish = 0;
+    int stagesInMap = -1;  // playable stages of the current map; -1 without content
 };
 
 }  // namespace hs::game

@@ -16,7 +16,6 @@ class CheckPoint2 : public Component {
     void OnTriggerEnter(const Contact& contact) override;
     /// Turns the label toward the main camera.
     void Update() override;
-    /// Declares the content fields.
     void Fields(FieldVisitor& v) override;
 
 private:

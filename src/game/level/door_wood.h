@@ -13,7 +13,6 @@ class DoorWood : public Component {
 
     /// Opens on the character's entry during play.
     void OnTriggerEnter(const Contact& contact) override;
-    /// Declares the content fields and readable working fields.
     void Fields(FieldVisitor& v) override;
 
 private:

@@ -32,7 +32,6 @@ class MapManager : public Component {
     void Awake() override;
     /// Random doors, character placement, keypad door.
     void Start() override;
-    /// Declares the content fields.
     void Fields(FieldVisitor& v) override;
 
 private:

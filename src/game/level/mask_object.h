@@ -15,7 +15,6 @@ class MaskObject : public Component {
 
     /// Sets the render queue to 3002.
     void Start() override;
-    /// Declares the content fields.
     void Fields(FieldVisitor& v) override;
 };
 

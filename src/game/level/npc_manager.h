@@ -13,7 +13,6 @@ class NpcManager : public Component {
 
     /// Turns the label toward the main camera.
     void Update() override;
-    /// Declares the content fields.
     void Fields(FieldVisitor& v) override;
 };
 

@@ -20,7 +20,6 @@ class NumberPassword : public Component {
     /// Forwards number, isCheck and isClear to the keypad door.
     void EventNumber();
 
-    /// Declares the content fields.
     void Fields(FieldVisitor& v) override;
 };
 

@@ -31,7 +31,6 @@ class PasswordManager : public Component {
     void Awake() override;
     /// A new code every time the keypad becomes active.
     void OnEnable() override;
-    /// Declares the content fields and readable working fields.
     void Fields(FieldVisitor& v) override;
 
 private:

@@ -15,7 +15,6 @@ class RandomNextMap : public Component {
 
     /// Tags one candidate, chosen uniformly.
     void Start() override;
-    /// Declares the content fields.
     void Fields(FieldVisitor& v) override;
 };
 

@@ -19,7 +19,6 @@ class TrapManager : public Component {
 
     /// Sound, and a splash for water, on the character's entry during play.
     void OnTriggerEnter(const Contact& contact) override;
-    /// Declares the content fields.
     void Fields(FieldVisitor& v) override;
 };
 

@@ -66,7 +66,6 @@ class CharacterManager : public Component {
     void OnTriggerStay(const Contact& contact) override;
     /// Leaving ladders and water.
     void OnTriggerExit(const Contact& contact) override;
-    /// Declares the content fields and readable working fields.
     void Fields(FieldVisitor& v) override;
     /// Lists EventAniDie for animation events.
     void Handlers(HandlerTable& t) override;

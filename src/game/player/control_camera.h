@@ -34,7 +34,6 @@ class ControlCamera : public Component, public UiDragListener {
 
     /// Feeds the free-look orbit inputs.
     void Update() override;
-    /// Declares the content fields and readable working fields.
     void Fields(FieldVisitor& v) override;
 
 private:

@@ -81,9 +81,7 @@ class ControlerPlayer : public Component {
     void Awake() override;
     /// Runs movement and keypad taps while alive and in play.
     void Update() override;
-    /// Declares the content fields and readable working fields.
     void Fields(FieldVisitor& v) override;
-    /// Lists the button handlers.
     void Handlers(HandlerTable& t) override;
 
 private:

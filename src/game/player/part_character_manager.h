@@ -37,7 +37,6 @@ class PartCharacterManager : public Component {
     void OnDisable() override;
     /// Loose pieces: the impact sound, once per fall.
     void OnCollisionEnter(const Contact& contact) override;
-    /// Declares the content fields and readable working fields.
     void Fields(FieldVisitor& v) override;
 
 private:

@@ -18,7 +18,6 @@ class ArrowXCoinWin : public Component {
     /// Animation event: the multiplier of the zone under the arrow.
     void SetXCoin(int _xCoin);
 
-    /// Declares the content fields.
     void Fields(FieldVisitor& v) override;
     /// Lists SetXCoin for the animation events.
     void Handlers(HandlerTable& t) override;

@@ -12,7 +12,6 @@ struct DataSpin {
     int ratio = 0;
     /// Coins the sector pays.
     int reward = 0;
-    /// Declares the fields for content.
     void Fields(FieldVisitor& v);
 };
 

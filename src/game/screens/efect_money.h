@@ -19,7 +19,6 @@ class EfectMoney : public Component {
     void OnEnable() override;
     /// Stops a flight cut short, so a later showing starts clean.
     void OnDisable() override;
-    /// Declares the content fields and readable working fields.
     void Fields(FieldVisitor& v) override;
 
 private:

@@ -33,7 +33,6 @@ class EventAniMoney : public Component {
 
     /// Registers the instance.
     void Start() override;
-    /// Declares the content fields.
     void Fields(FieldVisitor& v) override;
 
 private:

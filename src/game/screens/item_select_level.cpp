@@ -18,14 +18,11 @@ bool ItemSelectLevel::PlayTarget(int& map, int& checkPoint) const {
     checkPoint = idCheckPoint;
     GameManager* gm = GameManager::instance.Get();
     const DataGame* data = gm ? gm->dataGame.get() : nullptr;
-    if (!data || idMap < 0 || idMap >= static_cast<int>(data->dataMaps.size())) return true;
-    // A map's last checkpoint begins no stage: its button stands for the next map's first
-    // stage, and for nothing after the last map.
-    if (idCheckPoint < data->dataMaps[idMap].amoutCheckpoint - 1) return true;
-    if (idMap + 1 >= static_cast<int>(data->dataMaps.size())) return false;
-    map = idMap + 1;
-    checkPoint = 0;
-    return true;
+    if (!data) return true;
+    // Buttons are built for playable stages only; anything else (content changed under a
+    // built screen) plays nothing rather than a map's finish.
+    return idMap >= 0 && idMap < static_cast<int>(data->dataMaps.size()) && idCheckPoint >= 0 &&
+           idCheckPoint < StageCount(data->dataMaps[idMap]);
 }
 
 void ItemSelectLevel::OnEnable() {

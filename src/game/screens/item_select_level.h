@@ -26,16 +26,14 @@ class ItemSelectLevel : public Component {
 
     /// Refreshes the number, background and open flag.
     void OnEnable() override;
-    /// Declares the content fields and readable working fields.
     void Fields(FieldVisitor& v) override;
-    /// Lists the button handler.
     void Handlers(HandlerTable& t) override;
 
     /// True when the button may be played.
     bool IsUnLock() const { return isUnLock; }
 
 private:
-    // The stage the button plays; false when it plays none (the last map's last checkpoint).
+    // The stage the button plays; false when it names no playable stage of the content.
     bool PlayTarget(int& map, int& checkPoint) const;
 
     bool isUnLock = false;  // never cleared once set

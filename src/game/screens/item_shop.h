@@ -48,9 +48,7 @@ class ItemShop : public Component {
 
     /// Refreshes the card.
     void OnEnable() override;
-    /// Declares the content fields.
     void Fields(FieldVisitor& v) override;
-    /// Lists the button handlers.
     void Handlers(HandlerTable& t) override;
 
 private:

@@ -20,9 +20,7 @@ class PanelEndGame : public Component {
 
     /// Opening: hides btnReplay, then reveals it after a short delay.
     void OnEnable() override;
-    /// Declares the content fields.
     void Fields(FieldVisitor& v) override;
-    /// Lists the button handler.
     void Handlers(HandlerTable& t) override;
 
 private:

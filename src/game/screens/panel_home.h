@@ -19,7 +19,6 @@ class PanelHome : public Component {
 
     /// Shown: play is off at home, whichever way led here, until a play path turns it on.
     void OnEnable() override;
-    /// Lists the button handlers.
     void Handlers(HandlerTable& t) override;
 };
 

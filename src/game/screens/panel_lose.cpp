@@ -101,9 +101,8 @@ void PanelLose::SkipStage() {
     const bool lastStage = gm.indexCheckPointNow == LastStageOfMap(gm.indexMapNow);
     if (lastStage && atFrontier) {
         InfoPlayer::MapPlayer += 1;
-        store.SetInt("MapPlayer", InfoPlayer::MapPlayer);
         InfoPlayer::CheckPointPlayer = 0;
-        store.SetInt("CheckPointPlayer", InfoPlayer::CheckPointPlayer);
+        InfoPlayer::StoreFrontier(store, true);
         gm.indexMapNow = InfoPlayer::MapPlayer;
         gm.indexCheckPointNow = 0;
     } else if (lastStage) {
@@ -111,7 +110,7 @@ void PanelLose::SkipStage() {
         gm.indexCheckPointNow = 0;
     } else if (atFrontier) {
         InfoPlayer::CheckPointPlayer = gm.indexCheckPointNow + 1;
-        store.SetInt("CheckPointPlayer", InfoPlayer::CheckPointPlayer);
+        InfoPlayer::StoreFrontier(store, false);
         gm.indexCheckPointNow = InfoPlayer::CheckPointPlayer;
     } else {
         gm.indexCheckPointNow += 1;

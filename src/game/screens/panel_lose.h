@@ -28,9 +28,7 @@ class PanelLose : public Component {
     void OnEnable() override;
     /// Closing: hides the continue button.
     void OnDisable() override;
-    /// Declares the content fields and readable working fields.
     void Fields(FieldVisitor& v) override;
-    /// Lists the button handlers.
     void Handlers(HandlerTable& t) override;
 
     /// False on the last stage of the last map, where a skip would step past the map list.

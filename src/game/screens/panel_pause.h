@@ -25,9 +25,7 @@ class PanelPause : public Component {
     void Awake() override;
     /// Leaves it; a pause in force ends with the card.
     void OnDestroy() override;
-    /// Declares the content fields.
     void Fields(FieldVisitor& v) override;
-    /// Lists the button handlers.
     void Handlers(HandlerTable& t) override;
 
     /// A pause may start: the game is being played, the HUD is up and no popup covers it.

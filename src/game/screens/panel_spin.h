@@ -61,9 +61,7 @@ class PanelSpin : public Component {
     void OnEnable() override;
     /// Closing: stores a running wait.
     void OnDisable() override;
-    /// Declares the content fields and readable working fields.
     void Fields(FieldVisitor& v) override;
-    /// Lists the button handlers.
     void Handlers(HandlerTable& t) override;
 
 private:

@@ -61,9 +61,7 @@ class PanelWin : public Component {
     void OnEnable() override;
     /// Closing: hides the buttons and clears the end-of-game flag.
     void OnDisable() override;
-    /// Declares the content fields and readable working fields.
     void Fields(FieldVisitor& v) override;
-    /// Lists the button handlers.
     void Handlers(HandlerTable& t) override;
 
 private:

@@ -10,7 +10,6 @@ struct RewardProcess {
     Ref<Object> icon;
     /// Coins it pays.
     int coinReward = 0;
-    /// Declares the fields for content.
     void Fields(FieldVisitor& v);
 };
 

@@ -34,9 +34,10 @@ void SelectLevel::Start() {
             "SelectLevel: needs the game content, the button and page templates and a page parent");
         return;
     }
-    // One button per checkpoint of every map, numbered across the maps.
+    // One button per playable stage of every map, numbered across the maps. A map's last
+    // checkpoint is its finish and begins no stage, so it gets no button.
     for (size_t m = 0; m < data->dataMaps.size(); ++m) {
-        for (int c = 0; c < data->dataMaps[m].amoutCheckpoint; ++c) {
+        for (int c = 0; c < StageCount(data->dataMaps[m]); ++c) {
             Object* button = Instantiate(GetEngine(), *prfItem, &GetObject());
             button->SetActive(false);
             auto* item = button->GetComponent<ItemSelectLevel>();

@@ -44,9 +44,7 @@ class SelectLevel : public Component {
     void Awake() override;
     /// Builds the buttons and pages.
     void Start() override;
-    /// Declares the content fields and readable working fields.
     void Fields(FieldVisitor& v) override;
-    /// Lists the button handler.
     void Handlers(HandlerTable& t) override;
 
 private:

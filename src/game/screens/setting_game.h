@@ -36,9 +36,7 @@ class SettingGame : public Component {
     void Update() override;
     /// Closing: stores the settings.
     void OnDisable() override;
-    /// Declares the content fields.
     void Fields(FieldVisitor& v) override;
-    /// Lists the button handlers.
     void Handlers(HandlerTable& t) override;
 
 private:

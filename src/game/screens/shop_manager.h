@@ -34,9 +34,7 @@ class ShopManager : public Component {
     void Awake() override;
     /// Takes the preview copies of the character along.
     void OnDestroy() override;
-    /// Declares the content fields.
     void Fields(FieldVisitor& v) override;
-    /// Lists the button handler.
     void Handlers(HandlerTable& t) override;
 
 private:

@@ -55,7 +55,6 @@ class SwipPage : public Component, public UiDragListener {
     void Start() override;
     /// Hidden while settling: lands on the target at once, so drags are not refused for good.
     void OnDisable() override;
-    /// Declares the content fields and readable working fields.
     void Fields(FieldVisitor& v) override;
 
 private:

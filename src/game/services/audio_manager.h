@@ -92,7 +92,6 @@ class AudioManager : public Component {
     void Update() override;
     /// Mutes the music when it is switched off.
     void Start() override;
-    /// Declares the content fields.
     void Fields(FieldVisitor& v) override;
 
 private:

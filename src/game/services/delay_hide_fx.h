@@ -19,7 +19,6 @@ class DelayHideFx : public Component {
 
     /// Schedules the return.
     void OnEnable() override;
-    /// Declares the content fields.
     void Fields(FieldVisitor& v) override;
 };
 

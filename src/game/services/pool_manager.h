@@ -28,7 +28,6 @@ struct poolInfo {
     Ref<Object> contaier;
     /// Idle copies.
     std::vector<Ref<Object>> pool;
-    /// Declares the fields for content.
     void Fields(FieldVisitor& v);
 };
 
@@ -47,7 +46,6 @@ class poolManager : public singleTon<poolManager> {
     /// Pre-fills every pool.
     void runPool();
 
-    /// Declares the content fields.
     void Fields(FieldVisitor& v) override;
 
 private:

@@ -14,7 +14,6 @@ class SetEventAnimationCharacter : public Component {
     /// Swim animation event: shows a bubble effect at posBubble.
     void EventSwim();
 
-    /// Declares the content fields.
     void Fields(FieldVisitor& v) override;
     /// Lists EventSwim for the animation events.
     void Handlers(HandlerTable& t) override;

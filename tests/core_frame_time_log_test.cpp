@@ -1,7 +1,7 @@
 // Frame work percentiles per screen.
-#include "engine/core/frame_time_log.h"
-
 #include <gtest/gtest.h>
+
+#include "engine/core/frame_time_log.h"
 
 namespace hs {
 namespace {
