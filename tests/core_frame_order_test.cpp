@@ -94,9 +94,10 @@ private:
 
 TEST(FrameOrder, EveryHookAndPhaseRunsInTheDocumentedOrder) {
     Log log;
+    // Declared before the engine, which still calls its systems as it shuts down.
+    PhaseRecorder late(log, "Sys2"), early(log, "Sys1");
     Engine engine;
     // Added out of order: systems run by their order in every phase.
-    PhaseRecorder late(log, "Sys2"), early(log, "Sys1");
     engine.AddSystem(&late, 2);
     engine.AddSystem(&early, 1);
     engine.SetSceneLoader(std::make_unique<OneObjectLoader>(engine, log));
