@@ -55,11 +55,12 @@ TEST(AppWindow, ShotOfTheFixtureContentShowsBoxSkyLabelAndPanel) {
     EXPECT_GT(box.r, box.g);
     EXPECT_GT(Luma(box), 40);
     EXPECT_LT(box.r, 235);
-    // The white label above it, and no white in the sky beside it.
+    // The white label above it, and no white in the sky beside it. World labels are capped at
+    // 40 pixels a line at 720p, so "HELLO" takes about 120 x 30 pixels.
     auto countWhite = [&](int x0, int y0, int x1, int y1) {
         return CountWhite(img, x0, y0, x1, y1);
     };
-    EXPECT_GT(countWhite(440, 30, 840, 160), 2000);
+    EXPECT_GT(countWhite(440, 30, 840, 160), 800);
     EXPECT_EQ(countWhite(0, 30, 400, 160), 0);
     EXPECT_EQ(countWhite(880, 30, 1280, 160), 0);
     // The UI panel: dark blue, 60 reference units from the bottom-left corner (40 pixels here).

@@ -277,6 +277,20 @@ TEST_F(RouteFollowerTest, AFailedRouteSaysWhichStepWhereAndWhy) {
     }
 }
 
+// A stage can be won while a swim button is held (a box on a pool's bottom): the follower is
+// released and dropped at once, so the lift must not wait for a frame it will never run, or the
+// next tap (the win panel's button) lands on a pointer still down.
+TEST_F(RouteFollowerTest, ReleaseLiftsAHeldSwimButtonAtOnce) {
+    Box("Water", "Water", {0, 1.5f, 0}, {40, 3, 40}, true, kWaterLayer);
+    Add("swimDown", {0, -20, 4});
+    EXPECT_EQ(Play(1.5f), State::Running);
+    ASSERT_TRUE(input->PointerHeld()) << "the swim-down button is held";
+    follower->Release();
+    follower.reset();
+    driver->Frame(1.0f / 60.0f);
+    EXPECT_FALSE(input->PointerHeld());
+}
+
 TEST(StageRouteContent, ValidationNamesUnknownActionsAndStagesOutsideTheMap) {
     TempDir dir;
     dir.Write("content/game/data_game.json",

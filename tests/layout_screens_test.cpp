@@ -10,14 +10,23 @@
 #include <utility>
 #include <vector>
 
+#include "engine/anim/animator.h"
 #include "engine/input/input.h"
 #include "engine/platform/local_ad_network.h"
+#include "engine/render/render_components.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/layout_check.h"
 #include "engine/ui/ui_system.h"
+#include "game/flow/data_game.h"
+#include "game/flow/game_manager.h"
 #include "game/flow/info_player.h"
 #include "game/flow/ui_manager.h"
+#include "game/level/number_password.h"
+#include "game/level/password_manager.h"
+#include "game/player/character_manager.h"
+#include "game/player/controler_player.h"
 #include "game/screens/item_shop.h"
+#include "game/screens/panel_keypad.h"
 #include "game/screens/panel_lose.h"
 #include "game/screens/panel_win.h"
 #include "support/game_fixture.h"
@@ -72,6 +81,20 @@ protected:
     }
 
     game::UiManager& Panels() { return *game::UiManager::instance.Get(); }
+
+    // Moves the map's keypad door so its keypad stands at the character (or far from it).
+    game::PasswordManager* BringKeypad(bool near) {
+        game::PasswordManager* door = game::PasswordManager::instance.Get();
+        auto* character = game::ControlerPlayer::instance->characterManager.Get();
+        if (!door || !character) return nullptr;
+        glm::vec3 centre(0.0f);
+        auto keys = door->GetObject().GetComponentsInChildren<game::NumberPassword>();
+        for (auto* key : keys) centre += key->GetObject().Position();
+        centre /= float(keys.size());
+        glm::vec3 target = character->GetObject().Position() + glm::vec3(0, 0, near ? 1.5f : 30.0f);
+        door->GetObject().SetPosition(door->GetObject().Position() + target - centre);
+        return door;
+    }
 
     void ShowRewardedAd(bool interstitial) {
         ASSERT_TRUE(ads);
@@ -143,6 +166,11 @@ TEST_F(LayoutScreens, EveryScreenFitsEveryShape) {
     Run(2.0f);
     CheckAllShapes("HUD, first person");
     Press("PanelGamePlay.EventChangeCamera");
+    ASSERT_TRUE(BringKeypad(true));
+    Run(0.2f);
+    CheckAllShapes("HUD at a keypad");
+    BringKeypad(false);
+    Run(0.2f);
 
     for (bool mapWin : {false, true}) {
         Object* card = (mapWin ? Panels().panelWin : Panels().panelWinCheckPoint).Get();
@@ -186,6 +214,46 @@ TEST_F(LayoutScreens, EveryScreenFitsEveryShape) {
     EXPECT_TRUE(problems.empty()) << Report();
 }
 
+// At a keypad door the keys show on the screen, at least 95 pixels (about 9 mm on a phone) at
+// 720p, type the code as the keypad in the world does, and go when the door opens or the
+// character walks away.
+TEST_F(LayoutScreens, AtAKeypadItsKeysShowLargeAndTypeTheCode) {
+    Press("PanelHome.TapToPlay");
+    Run(3.5f);
+    auto* panel =
+        engine->ActiveScene().Find("Canvas/panelGamePlay")->GetComponent<game::PanelKeypad>();
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(panel->Shown()) << "no keypad near the start";
+    game::PasswordManager* door = BringKeypad(true);
+    ASSERT_TRUE(door);
+    Run(0.2f);
+    ASSERT_TRUE(panel->Shown());
+    ui->SetScreenSize({1280, 720});
+    Frames(1);
+    const std::string code = door->txtPasswordHide->text;
+    ASSERT_EQ(code.size(), 4u);
+    for (std::string key : {std::string(1, code[0]), std::string(1, code[1]),
+                            std::string(1, code[2]), std::string(1, code[3]), std::string("OK")}) {
+        Object* button = panel->pad->Find("Key" + key);
+        ASSERT_TRUE(button) << key;
+        UiRect r = button->GetComponent<RectTransform>()->ScreenRect();
+        EXPECT_GE(std::min(r.width, r.height), 95.0f) << key;
+        ui->ProcessInput({.position = r.Center(), .down = true, .wentDown = true});
+        Frames(1);
+        ui->ProcessInput({.position = r.Center(), .down = false, .wentUp = true});
+        Frames(1);
+    }
+    EXPECT_TRUE(door->aniDoor->GetBool("OpenDoor")) << "typed " << door->passwordInputPlayer;
+    Frames(1);
+    EXPECT_FALSE(panel->Shown()) << "the open door needs no keys";
+    door->ResetDoor();
+    Frames(1);
+    EXPECT_TRUE(panel->Shown());
+    BringKeypad(false);
+    Frames(1);
+    EXPECT_FALSE(panel->Shown()) << "walked away";
+}
+
 // The shop's last card lies below the list's visible part on a 16:9 screen; each way of
 // scrolling brings it up so it can be bought, and reopening the shop starts at the top again.
 TEST_F(LayoutScreens, EveryShopCardCanBeScrolledToAndBought) {
@@ -195,17 +263,19 @@ TEST_F(LayoutScreens, EveryShopCardCanBeScrolledToAndBought) {
     const std::pair<const char*, std::function<void()>> ways[] = {
         {"drag",
          [&] {
-             ui->ProcessInput({.position = {960, 800}, .down = true, .wentDown = true});
-             for (int i = 1; i <= 20; ++i) {
-                 Frames(1);
-                 ui->ProcessInput({.position = {960, 800.0f - 35.0f * float(i)}, .down = true});
+             for (int swipe = 0; swipe < 3; ++swipe) {  // a long list takes a few swipes
+                 ui->ProcessInput({.position = {960, 800}, .down = true, .wentDown = true});
+                 for (int i = 1; i <= 20; ++i) {
+                     Frames(1);
+                     ui->ProcessInput({.position = {960, 800.0f - 35.0f * float(i)}, .down = true});
+                 }
+                 ui->ProcessInput({.position = {960, 100}, .down = false, .wentUp = true});
+                 Frames(2);
              }
-             ui->ProcessInput({.position = {960, 100}, .down = false, .wentUp = true});
-             Frames(2);
          }},
         {"wheel",
          [&] {
-             input.AddWheel(-8.0f);  // towards the player: further down the list
+             input.AddWheel(-20.0f);  // towards the player: further down the list
              Frames(2);
              input.BeginFrame();
          }},
@@ -223,8 +293,10 @@ TEST_F(LayoutScreens, EveryShopCardCanBeScrolledToAndBought) {
         Run(0.5f);
         Object* content = engine->ActiveScene().Find("Canvas/panelShop/Cards/Content");
         ASSERT_TRUE(content);
-        ASSERT_EQ(content->ChildCount(), 7u);
-        Object* last = content->Child(6);
+        const size_t skins = game::GameManager::instance->dataGame->dataSkinCharacters.size();
+        ASSERT_GE(skins, 7u);
+        ASSERT_EQ(content->ChildCount(), skins);
+        Object* last = content->Child(skins - 1);
         Object* buy = last->Find("Buy/Coin");
         ASSERT_TRUE(buy);
         auto reach = [&] {
@@ -232,7 +304,8 @@ TEST_F(LayoutScreens, EveryShopCardCanBeScrolledToAndBought) {
                    buy;
         };
         EXPECT_FALSE(reach()) << "the last card shows before scrolling";
-        scroll();
+        // A long list takes a few strokes, as on a phone.
+        for (int i = 0; i < 4 && !reach(); ++i) scroll();
         EXPECT_TRUE(reach()) << "the last card cannot be reached";
         if (std::string(name) == "pad") {
             glm::vec2 at = buy->GetComponent<RectTransform>()->ScreenCenter();

@@ -180,20 +180,27 @@ TEST_F(HudTest, AContinueKeepsTheBoxesAndCountsAndAPlainReopenStartsTheStageAgai
     EXPECT_TRUE(firstBox->IsDestroying());
 }
 
-TEST_F(HudTest, TheBriefingShowsForThreeSecondsOnlyForANewStageIndex) {
+TEST_F(HudTest, TheBriefingShowsOnlyForANewStageIndexInFullOnAMapsFirstStage) {
     struct Case {
         int map, stage;
         bool shown;
     };
-    // Only the stage index counts: stage 0 of map 1 after stage 0 of map 0 shows nothing.
+    // Only the stage index counts: stage 0 of map 1 after stage 0 of map 0 shows nothing. The
+    // first stage of a map gets the full briefing for 3 s, a later one the icons for 1.5 s.
     const Case cases[] = {{0, 0, true}, {0, 0, false}, {1, 0, false}, {1, 1, true}, {0, 0, true}};
     for (const Case& c : cases) {
         Close();
         At(c.map, c.stage, 1, 1);
         Open();
         EXPECT_EQ(hud->tutorial->ActiveSelf(), c.shown) << "map " << c.map << " stage " << c.stage;
-        Run(3.05f);
-        EXPECT_FALSE(hud->tutorial->ActiveSelf()) << "hidden after 3 s";
+        if (c.shown) {
+            EXPECT_EQ(hud->tutorialHint->ActiveSelf(), c.stage == 0) << "stage " << c.stage;
+        }
+        const float seconds = c.stage == 0 ? 3.0f : 1.5f;
+        Run(seconds - 0.1f);
+        EXPECT_EQ(hud->tutorial->ActiveSelf(), c.shown) << "still up before " << seconds << " s";
+        Run(0.15f);
+        EXPECT_FALSE(hud->tutorial->ActiveSelf()) << "hidden after " << seconds << " s";
     }
     // Leaving the HUD while the briefing is up does not leave it stuck on screen.
     Close();

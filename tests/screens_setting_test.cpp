@@ -69,6 +69,17 @@ TEST_F(MetaSetting, OpeningShowsTheSettingsAndScalesTheBodyIn) {
 }
 
 TEST_F(MetaSetting, TurningSoundOffIsSilentStopsWhatPlaysAndIsStoredAtOnce) {
+    // Opening (even onto a value the slider has to clamp) is no change of the player's.
+    InfoPlayer::SettingSensitivity = 9.0f;
+    popup->SetActive(false);
+    Store().SetFloat("SettingSensitivity", 9.0f);
+    popup->SetActive(true);
+    Frames(2);
+    EXPECT_FLOAT_EQ(Store().GetFloat("SettingSensitivity", -1.0f), 9.0f)
+        << "opening stores nothing";
+    InfoPlayer::SettingSensitivity = 1.0f;
+    popup->SetActive(false);
+    popup->SetActive(true);
     AudioSource* game = audio->audioGame.Get();
     audio->PlayAudio(true, true, 1.0f, audio->audioGame, audio->audioSpin);  // a loop
     AudioSource* music = audio->audioMusic.Get();

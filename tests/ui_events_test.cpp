@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "engine/core/log.h"
+#include "engine/ui/scroll_view.h"
 #include "support/ui_fixture.h"
 
 namespace hs {
@@ -416,6 +417,75 @@ TEST_F(Events, ConsoleFindsVisibleInteractableControlsAndWhatCoversThem) {
     UiPointTest covered = ui.TestPoint(first.screenCenter);
     EXPECT_EQ(covered.hit, overlay) << "the overlay is what the press would reach";
     EXPECT_EQ(covered.pressTarget, nullptr);
+}
+
+// Game code that reads the raw pointer (taps on keypad keys in the world) leaves a press that
+// went to a button: only the frame the pointer went down on a button says so.
+TEST_F(Events, APressOnAButtonIsTheUisForThatFrame) {
+    const struct {
+        const char* name;
+        glm::vec2 where;
+        bool down, wentDown, wentUp;
+        bool expected;
+    } steps[] = {
+        {"down on A", At(a), true, true, false, true},
+        {"still held", At(a), true, false, false, false},
+        {"up", At(a), false, false, true, false},
+        {"down beside the buttons", off, true, true, false, false},
+        {"up", off, false, false, true, false},
+        {"a tap within one frame", At(b), false, true, true, true},
+        {"nothing", off, false, false, false, false},
+    };
+    for (const auto& st : steps) {
+        ui.ProcessInput(
+            {.position = st.where, .down = st.down, .wentDown = st.wentDown, .wentUp = st.wentUp});
+        EXPECT_EQ(ui.PressedButtonThisFrame(0), st.expected) << st.name;
+        engine.Frame(1.0f / 60.0f);
+    }
+}
+
+// --- scrolling lists ---------------------------------------------------------------------------
+
+// A viewport 300 high over three cards of 200 with gaps of 20: the list reaches 350 below it.
+struct Scrolls : UiFixture {
+    Object* view = Picture("View", {.size = {400, 300}});
+    Object* list = Rect(
+        "List",
+        {.anchorMin = {0.5f, 1}, .anchorMax = {0.5f, 1}, .pivot = {0.5f, 1}, .size = {400, 300}},
+        view);
+    Button* cards[3] = {MakeButton("Card0", {.position = {0, 40}, .size = {100, 200}}, list),
+                        MakeButton("Card1", {.position = {0, -180}, .size = {100, 200}}, list),
+                        MakeButton("Card2", {.position = {0, -400}, .size = {100, 200}}, list)};
+    ScrollView* scroll = [this] {
+        auto* d = view->AddComponent<ScrollView>();
+        d->content = Ref<RectTransform>(list->GetComponent<RectTransform>());
+        d->margin = 0.0f;
+        return d;
+    }();
+    float Canvas(float pixels) { return canvas->ScreenToCanvasDelta({0, -pixels}).y; }
+    void Drag(glm::vec2 from, float up) {
+        Step(from, true);
+        for (int i = 1; i <= 4; ++i) Step(from - glm::vec2(0, up * float(i) / 4), true);
+        Step(from - glm::vec2(0, up), false);
+    }
+};
+
+TEST_F(Scrolls, DragMovesTheListWithinItsEndsAndATapStillClicks) {
+    Step({0, 0}, false);
+    EXPECT_NEAR(scroll->Range().y, 350.0f, 0.01f);
+    glm::vec2 card = At(&cards[0]->GetObject());
+    Drag(card, 60);
+    const float top = scroll->Range().x;  // the first card's top edge is held inside the view
+    EXPECT_NEAR(scroll->Offset(), top + Canvas(60), 0.01f) << "the list follows the finger";
+    EXPECT_TRUE(counter->log.empty()) << "a drag that starts on a card is no click";
+    Drag(card, 2000);
+    EXPECT_NEAR(scroll->Offset(), 350.0f, 0.01f) << "the last card's bottom meets the edge";
+    EXPECT_NEAR(scroll->Range().y, 350.0f, 0.01f) << "the end does not move with the list";
+    Drag(At(view), -3000);
+    EXPECT_FLOAT_EQ(scroll->Offset(), top) << "back at the top, and no further";
+    Step(At(&cards[1]->GetObject()), true);
+    Step(At(&cards[1]->GetObject()), false);
+    EXPECT_EQ(counter->log, std::vector<std::string>{"Hit"});
 }
 
 }  // namespace

@@ -246,5 +246,23 @@ TEST(LayoutCheck, ASafeAreaShrinksContentThatNeedsMoreRoomAndCanPlaceItself) {
     EXPECT_NEAR(plain->GetComponent<RectTransform>()->ScreenRect().y, 0, 1e-2);
 }
 
+// What world labels keep out of: drawn images and texts cut to their masks; not transparent
+// pictures, empty texts, a backdrop over most of the screen or a band no banner shows in.
+TEST(LayoutCheck, OccupiedRectsAreWhatTheUiDraws) {
+    UiScene s;
+    s.ui.SetReservedBand({.top = true, .height = 100});
+    s.Picture("Backdrop", {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .size = {0, 0}});
+    s.Picture("Pill", {.position = {0, 0}, .size = {200, 80}});
+    s.Picture("Clear", {.position = {400, 0}})->GetComponent<Image>()->color.a = 0;
+    AddText(s, "Empty", {.position = {-400, 0}}, "", 40);
+    Object* view = s.Rect("View", {.position = {0, -300}, .size = {200, 100}});
+    view->AddComponent<RectMask>();
+    s.Picture("Card", {.position = {0, -50}, .size = {200, 100}}, view);
+    std::vector<UiRect> rects = s.ui.OccupiedRects();
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_EQ(rects[0], (UiRect{860, 500, 200, 80}));
+    EXPECT_EQ(rects[1], (UiRect{860, 840, 200, 50}));  // the card's half inside its view
+}
+
 }  // namespace
 }  // namespace hs

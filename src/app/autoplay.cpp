@@ -14,6 +14,7 @@
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/store/memory_store.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/controls.h"
 #include "engine/ui/ui_system.h"
 #include "game/flow/data_game.h"
@@ -25,6 +26,7 @@
 #include "game/player/controler_player.h"
 #include "game/screens/item_select_level.h"
 #include "game/screens/select_level.h"
+#include "game/screens/swip_page.h"
 
 namespace hs::app {
 
@@ -74,9 +76,22 @@ bool AutoplayDriver::TapControl(const char* method) {
     auto* ui = engine_.GetService<UiSystem>();
     UiControlLookup c = ui ? ui->FindControl(method) : UiControlLookup{};
     if (!c.control) return false;
-    tap_ = {c.screenCenter};
-    tapFrame_ = 0;
+    TapAt(c.screenCenter);
     return true;
+}
+
+void AutoplayDriver::TapAt(glm::vec2 screen) {
+    gesture_ = {{screen, true}, {screen, false}};
+    gestureFrame_ = 0;
+}
+
+void AutoplayDriver::SwipeLeft(glm::vec2 from, float pixels) {
+    // Over a few frames, as a thumb flicks, then lifted.
+    gesture_ = {{from, true}};
+    for (int i = 1; i <= 6; ++i)
+        gesture_.push_back({from - glm::vec2(pixels * float(i) / 6, 0), true});
+    gesture_.push_back({from - glm::vec2(pixels, 0), false});
+    gestureFrame_ = 0;
 }
 
 bool AutoplayDriver::EndOfGameShown() const {
@@ -91,19 +106,33 @@ void AutoplayDriver::ContentDone() {
     Enter(Phase::Replay);
 }
 
-std::string AutoplayDriver::FirstStageButton() const {
+bool AutoplayDriver::ChooseFirstStage() {
     auto* select = game::SelectLevel::instance.Get();
-    if (!select) return {};
+    game::SwipPage* pager = select ? select->swipPage.Get() : nullptr;
+    if (!select || !pager || !pager->IsSwip()) return false;  // still settling
     int first = onlyMap_ >= 0 ? onlyMap_ : 0;
-    // Every button, locked or not, is a control, in stage order (the content's stages fit on
-    // the first page).
     const auto& items = select->Items();
     for (size_t k = 0; k < items.size(); ++k) {
-        const game::ItemSelectLevel* i = items[k].Get();
-        if (i && i->IsUnLock() && i->idMap == first && i->idCheckPoint == 0)
-            return "ItemSelectLevel.EventSelectLevel#" + std::to_string(k);
+        const game::ItemSelectLevel* item = items[k].Get();
+        if (!item || !item->IsUnLock() || item->idMap != first || item->idCheckPoint != 0) continue;
+        // Its page first (the page it sits on, counted from 1): a player swipes there, a page
+        // at a time.
+        int page = 0;
+        const Object* pages = select->parentItem.Get();
+        for (size_t p = 0; pages && p < pages->ChildCount(); ++p)
+            if (pages->Child(p) == item->GetObject().Parent()) page = int(p) + 1;
+        const RectTransform* area = pager->page.Get();
+        if (page > pager->CurrentPage() && area) {
+            SwipeLeft(area->ScreenCenter(), area->ScreenRect().width * 0.4f);
+            return true;
+        }
+        const auto* rect = item->GetComponent<RectTransform>();
+        if (page != pager->CurrentPage() || !rect) return false;
+        TapAt(rect->ScreenCenter());
+        chose_ = true;
+        return true;
     }
-    return {};
+    return false;
 }
 
 void AutoplayDriver::StartStage() {
@@ -111,6 +140,18 @@ void AutoplayDriver::StartStage() {
     map_ = gm->indexMapNow;
     stage_ = gm->indexCheckPointNow;
     stageStart_ = engine_.Time();
+    if (std::exchange(chose_, false)) {
+        // The button chosen in the level selection must lead to that very stage.
+        int first = onlyMap_ >= 0 ? onlyMap_ : 0;
+        if (map_ != first || stage_ != 0) {
+            Finish({.map = map_,
+                    .stage = stage_,
+                    .why = "the level selection led here instead of map " + std::to_string(first) +
+                           " stage 0",
+                    .flowStuck = true});
+            return Enter(Phase::Finished);
+        }
+    }
     const game::StageRoute* route = nullptr;
     if (game::MapManager* map = gm->mapNow.Get())
         for (auto* r : map->GetObject().GetComponentsInChildren<game::StageRoute>(true))
@@ -125,9 +166,9 @@ void AutoplayDriver::StartStage() {
 
 void AutoplayDriver::BeforeFrame() {
     Input& input = driver_.GetInput();
-    if (!tap_.empty()) {  // down in one frame, up in the next
-        input.SetPointer(tapFrame_ == 0, tap_.front());
-        if (++tapFrame_ == 2) tap_.clear();
+    if (gestureFrame_ < gesture_.size()) {  // a tap or a swipe in progress, a step a frame
+        input.SetPointer(gesture_[gestureFrame_].second, gesture_[gestureFrame_].first);
+        ++gestureFrame_;
         return;
     }
     if (phase_ == Phase::Finished) return;
@@ -159,7 +200,14 @@ void AutoplayDriver::BeforeFrame() {
             const Joystick* stick = player ? player->joystick.Get() : nullptr;
             bool hud = stick && stick->IsActiveAndEnabled();
             if (gm && gm->isPlayGame && gm->mapNow && cm && !cm->isDie && hud) return StartStage();
-            if (inPhase > kPanelTimeout) stuck("play did not start");
+            if (inPhase > kPanelTimeout) {
+                // Say which of the conditions never came, so a stuck flow points at its cause.
+                std::string why = "play did not start:";
+                if (!gm || !gm->isPlayGame) why += " play is off;";
+                if (!cm || cm->isDie) why += " the character is dead or missing;";
+                if (!hud) why += " the joystick is hidden;";
+                stuck(why.substr(0, why.size() - 1));
+            }
             return;
         }
         case Phase::Follow:
@@ -204,13 +252,15 @@ void AutoplayDriver::BeforeFrame() {
             return;
         case Phase::Replay:  // another round: the end panel's button leads to the level selection
             if (!poll) return;
-            if (TapControl("PanelEndGame.EventReplay")) return Enter(Phase::SelectLevel);
+            if (TapControl("PanelEndGame.EventReplay")) {
+                chose_ = false;
+                return Enter(Phase::SelectLevel);
+            }
             if (inPhase > kPanelTimeout) stuck("no way back to the level selection showed");
             return;
         case Phase::SelectLevel: {
             if (!poll) return;
-            std::string button = FirstStageButton();
-            if (!button.empty() && TapControl(button.c_str())) return Enter(Phase::WaitPlay);
+            if (ChooseFirstStage() && chose_) return Enter(Phase::WaitPlay);
             if (inPhase > kPanelTimeout) stuck("the level selection showed no first stage to play");
             return;
         }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/frame_driver.h"
@@ -65,8 +66,12 @@ private:
     void StartStage();
     // At the end of the content: another round, or the end.
     void ContentDone();
-    // The level selection's button of the first stage played ("Type.Handler#N"), or "".
-    std::string FirstStageButton() const;
+    // In the level selection: swipes toward the page of the first stage played, or taps its
+    // button once that page shows (then chose_ is set). False while there is nothing to do.
+    bool ChooseFirstStage();
+    void TapAt(glm::vec2 screen);
+    // Drags from a screen point to the left by pixels over a few frames, then lets go.
+    void SwipeLeft(glm::vec2 from, float pixels);
 
     Engine& engine_;
     FrameDriver& driver_;
@@ -80,8 +85,10 @@ private:
     std::unique_ptr<RouteFollower> follower_;
     std::vector<StageOutcome> outcomes_;
     bool failed_ = false;
-    std::vector<glm::vec2> tap_;  // a tap in progress: where, until both its frames ran
-    int tapFrame_ = 0;
+    // A tap or swipe in progress: the pointer's place and state for each of its frames.
+    std::vector<std::pair<glm::vec2, bool>> gesture_;
+    size_t gestureFrame_ = 0;
+    bool chose_ = false;  // the level selection's first-stage button was tapped
 };
 
 /// True when any map template of the content carries a StageRoute.

@@ -21,6 +21,7 @@
 #include "game/level/password_manager.h"
 #include "game/player/character_manager.h"
 #include "game/player/controler_player.h"
+#include "game/screens/panel_keypad.h"
 
 namespace hs::app {
 
@@ -131,7 +132,13 @@ void RouteFollower::Fail(const std::string& why) {
 void RouteFollower::Release() {
     driver_.SetTouch(kStickTouch, std::nullopt);
     pointerFrames_.clear();
-    ReleasePointer();
+    // Lifted now, not in a queued frame: the follower is often dropped right after (a won
+    // stage), and a pointer left down would swallow the next tap.
+    if (pointerHeld_) {
+        pointerHeld_ = false;
+        Input& input = driver_.GetInput();
+        input.SetPointer(false, input.PointerPosition());
+    }
 }
 
 // --- the frame ---------------------------------------------------------------------------------
@@ -323,6 +330,21 @@ bool RouteFollower::TickKeypad(const RouteStep& s) {
         return false;
     }
     char key = code_.front();
+    // At the door the HUD shows the keys on the screen, over the keypad in the world: tap those.
+    for (auto* pad : engine_.FindAll<game::PanelKeypad>()) {
+        if (!pad->Shown()) continue;
+        std::string name = key == 'C' ? "C" : key == 'K' ? "OK" : std::string(1, key);
+        Object* button = pad->pad ? pad->pad->Find("Key" + name) : nullptr;
+        auto* rect = button ? button->GetComponent<RectTransform>() : nullptr;
+        if (!rect) {
+            Fail("the on-screen keypad has no key '" + name + "'");
+            return false;
+        }
+        TapScreen(rect->ScreenCenter());
+        code_.erase(0, 1);
+        phaseStart_ = Now();
+        return false;
+    }
     game::NumberPassword* target = nullptr;
     for (auto* k : keypad->GetComponentsInChildren<game::NumberPassword>()) {
         bool match = key == 'C' ? k->isClear

@@ -6,7 +6,10 @@
 #include "engine/camera/camera.h"
 #include "engine/core/log.h"
 #include "engine/physics/physics_system.h"
+#include "engine/render/font.h"
+#include "engine/render/label_fit.h"
 #include "engine/render/render_components.h"
+#include "engine/ui/ui_system.h"
 
 namespace hs {
 
@@ -98,6 +101,21 @@ void RenderSystem::BuildView(SceneView& view) {
     }
 }
 
+void RenderSystem::FitWorldLabels(SceneView& view, const Screen& screen) {
+    if (view.labels.empty()) return;
+    LabelFitDesc desc{.view = view.view,
+                      .projection = view.projection,
+                      .screen = {float(screen.width), float(screen.height)},
+                      .maxLineHeight = kLabelMaxLineShare * float(screen.height)};
+    if (auto* ui = engine_.GetService<UiSystem>()) desc.zones = ui->OccupiedRects();
+    FontSet fonts = renderer_.Fonts();
+    FitLabels(view.labels, desc, [fonts](std::string_view text, float size, bool bold, float max) {
+        const Font* font = fonts.Get(bold ? FontStyle::Bold : FontStyle::Regular);
+        return font ? font->Measure(text, size, max)
+                    : glm::vec2(size * 0.6f * float(text.size()), size);
+    });
+}
+
 void RenderSystem::Render() {
     auto* cameras = engine_.GetService<CameraSystem>();
     Screen screen = cameras ? cameras->screen : Screen{};
@@ -131,6 +149,7 @@ void RenderSystem::Render() {
                              : glm::vec3(0);
         view.shadow.center = camera->GetObject().Position() + flat * (view.shadow.radius * 0.5f);
         BuildView(view);
+        FitWorldLabels(view, screen);
         renderer_.DrawScene(view);
     }
     if (paintUi_) {

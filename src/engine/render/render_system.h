@@ -12,6 +12,8 @@
 
 namespace hs {
 
+struct Screen;
+
 class MeshRenderer;
 class Object;
 class TextMesh;
@@ -75,7 +77,12 @@ public:
     size_t PreviewCount() const { return previews_.size(); }
     const RenderStats& LastStats() const { return stats_; }
 
+    /// A world label's lines take at most this share of the screen's height.
+    static constexpr float kLabelMaxLineShare = 0.055f;
+
 private:
+    // Caps the labels' on-screen size and keeps them out of what the UI occupies.
+    void FitWorldLabels(SceneView& view, const Screen& screen);
     Engine& engine_;
     Renderer& renderer_;
     std::vector<MeshRenderer*> renderers_;

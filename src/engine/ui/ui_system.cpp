@@ -131,6 +131,33 @@ void PaintNode(const Object& o, const UiFrame& frame, const glm::mat3& toScreen,
     if (clip) painter.PopClip();
 }
 
+// --- occupied screen ------------------------------------------------------------------------
+
+void CollectOccupied(const Object& o, const UiFrame& frame, const glm::mat3& toScreen,
+                     const UiRect& clip, float maxArea, std::vector<UiRect>& out) {
+    if (LiveComponent<CutoutMask>(o)) return;  // the wipe: its cover is not a place on screen
+    UiRect r = ScreenBounds(frame, toScreen);
+    float x0 = std::max(clip.x, r.x), y0 = std::max(clip.y, r.y);
+    float x1 = std::min(clip.x + clip.width, r.x + r.width);
+    float y1 = std::min(clip.y + clip.height, r.y + r.height);
+    UiRect shown{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+    bool drawn = false;
+    for (size_t i = 0; i < o.ComponentCount() && !drawn; ++i) {
+        auto* g = ComponentAs<Graphic>(o.ComponentAt(i));
+        if (!g || !g->Enabled() || g->DrawColor().a <= 0.02f) continue;
+        auto* text = ComponentAs<Text>(g);
+        drawn = !text || !text->text.empty();
+    }
+    if (drawn && shown.width > 0 && shown.height > 0 && shown.width * shown.height <= maxArea)
+        out.push_back(shown);
+    UiRect inner = LiveComponent<RectMask>(o) ? shown : clip;
+    for (size_t i = 0; i < o.ChildCount(); ++i) {
+        const Object* child = o.Child(i);
+        if (child->ActiveInHierarchy())
+            CollectOccupied(*child, ChildFrame(frame, *child), toScreen, inner, maxArea, out);
+    }
+}
+
 // --- console lookup -------------------------------------------------------------------------
 
 bool BoundTo(const std::vector<UiBinding>& list, std::string_view method) {
@@ -246,6 +273,7 @@ PointerEventData UiSystem::EventFor(const Track& t) const {
 }
 
 void UiSystem::ProcessInput(const PointerState& s) {
+    std::erase(buttonPresses_, s.id);
     Track& t = TrackFor(s.id);
     ReleaseHidden(t);
     t.frameDelta = glm::vec2(0.0f);
@@ -260,6 +288,11 @@ void UiSystem::ProcessInput(const PointerState& s) {
     if (!t.held) std::erase_if(tracks_, [&](const Track& x) { return x.id == s.id; });
 }
 
+bool UiSystem::PressedButtonThisFrame(int pointerId) const {
+    return std::find(buttonPresses_.begin(), buttonPresses_.end(), pointerId) !=
+           buttonPresses_.end();
+}
+
 void UiSystem::Press(Track& t, glm::vec2 position) {
     Object* hit = HitTest(position);
     t = Track{.id = t.id, .held = true, .position = position, .pressPosition = position};
@@ -270,6 +303,8 @@ void UiSystem::Press(Track& t, glm::vec2 position) {
         ++landing_.presses;
         landing_.pressed = t.pressObject;
     }
+    if (Object* o = t.pressObject.Get(); o && o->GetComponent<Button>())
+        buttonPresses_.push_back(t.id);
     t.pressed = ListenersOn<UiPointerListener>(t.pressObject.Get());
     PointerEventData e = EventFor(t);
     Deliver<UiPointerListener>(t.pressed, [&](UiPointerListener& l) { l.OnPointerDown(e); });
@@ -367,6 +402,16 @@ void UiSystem::NotifyClick(Button& button) {
 }
 
 // --- painting and queries -------------------------------------------------------------------
+
+std::vector<UiRect> UiSystem::OccupiedRects() const {
+    std::vector<UiRect> out;
+    const UiRect screen{0, 0, screenSize_.x, screenSize_.y};
+    const float maxArea = 0.8f * screen.width * screen.height;
+    for (Canvas* c : SortedCanvases())
+        CollectOccupied(c->GetObject(), c->RootFrame(), c->CanvasToScreenMatrix(), screen, maxArea,
+                        out);
+    return out;
+}
 
 UiRect UiSystem::SafeRect() const {
     float w = std::max(

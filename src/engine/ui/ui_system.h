@@ -125,6 +125,9 @@ public:
     glm::vec2 FrameDelta(int pointerId = 0) const;
     /// True while that pointer is held down.
     bool IsPointerHeld(int pointerId = 0) const;
+    /// True when that pointer went down on a Button in this frame's input: the press is the
+    /// UI's, and game code reading the raw pointer (taps on things in the world) leaves it.
+    bool PressedButtonThisFrame(int pointerId = 0) const;
 
     /// Called after every click of a Button with playClickSound (the game plays its sound).
     void SetClickHook(std::function<void(Button&)> hook) { clickHook_ = std::move(hook); }
@@ -141,6 +144,11 @@ public:
 
     /// Draws every active canvas in sort order, and remembers the window size.
     void Paint(UiPainter& painter, int screenWidth, int screenHeight);
+
+    /// Screen rectangles the UI occupies now: what it draws (visible images and texts, cut to
+    /// their masks; the banner too while it shows). Backdrops covering most of the screen are
+    /// left out, since the world behind them is meant to show. World labels keep out of these.
+    std::vector<UiRect> OccupiedRects() const;
 
     /// What a press at this screen point would reach.
     UiPointTest TestPoint(glm::vec2 screenPoint) const;
@@ -190,6 +198,7 @@ private:
     PointerLanding landing_;
     std::vector<Ref<Canvas>> canvases_;
     std::vector<Track> tracks_;
+    std::vector<int> buttonPresses_;  // pointers that went down on a Button this frame
 };
 
 }  // namespace hs

@@ -11,6 +11,7 @@
 #include "engine/input/input.h"
 #include "engine/physics/character_controller.h"
 #include "engine/physics/physics_system.h"
+#include "engine/ui/ui_system.h"
 #include "game/flow/game_manager.h"
 #include "game/level/number_password.h"
 #include "game/player/character_manager.h"
@@ -296,6 +297,8 @@ void ControlerPlayer::EventSelectPassword() {
     auto* cams = GetEngine().GetService<CameraSystem>();
     Camera* cam = cameraGame.Get();
     if (!input || !physics || !cams || !cam || !input->PointerDown()) return;
+    // A tap on a button (the on-screen keypad's keys among them) is not also a tap in the world.
+    if (auto* ui = GetEngine().GetService<UiSystem>(); ui && ui->PressedButtonThisFrame(0)) return;
     Ray ray = cam->ScreenPointToRay(input->PointerPosition(), cams->screen);
     // Keypad buttons may be authored as triggers; the mask keeps other volumes out anyway.
     auto hit = physics->Raycast(ray.origin, ray.direction, kPickDistance, uint32_t(layerPassword),

@@ -25,9 +25,10 @@ namespace hs::game {
 
 namespace {
 
-constexpr int kMissionTypes = 5;          // A to E
-constexpr float kTutorialSeconds = 3.0f;  // the briefing stays this long
-constexpr float kNoticeSeconds = 3.0f;    // the too-early notice stays this long
+constexpr int kMissionTypes = 5;               // A to E
+constexpr float kTutorialSeconds = 3.0f;       // the full briefing stays this long
+constexpr float kBriefTutorialSeconds = 1.5f;  // the brief one, on the later stages of a map
+constexpr float kNoticeSeconds = 3.0f;         // the too-early notice stays this long
 constexpr float kBannerRevealSeconds = 2.0f;
 constexpr float kBannerShrinkSeconds = 0.5f;
 
@@ -190,7 +191,8 @@ void PanelGamePlay::OnEnable() {
         map->LoadMission();
     const int stage = gm->indexCheckPointNow;
     if (saveCheckPointTutorial != stage) {
-        StartRoutine(ShowTutorial());
+        // The player knows the rules after a map's first stage: a reminder of the items is enough.
+        StartRoutine(ShowTutorial(stage == 0));
         saveCheckPointTutorial = stage;
     }
     Object* checkPoint = map && stage >= 0 && stage < static_cast<int>(map->checkPoint.size())
@@ -213,6 +215,7 @@ void PanelGamePlay::OnDisable() {
 
 void PanelGamePlay::Fields(FieldVisitor& v) {
     v("tutorial", tutorial);
+    v("tutorialHint", tutorialHint);
     v("txtCheckpoint", txtCheckpoint);
     v("parentMission", parentMission);
     v("parentMissionTutorial", parentMissionTutorial);
@@ -252,9 +255,10 @@ void PanelGamePlay::LogFirstVisit() {
     store->SetInt(stageKey, 1);
 }
 
-Routine PanelGamePlay::ShowTutorial() {
+Routine PanelGamePlay::ShowTutorial(bool full) {
+    Show(tutorialHint, full);
     Show(tutorial, true);
-    co_await WaitSeconds{kTutorialSeconds};
+    co_await WaitSeconds{full ? kTutorialSeconds : kBriefTutorialSeconds};
     Show(tutorial, false);
 }
 

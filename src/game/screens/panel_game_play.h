@@ -12,8 +12,11 @@ class PanelGamePlay : public Component {
     /// The one HUD.
     static inline Ref<PanelGamePlay> instance;
 
-    /// The mission briefing, shown for 3 s when a new stage starts.
+    /// The mission briefing, shown when a new stage starts: in full for 3 s on the first stage
+    /// of a map, briefly (its icons, 1.5 s) on the stages after.
     Ref<Object> tutorial;
+    /// The briefing's line of explanation, shown only in the full briefing.
+    Ref<Object> tutorialHint;
     /// The checkpoint banner text.
     Ref<Text> txtCheckpoint;
     /// The HUD's mission icons; child i stands for mission type i.
@@ -62,8 +65,8 @@ class PanelGamePlay : public Component {
 private:
     // Writes the first-visit markers of the current map and stage.
     void LogFirstVisit();
-    // Shows the briefing, waits 3 s, hides it.
-    Routine ShowTutorial();
+    // Shows the briefing (in full or brief), waits, hides it.
+    Routine ShowTutorial(bool full);
     // Shows the notice, waits 3 s, hides it.
     Routine ShowNoti();
     // Writes all five counters.

@@ -4,12 +4,14 @@
 #include "game/screens/event_ani_money.h"
 #include "game/screens/panel_game_play.h"
 #include "game/screens/panel_home.h"
+#include "game/screens/panel_keypad.h"
 
 namespace hs::game {
 
 void RegisterHudComponents(ComponentRegistry& registry) {
     registry.Register<PanelGamePlay>();
     registry.Register<PanelHome>();
+    registry.Register<PanelKeypad>();
     registry.Register<EventAniMoney>();
     registry.Register<EfectMoney>();
 }

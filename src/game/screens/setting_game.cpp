@@ -99,8 +99,11 @@ void SettingGame::UpdateSetting() {
 
 void SettingGame::OnEnable() {
     UpdateSetting();
-    if (Slider* s = sliderSensitivity.Get()) s->SetValue(InfoPlayer::SettingSensitivity);
     storedSensitivity = InfoPlayer::SettingSensitivity;
+    if (Slider* s = sliderSensitivity.Get()) {
+        s->SetValue(InfoPlayer::SettingSensitivity);
+        storedSensitivity = s->value;  // only a move of the player's is a change to store
+    }
     Object* body = popupSetting.Get();
     auto* tweens = GetEngine().GetService<TweenService>();
     if (!body || !tweens) return;
