@@ -23,7 +23,7 @@ function(hopscape_web_library name)
     INTERFACE_LINK_LIBRARIES "${arg_LIBS}" INTERFACE_COMPILE_DEFINITIONS "${arg_DEFINES}")
 endfunction()
 
-hopscape_web_library(SDL2::SDL2 INCLUDES "${HOPSCAPE_WEB_PREFIX}/include/SDL2"
+hopscape_web_library(SDL2::SDL2 INCLUDES "${HOPSCAPE_WEB_PREFIX}/include/SDL2;${HOPSCAPE_WEB_PREFIX}/include"
   LIBS "${HOPSCAPE_WEB_PREFIX}/lib/libSDL2.a")
 hopscape_web_library(SQLite::SQLite3 INCLUDES "${HOPSCAPE_WEB_PREFIX}/include"
   LIBS "${HOPSCAPE_WEB_PREFIX}/lib/libsqlite3.a")

@@ -75,7 +75,8 @@
   function unlock(e) {
     var sdl = window.Module.SDL2;
     if (sdl && sdl.audioContext && sdl.audioContext.state !== 'running') sdl.audioContext.resume();
-    var touch = e.pointerType === 'touch' || e.type === 'touchend';
+    // On the lift, so the tap itself still reaches the game before the page changes size.
+    var touch = e.type === 'touchend';
     if (touch && !document.fullscreenElement && document.documentElement.requestFullscreen) {
       document.documentElement.requestFullscreen({ navigationUI: 'hide' }).then(function () {
         if (screen.orientation && screen.orientation.lock)

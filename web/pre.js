@@ -2,6 +2,15 @@
 // before the game starts, and written through shortly after each store write and whenever the
 // page is hidden, so a closed tab loses nothing the game had stored.
 Module.preRun = Module.preRun || [];
+
+// Whether the browser draws WebGL on the CPU (SwiftShader, llvmpipe): the game then skips
+// multisampling, which such a renderer pays for in every pixel.
+Module.hopscapeSoftwareGl = function () {
+  var gl = document.createElement('canvas').getContext('webgl2');
+  var info = gl && gl.getExtension('WEBGL_debug_renderer_info');
+  var name = info ? String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL)) : '';
+  return /SwiftShader|llvmpipe|softpipe|Software/i.test(name);
+};
 Module.preRun.push(function () {
   FS.mkdir('/data');
   FS.mount(IDBFS, {}, '/data');

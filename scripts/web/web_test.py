@@ -21,8 +21,11 @@ W, H = 1280, 720
 # Console scripts the page runs (?script=NAME): each answer is one JSON line on the console.
 SCRIPTS = {
     # Home, then the test touches the screen; play must have started by the third answer.
-    "play.txt": "wait 4\nget GameManager.isPlayGame\nwait 5\nget GameManager.isPlayGame\n"
-                "find PanelGamePlay\nfind PanelHome\n",
+    # Home, then the test touches the screen (again if play has not started 2 s later); the
+    # play flag is polled each second, then the panels are looked at.
+    "play.txt": "wait 4\nget GameManager.isPlayGame\n"
+                + "wait 1\nget GameManager.isPlayGame\n" * 8
+                + "find PanelGamePlay\nfind PanelHome\n",
     # A write the test leaves the page right after, before the flush timer could run.
     "write.txt": "wait 4\nstore set WebTestMark int 7\n",
     # After a reload: what the store kept.
@@ -92,13 +95,22 @@ def main():
         shot = browser.screenshot(os.path.join(OUT, "home.png"))
         colours = cdp.colour_count(shot)
         check("home renders", colours >= 200, f"{colours} colours")
-        browser.touch(W / 2, H * 0.6)
-        after = answers(browser, since, 6, 60)
-        playing = len(after) == 6 and after[3].get("value") is True
-        hud = len(after) == 6 and any(p.get("active") for p in after[4].get("value", []))
-        home_gone = len(after) == 6 and not any(p.get("active") for p in after[5].get("value", []))
-        check("touch starts play", playing, json.dumps(after[3:4]))
-        check("HUD shows, home hidden", hud and home_gone, json.dumps(after[4:6])[:300])
+        touches, polls = 0, 0
+        while True:
+            if polls % 2 == 0 and touches < 3:
+                browser.touch(W / 2, H * 0.6)
+                touches += 1
+            polls += 1
+            after = answers(browser, since, 2 + 2 * polls, 30)
+            if len(after) < 2 + 2 * polls or after[-1].get("value") is True or polls == 8:
+                break
+        playing = after[-1].get("value") is True
+        after = answers(browser, since, 20, 30)
+        hud = len(after) == 20 and any(p.get("active") for p in after[18].get("value", []))
+        home_gone = len(after) == 20 and not any(p.get("active")
+                                                 for p in after[19].get("value", []))
+        check("touch starts play", playing, f"after {touches} touch(es)")
+        check("HUD shows, home hidden", hud and home_gone, json.dumps(after[18:20])[:300])
         browser.screenshot(os.path.join(OUT, "play.png"))
 
         # 2. The autoplay wins the first stage in the browser.

@@ -8,6 +8,10 @@
 #include <thread>
 #include <vector>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "engine/input/input.h"
 
 namespace hs {
@@ -137,6 +141,14 @@ Result<std::unique_ptr<Window>> Window::Create(const WindowDesc& desc) {
     const char* forcedSoftware = std::getenv("LIBGL_ALWAYS_SOFTWARE");
     bool knownSoftware = forcedSoftware != nullptr && std::string(forcedSoftware) != "0" &&
                          std::string(forcedSoftware) != "";
+#ifdef __EMSCRIPTEN__
+    // A canvas keeps the first context made on it, so the page asks the browser's renderer on a
+    // scratch canvas before the game's context exists (pre.js: a CPU one, such as SwiftShader).
+    knownSoftware = knownSoftware ||
+                    EM_ASM_INT({
+                        return Module.hopscapeSoftwareGl && Module.hopscapeSoftwareGl() ? 1 : 0;
+                    }) != 0;
+#endif
     bool tryMsaa = desc.msaaSamples > 0 && (desc.msaaOnSoftwareGl || !knownSoftware);
     std::vector<ContextAttempt> attempts;
     for (GlFlavor flavor : {GlFlavor::Es30, GlFlavor::Desktop33}) {
