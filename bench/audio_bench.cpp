@@ -30,12 +30,13 @@ void BM_MixFiveVoices(benchmark::State& state) {
 }
 BENCHMARK(BM_MixFiveVoices);
 
+// A map's track, made on a worker when it first plays; the music waits silently that long.
 void BM_SynthesizeMusic(benchmark::State& state) {
-    std::ifstream in(std::string(kSounds) + "/music.json");
+    std::ifstream in(std::string(kSounds) + "/music_map0.json");
     std::stringstream text;
     text << in.rdbuf();
     for (auto _ : state) {
-        auto clip = hs::SynthesizeClip(text.str(), "music", "music.json");
+        auto clip = hs::SynthesizeClip(text.str(), "music_map0", "music_map0.json");
         benchmark::DoNotOptimize(clip);
     }
 }

@@ -190,17 +190,19 @@ BENCHMARK(BM_FramesAfterStaticsArrive)
     ->Iterations(20)
     ->Unit(benchmark::kMicrosecond);
 
+// Arg 0: map 0; arg 1: the content's last map (the longest courses).
 void BM_LoadMap(benchmark::State& state) {
     RunningGame game;
     auto* gm = game::GameManager::instance.Get();
+    const int map = state.range(0) == 0 ? 0 : int(gm->dataGame->dataMaps.size()) - 1;
     for (auto _ : state) {
-        gm->LoadMap(gm->indexMapNow, 0);
+        gm->LoadMap(map, 0);
         state.PauseTiming();
         game.engine.Frame(1.0f / 60.0f);  // the old copy is destroyed at the end of the frame
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_LoadMap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadMap)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -46,7 +46,8 @@ print(f"x10 {med['BM_GameFrame/10'] / med['BM_GameFrame/1']:.2f}")
 print(f"x100 {med['BM_GameFrame/100'] / med['BM_GameFrame/1']:.2f}")
 print(f"copies {med['BM_GameFrameMapCopies/20'] / med['BM_GameFrameMapCopies/1']:.2f}")
 print(f"arrive {med['BM_FramesAfterStaticsArrive/0/iterations:20'] / med['BM_FramesAfterStaticsArrive/1/iterations:20']:.2f}")
-print(f"loadmap {med['BM_LoadMap'] / 1e6:.2f}")
+print(f"loadmap {med['BM_LoadMap/0'] / 1e6:.2f}")
+print(f"loadmaplast {med['BM_LoadMap/1'] / 1e6:.2f}")
 print(f"controller {med['BM_ControllerRunFrame/10000'] / med['BM_ControllerRunFrame/100']:.2f}")
 print(f"ray {med['BM_Raycast/10000'] / med['BM_Raycast/100']:.2f}")
 print(f"step {med['BM_Step/10000'] / 1e3:.2f}")
@@ -61,7 +62,8 @@ v=$(get arrive); line "2 s after 100x statics arrive / settled" "$v" ratio "<= 2
 v=$(get controller); line "character run frame, 10,000 / 100 static colliders" "$v" ratio "<= 2" "$(verdict "$v <= 2")"
 v=$(get ray); line "ray cast, 10,000 / 100 static colliders" "$v" ratio "<= 2" "$(verdict "$v <= 2")"
 v=$(get step); line "physics step, 10,000 static colliders, none simulated" "$v" us "(information)" "-"
-v=$(get loadmap); line "LoadMap (a map copy)" "$v" ms "<= 20" "$(verdict "$v <= 20")"
+v=$(get loadmap); line "LoadMap (a map copy), map 0" "$v" ms "<= 20" "$(verdict "$v <= 20")"
+v=$(get loadmaplast); line "LoadMap (a map copy), the last map" "$v" ms "<= 20" "$(verdict "$v <= 20")"
 
 # --- Headless autoplay: game seconds played (the summary line's "in N s of game time", panels
 # and wipes included) over the whole process's CPU time, start-up and content loading included.

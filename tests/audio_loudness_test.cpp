@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <numbers>
+#include <thread>
 
 #include "engine/audio/audio_device.h"
 #include "engine/audio/loudness_meter.h"
@@ -131,6 +134,9 @@ constexpr Target kTargets[] = {
     {"music_home", 1.0f, Kind::Music},
     {"music_map0", 1.0f, Kind::Music},
     {"music_map1", 1.0f, Kind::Music},
+    {"music_map2", 1.0f, Kind::Music},
+    {"music_map3", 1.0f, Kind::Music},
+    {"music_map4", 1.0f, Kind::Music},
 };
 
 TEST_F(ShippedLoudness, EveryClipSitsAtItsLoudnessInTheGameAndNeverPeaksOver) {
@@ -315,6 +321,39 @@ TEST(AudioMix, MusicDucksUnderAJingleAndComesBack) {
     std::vector<float> after = RenderInBlocks(device, 2 * kAudioSampleRate);
     EXPECT_NEAR(Rms(after, 72000, 96000), Rms(alone, 0, 4800), 0.01) << "back up once it ends";
     EXPECT_LT(LargestStepIn(under), 0.005) << "the duck is a ramp, not a step";
+}
+
+TEST(AudioMix, AMusicSwitchKeepsTheOldTrackUntilTheNewOneIsMade) {
+    NullAudioDevice device{{.channels = 1, .bus = {.limit = false}}};
+    AudioMixer& mixer = *device.Access();
+    const VoiceId music = mixer.CreateVoice(
+        {.clip = Steady("home", {.role = ClipRole::Music}), .loop = true, .volume = 1.0f});
+    mixer.Play(music);
+    (void)device.Render(1024);
+    // the map's track is made on a worker that finishes when the test says so
+    std::promise<void> finish;
+    std::shared_future<void> finished = finish.get_future().share();
+    auto map = std::make_shared<AudioClip>("map");
+    map->playback.role = ClipRole::Music;
+    map->deferred = std::make_shared<DeferredSamples>(
+        [finished] {
+            finished.wait();
+            return std::vector<float>(48000, -0.25f);
+        },
+        48000);
+    mixer.SetClip(music, map);
+    mixer.SetLoop(music, true);
+    mixer.Play(music);
+    const std::vector<float> waiting = RenderInBlocks(device, 4096);
+    EXPECT_NEAR(waiting.back(), 0.25f, 1e-5) << "the home track plays on meanwhile";
+    finish.set_value();
+    std::vector<float> switched;
+    for (int i = 0; i < 200 && (switched.empty() || switched.back() > -0.2f); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        switched = RenderInBlocks(device, 1024);
+    }
+    ASSERT_FALSE(switched.empty());
+    EXPECT_NEAR(switched.back(), -0.25f, 1e-5) << "then the map's track, the home one faded";
 }
 
 TEST(AudioMix, AClipSoundsAtMostItsVoiceCapOverAllSources) {

@@ -137,6 +137,21 @@ TEST_F(AudioMixerTest, PauseFadesOutHoldsThePositionAndUnpauseFadesBackIn) {
     EXPECT_DOUBLE_EQ(mixer.Time(voice), (300.0 + back.size()) / kAudioSampleRate);
 }
 
+TEST_F(AudioMixerTest, PlayOverALoopFadesTheLoopOut) {
+    // the run loop is playing when the jump comes
+    const auto steady = std::make_shared<const AudioClip>("run", std::vector<float>(4800, 0.5f));
+    mixer.SetClip(voice, steady);
+    mixer.SetLoop(voice, true);
+    mixer.Play(voice);
+    (void)device.Render(1000);
+    mixer.SetClip(voice, std::make_shared<const AudioClip>("jump", std::vector<float>(4800, 0.0f)));
+    mixer.SetLoop(voice, false);
+    mixer.Play(voice);
+    const std::vector<float> after = device.Render(AudioMixer::kFadeFrames + 10);
+    EXPECT_LT(LargestStep(after, 0.5f), 0.01f) << "the loop fades instead of cutting";
+    ExpectSamples({after.end() - 10, after.end()}, Zeros(10));
+}
+
 TEST_F(AudioMixerTest, UnpauseDoesNotStartAVoiceThatWasNotPaused) {
     mixer.Unpause(voice);
     EXPECT_FALSE(mixer.IsPlaying(voice));
@@ -179,9 +194,10 @@ TEST_F(AudioMixerTest, PlayRestartsFromTheStartAndTheSoundItReplacesRingsOut) {
 
 TEST_F(AudioMixerTest, StopFadesOutRewindsAndStaysStopped) {
     const auto steady =
-        std::make_shared<const AudioClip>("steady", std::vector<float>(48000, 0.5f));
+        std::make_shared<const AudioClip>("steady", std::vector<float>(48000, 0.25f));
     mixer.SetClip(voice, steady);
     mixer.Play(voice);
+    mixer.Play(voice);  // the first play rings out beside the second; the stop fades both
     (void)device.Render(40);
     mixer.Stop(voice);
     EXPECT_FALSE(mixer.IsPlaying(voice));
@@ -577,6 +593,28 @@ TEST(Synthesizer, NoteNamesGiveEqualTemperedPitches) {
     }
 }
 
+TEST(Synthesizer, HostileRecipesGiveShortErrors) {
+    const std::string deep = std::string(100000, '[') + "440" + std::string(100000, ']');
+    std::string wide = "[";
+    for (int i = 0; i < 20000; ++i) wide += (i ? "," : "") + std::to_string(i);
+    wide += "]";
+    struct Case {
+        std::string recipe;
+        const char* error;
+    } cases[] = {
+        {R"({"layers": [{"freq": )" + deep + "}]}", "test.json: nests deeper than 128 levels"},
+        {R"({"layers": [{"freq": )" + wide + "}]}",
+         "test.json: /layers/0/freq: expected a number, got [0,1,2,3"},
+        {R"({"layers": [{"freq": 1e999}]})", "test.json: not valid JSON"},
+    };
+    for (const Case& c : cases) {
+        const Result<AudioClip> clip = SynthesizeClip(c.recipe, "test", "test.json");
+        ASSERT_FALSE(clip.ok());
+        EXPECT_THAT(clip.error(), HasSubstr(c.error));
+        EXPECT_LT(clip.error().size(), 300u) << "a short excerpt, not the whole value";
+    }
+}
+
 TEST(Synthesizer, BadRecipesNameTheFileThePathAndTheExpectation) {
     struct Case {
         const char* recipe;
@@ -726,14 +764,17 @@ TEST_F(ShippedSounds, EveryClipIsAudibleBelowFullScaleAndCentred) {
 
 TEST_F(ShippedSounds, LoopingClipsJoinWithoutAJump) {
     ASSERT_TRUE(library);
-    for (const char* name : {"audioClipRun", "audioClipSwim", "audioClipClimb", "music",
-                             "music_home", "music_map0", "music_map1"}) {
+    const char* tracks[] = {"music_home", "music_map0", "music_map1",
+                            "music_map2", "music_map3", "music_map4"};
+    std::vector<const char*> loops = {"audioClipRun", "audioClipSwim", "audioClipClimb", "music"};
+    loops.insert(loops.end(), std::begin(tracks), std::end(tracks));
+    for (const char* name : loops) {
         const std::vector<float> s = library->Find(name)->AllSamples();
         ASSERT_GT(s.size(), 2u);
         EXPECT_LT(std::fabs(s.back() - s.front()), 0.02f) << name;
     }
     // a track long enough not to wear thin over an hour of play
-    for (const char* name : {"music_home", "music_map0", "music_map1"}) {
+    for (const char* name : tracks) {
         const ClipRef music = library->Find(name);
         EXPECT_EQ(music->playback.role, ClipRole::Music) << name;
         EXPECT_GE(music->Length(), 60.0) << name;

@@ -161,6 +161,10 @@ TEST_F(ConsoleTest, BadLinesAnswerAnErrorAndTheConsoleGoesOn) {
         {"screenshot shot.png", "without the window"},
         {"press", "Class[#N].Method"},
         {"press ConsoleProbe", "Class[#N].Method"},
+        {"insets 1 2 3", "L T R B"},
+        {"insets 1 2 3 -4", "four pixel counts >= 0"},
+        {"insets a b c d", "four pixel counts >= 0"},
+        {"layout now", "no arguments"},
         // Element indices too long for any number are no element, not an abort.
         {"get ConsoleProbe.marks.99999999999999999999", "has no field"},
         {"get ConsoleProbe.marks.18446744073709551616", "has no field"},
@@ -168,6 +172,24 @@ TEST_F(ConsoleTest, BadLinesAnswerAnErrorAndTheConsoleGoesOn) {
     for (const Case& c : cases)
         EXPECT_NE(ErrorOf(c.line).find(c.mentions), std::string::npos) << c.line;
     EXPECT_NEAR(ValueOf("frames 1")["time"].get<double>(), 1.0 / 60.0, 1e-4);
+}
+
+// Insets stand in for a phone's notch: set, read back, undone; the layout check then names a
+// button they cover, and nothing once they are gone.
+TEST_F(ConsoleTest, InsetsMoveTheSafeAreaAndTheLayoutCheckSeesIt) {
+    MakeButton("Edge", {-850, 0}, probes[0], "ConsoleProbe.Hit");  // 10 px from the left edge
+    game.Step();
+    EXPECT_EQ(ValueOf("insets"), json::array({0, 0, 0, 0}));
+    EXPECT_EQ(ValueOf("layout"), json::array());
+    EXPECT_EQ(ValueOf("insets 120 0 40 20"), json::array({120, 0, 40, 20}));
+    game.Step();
+    json problems = ValueOf("layout");
+    ASSERT_EQ(problems.size(), 1u) << problems.dump();
+    EXPECT_NE(problems[0].get<std::string>().find("OutsideSafeArea: Canvas/Edge"),
+              std::string::npos);
+    EXPECT_EQ(ValueOf("insets platform"), json::array({0, 0, 0, 0}));
+    game.Step();
+    EXPECT_EQ(ValueOf("layout"), json::array());
 }
 
 TEST_F(ConsoleTest, PressTapsTheVisibleButtonThroughThePointer) {

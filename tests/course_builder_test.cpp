@@ -110,6 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "2 keypad doors"},
         BadCourse{"StageWithoutBox", R"([{"pieces": [{"run": 4}]}])", "at least one mission box"},
         BadCourse{"UnknownEntry", R"([{"pieces": [{"walk": 4}]}])", "expected one of"},
+        BadCourse{"MisspeltOption", R"([{"pieces": [{"run": 4, "box": 0, "coin": 3}]}])",
+                  "/coin: unknown field of a \"run\" entry"},
         BadCourse{"UnknownPiece", R"([{"pieces": [{"piece": "nowhere"}]}])", "no template"},
         BadCourse{"TooManyBoxesForThePiece", R"([{"pieces": [{"piece": "plain", "boxes": 2}]}])",
                   "1 box spot"}),

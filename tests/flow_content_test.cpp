@@ -235,5 +235,41 @@ TEST(FlowContent, ValidateReportsMissingAssetAndTemplatesWithoutTheirComponents)
         << Joined(errors);
 }
 
+TEST(FlowContent, ValidateKeepsRedAndTheDeadlyMaterialForWhatKills) {
+    test::TempDir dir;
+    dir.Write("content/materials/deadly.json", R"({"color": "#e02828"})");
+    dir.Write("content/materials/ruby.json", R"({"color": "#d03030"})");
+    dir.Write("content/materials/gold.json", R"({"color": "#f0d030"})");
+    auto drawn = [](const char* name, const char* tag, const char* material) {
+        return std::string(R"({"name": ")") + name + R"(", "tag": ")" + tag +
+               R"(", "components": [{"type": "MeshRenderer", "mesh": "box", "material": ")" +
+               material + R"("}]})";
+    };
+    dir.Write("content/templates/red_box.json",
+              R"({"name": "RedBox", "components": [{"type": "BoxMission"}], "children": [)" +
+                  drawn("Model", "Untagged", "ruby") + "]}");
+    dir.Write("content/templates/gold_box.json",
+              R"({"name": "GoldBox", "components": [{"type": "BoxMission"}], "children": [)" +
+                  drawn("Model", "Untagged", "gold") + "]}");
+    dir.Write("content/templates/map.json",
+              R"({"name": "Map", "components": [{"type": "MapManager"}], "children": [)" +
+                  drawn("Spikes", "obstacles", "deadly") + "," +
+                  drawn("Step", "Untagged", "deadly") + "]}");
+    dir.Write("content/game/data_game.json", R"({
+        "character": "map", "dataMaps": [{"MapGame": "map", "amoutCheckpoint": 1}],
+        "dataSkinCharacters": [], "dataMissionGame": ["red_box", "gold_box"]})");
+    std::string root = (dir.Path() / "content").string();
+    auto errors = ValidateContent(
+        root,
+        [root](Engine& e) { InstallGame(e, {.contentDir = root, .synthesizeSounds = false}); },
+        CheckGameContent);
+    EXPECT_TRUE(Mentions(errors, "/dataMissionGame/0: box template 'red_box' is drawn red"))
+        << Joined(errors);
+    EXPECT_FALSE(Mentions(errors, "/dataMissionGame/1")) << Joined(errors);
+    EXPECT_TRUE(Mentions(errors, "Step' wears the deadly material but does not kill"))
+        << Joined(errors);
+    EXPECT_FALSE(Mentions(errors, "Spikes'")) << Joined(errors);
+}
+
 }  // namespace
 }  // namespace hs::game

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "engine/content/assets.h"
 #include "engine/content/template.h"
@@ -22,7 +23,7 @@ std::shared_ptr<Template> MakeTemplate(const std::string& name) {
     auto t = std::make_shared<Template>();
     t->name = name;
     t->file = "test/" + name;
-    t->root = {{"name", name}};
+    t->root = nlohmann::json{{"name", name}};
     return t;
 }
 
@@ -113,7 +114,8 @@ TEST_F(FlowGameScene, FirstLaunchStartsTheRealGameAtHomeOnMapZero) {
     EXPECT_EQ(gm->indexCheckPointNow, 0);
     ASSERT_EQ(gm->posMap->ChildCount(), 1u);
     ASSERT_TRUE(gm->dataGame && !gm->dataGame->dataMaps.empty());
-    EXPECT_EQ(gm->posMap->Child(0)->name, gm->dataGame->dataMaps[0].MapGame->root.value("name", ""))
+    EXPECT_EQ(gm->posMap->Child(0)->name,
+              gm->dataGame->dataMaps[0].MapGame->root.Get().value("name", ""))
         << "the first map of the content";
     EXPECT_EQ(gm->txtCoinGame->text, "0");
     EXPECT_FALSE(gm->uiChangeScene->GetObject().Parent()->ActiveSelf())

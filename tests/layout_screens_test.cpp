@@ -6,15 +6,19 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/anim/animator.h"
 #include "engine/input/input.h"
+#include "engine/platform/house_ad_overlays.h"
 #include "engine/platform/local_ad_network.h"
+#include "engine/platform/pause.h"
 #include "engine/render/render_components.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/graphics.h"
 #include "engine/ui/layout_check.h"
 #include "engine/ui/ui_system.h"
 #include "game/flow/data_game.h"
@@ -50,6 +54,13 @@ protected:
         LoadScene("GameScene");
         ui = engine->GetService<UiSystem>();
         ads = dynamic_cast<LocalAdNetwork*>(engine->GetService<AdSdk>());
+        // The ads service lives in the loading scene, which this test skips: show the banner as
+        // it would, at the top.
+        if (ads) {
+            ads->ConsoleCommand("fill on");
+            ads->CreateBanner("layout-banner", BannerPosition::TopCenter);
+            ads->ShowBanner("layout-banner");
+        }
         Run(1.0f);
     }
 
@@ -125,7 +136,20 @@ protected:
 };
 
 TEST_F(LayoutScreens, EveryScreenFitsEveryShape) {
-    CheckAllShapes("home");
+    // The banner keeps its line until its creative changes: try each line on the home screen.
+    Text* banner = engine->FindAll<HouseAdScreen>()
+                       .front()
+                       ->GetObject()
+                       .Find("BannerArea/Banner/Text")
+                       ->GetComponent<Text>();
+    for (int i = 0; i < 10 && !banner->GetObject().ActiveInHierarchy(); ++i) Run(0.5f);  // loading
+    ASSERT_TRUE(banner->GetObject().ActiveInHierarchy()) << "the banner shows on the home screen";
+    const std::string shown = banner->text;
+    for (const std::string& line : HouseAdTitles()) {
+        banner->text = HouseAdBannerText(line);
+        CheckAllShapes("home, banner: " + line);
+    }
+    banner->text = shown;
 
     Panels().OpenSetting();
     Run(1.0f);
@@ -166,6 +190,17 @@ TEST_F(LayoutScreens, EveryScreenFitsEveryShape) {
     Run(2.0f);
     CheckAllShapes("HUD, first person");
     Press("PanelGamePlay.EventChangeCamera");
+    Run(1.0f);
+
+    PauseService* pause = engine->GetService<PauseService>();
+    ASSERT_TRUE(pause && pause->Pause());
+    Run(0.5f);
+    CheckAllShapes("pause card");
+    Panels().OpenSetting();
+    Run(1.0f);
+    CheckAllShapes("settings over the pause card");
+    Panels().popupSetting->SetActive(false);
+    pause->Resume();
     ASSERT_TRUE(BringKeypad(true));
     Run(0.2f);
     CheckAllShapes("HUD at a keypad");
@@ -185,6 +220,12 @@ TEST_F(LayoutScreens, EveryScreenFitsEveryShape) {
             CheckAllShapes(name + " with the skin popup");
             popup->SetActive(false);
         }
+        // After the video: the longest sum the count-up shows, and the video row folded away.
+        win->txtCoinPlus->text = "+200 x5 = 1000";
+        win->rowRewardX2->SetActive(false);
+        Run(0.5f);
+        CheckAllShapes(name + " after the video");
+        win->rowRewardX2->SetActive(true);
     }
 
     Panels().LoadPanel(Panels().panelLose);
@@ -202,9 +243,18 @@ TEST_F(LayoutScreens, EveryScreenFitsEveryShape) {
     Run(5.0f);
     CheckAllShapes("end of the game");
 
-    ShowRewardedAd(false);
-    CheckAllShapes("rewarded video");
-    ads->PressClose();
+    // Creatives take turns with the sales lines: show videos until each line has been checked.
+    std::set<std::string> lines;
+    for (int i = 0; i < 12 && lines.size() < HouseAdTitles().size(); ++i) {
+        ShowRewardedAd(false);
+        Object* card =
+            engine->FindAll<HouseAdScreen>().front()->GetObject().Find("Fullscreen/Card");
+        std::string line = card->Find("Title")->GetComponent<Text>()->text;
+        if (lines.insert(line).second) CheckAllShapes("rewarded video: " + line);
+        ads->PressClose();
+        Run(1.0f);
+    }
+    EXPECT_EQ(lines.size(), HouseAdTitles().size());
     Run(1.0f);
     ShowRewardedAd(true);
     CheckAllShapes("interstitial, counting down");
@@ -304,7 +354,8 @@ TEST_F(LayoutScreens, EveryShopCardCanBeScrolledToAndBought) {
                    buy;
         };
         EXPECT_FALSE(reach()) << "the last card shows before scrolling";
-        scroll();
+        // A long list takes a few strokes, as on a phone.
+        for (int i = 0; i < 4 && !reach(); ++i) scroll();
         EXPECT_TRUE(reach()) << "the last card cannot be reached";
         if (std::string(name) == "pad") {
             glm::vec2 at = buy->GetComponent<RectTransform>()->ScreenCenter();

@@ -2,11 +2,16 @@
 // their timelines, resets and the win pose, and the loose body parts that fall on death.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+#include <tuple>
+
 #include "engine/anim/animator.h"
 #include "engine/audio/audio_source.h"
 #include "engine/content/assets.h"
 #include "engine/physics/colliders.h"
 #include "engine/render/render_components.h"
+#include "game/game_setup.h"
 #include "game/level/map_manager.h"
 #include "game/player/part_character_manager.h"
 #include "game/services/audio_manager.h"
@@ -283,10 +288,12 @@ TEST_F(CharacterTest, PartsDressInTheSkinInUse) {
     for (auto& cb : character->changeSkinCharacter) cb();
     auto renderer = [](const Ref<Object>& o) { return o->GetComponent<MeshRenderer>(); };
     MeshRenderer* head = renderer(character->partCharacter[0]);
-    EXPECT_EQ(character->changeSkinCharacter.size(), 7u);
+    // Seven body parts; the legs are one part drawn in two halves, each dressing itself.
+    EXPECT_EQ(character->changeSkinCharacter.size(), 8u);
     EXPECT_EQ(head->mesh, sphere);
     EXPECT_EQ(head->material, red);
-    EXPECT_EQ(renderer(character->partCharacter[6])->mesh, nullptr);  // no leg in this skin
+    for (MeshRenderer* leg : character->partCharacter[6]->GetComponentsInChildren<MeshRenderer>())
+        EXPECT_EQ(leg->mesh, nullptr);  // no leg in this skin
     // Death shows the loose pieces in the skin of the moment.
     character->SetStateCharacter(StateCharacter::Die);
     MeshRenderer* looseHead = renderer(character->partExtraCharacter[0]);
@@ -301,6 +308,40 @@ TEST_F(CharacterTest, PartsDressInTheSkinInUse) {
     character->SetStateCharacter(StateCharacter::Die);
     EXPECT_EQ(looseHead->mesh, box);
     game::InfoPlayer::SkinPlayer = 0;
+}
+
+// Every body part of every skin is a closed surface: seen from any side (a swimmer from below,
+// a loose piece tumbling) it never shows an open tube or a hole. Vertices at the same place are
+// one point (seams and poles repeat them for their texture coordinates), and then every edge must
+// be shared by exactly two triangles.
+TEST(SkinMeshes, EveryPartOfEverySkinIsClosed) {
+    Engine engine;
+    game::InstallGame(engine, {.synthesizeSounds = false});
+    auto* assets = engine.GetService<Assets>();
+    std::filesystem::path folder = assets->Root() / "meshes" / "character";
+    int checked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::string name = "character/" + entry.path().stem().string();
+        auto mesh = assets->Find<Mesh>(name);
+        ASSERT_TRUE(mesh) << mesh.error();
+        const MeshData& m = mesh.value()->data;
+        auto point = [&](uint32_t v) {
+            glm::ivec3 q = glm::round(m.positions[v] * 1e4f);
+            return std::tuple(q.x, q.y, q.z);
+        };
+        std::map<std::pair<std::tuple<int, int, int>, std::tuple<int, int, int>>, int> edges;
+        for (size_t t = 0; t + 2 < m.indices.size(); t += 3)
+            for (int k = 0; k < 3; ++k) {
+                auto a = point(m.indices[t + k]), b = point(m.indices[t + (k + 1) % 3]);
+                if (a == b) continue;
+                ++edges[a < b ? std::pair(a, b) : std::pair(b, a)];
+            }
+        int open = 0;
+        for (const auto& [edge, uses] : edges) open += uses != 2;
+        EXPECT_EQ(open, 0) << name << ": edges not shared by exactly two triangles";
+        ++checked;
+    }
+    EXPECT_GE(checked, 7) << "the skins' part meshes were not found";
 }
 
 }  // namespace

@@ -278,6 +278,37 @@ TEST_F(PlayerControllerTest, WithPlayOffTheCharacterStillFallsAndLands) {
     EXPECT_NEAR(Pos().z, 0.0f, 1e-3f) << "the stick moved the character with play off";
 }
 
+TEST_F(PlayerControllerTest, TheRunCycleKeepsTheSticksPace) {
+    Animator* model = character->aniChar.Get();
+    ASSERT_TRUE(model);
+    const struct {
+        float stick, pace;
+    } rows[] = {{1.0f, 1.0f}, {0.6f, 0.6f}, {0.1f, 0.45f}, {0.0f, 1.0f}};
+    for (const auto& r : rows) {
+        Stick(0, r.stick);
+        FramesFor(0.2f);
+        EXPECT_NEAR(model->speed, r.pace, 0.02f) << "stick " << r.stick;
+    }
+}
+
+TEST_F(PlayerControllerTest, AHardLandingSquashesTheModelAndAHopDoesNot) {
+    Object& model = character->aniChar->GetObject();
+    const struct {
+        float height;
+        bool squashes;
+    } drops[] = {{0.3f, false}, {4.0f, true}};
+    for (const auto& d : drops) {
+        SCOPED_TRACE(d.height);
+        character->GetObject().SetPosition({0, d.height, 0});
+        float lowest = 1.0f;
+        for (int i = 0; i < 90; ++i, Frame()) lowest = std::min(lowest, model.LocalScale().y);
+        EXPECT_EQ(lowest < 0.95f, d.squashes) << "lowest " << lowest;
+        FramesFor(0.5f);
+        EXPECT_NEAR(model.LocalScale().y, 1.0f, 1e-3f) << "springs back";
+    }
+    EXPECT_NEAR(Pos().y, 0.0f, 0.05f) << "the capsule itself never changes";
+}
+
 // The shipped scene's water tuning: a character dropping into map 0's pool from the top of a jump
 // off the pool's edge bobs up under the surface within about a second instead of sinking to the
 // pool floor, and stays swimming there.

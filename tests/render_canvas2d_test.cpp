@@ -124,7 +124,7 @@ TEST(CanvasOutline, ThresholdWidensWithOutlineAndShrinksWithScale) {
 
 TEST(Icons, EveryIconIsADistinctShapeInsideItsCell) {
     IconAtlas atlas = BuildIconAtlas(64);
-    ASSERT_EQ(atlas.size, 256);
+    ASSERT_EQ(atlas.size, 64 * 5);  // 17 icons in a 5 x 5 grid
     std::set<std::vector<uint8_t>> shapes;
     for (int i = 0; i < int(Icon::Count); ++i) {
         Icon icon = Icon(i);

@@ -148,5 +148,25 @@ TEST(MeshBuilder, IsValidRejectsBrokenData) {
     EXPECT_FALSE(n.IsValid());
 }
 
+TEST(MeshBuilder, ASideKeepsWholeTrianglesOfItsHalfOnly) {
+    // A pair of legs: a box either side of x = 0.
+    MeshData legs;
+    mesh::Append(legs, mesh::Box(), glm::translate(glm::mat4(1.0f), {-0.6f, 0, 0}));
+    mesh::Append(legs, mesh::Box(), glm::translate(glm::mat4(1.0f), {0.7f, 0, 0}));
+    MeshData left = mesh::SideOf(legs, -1), right = mesh::SideOf(legs, 1);
+    EXPECT_EQ(left.indices.size(), mesh::Box().indices.size());
+    EXPECT_EQ(right.indices.size(), mesh::Box().indices.size());
+    EXPECT_TRUE(left.IsValid());
+    EXPECT_LE(left.Bounds().max.x, 0.0f);
+    EXPECT_GE(right.Bounds().min.x, 0.2f - 1e-5f);
+    EXPECT_EQ(mesh::SideOf(legs, 0).indices, legs.indices);
+    // Something right on the middle (a belt) goes with one side only, never lost.
+    MeshData belted = legs;
+    mesh::Append(belted, mesh::Box());
+    EXPECT_EQ(mesh::SideOf(belted, -1).TriangleCount() + mesh::SideOf(belted, 1).TriangleCount(),
+              belted.TriangleCount());
+    EXPECT_EQ(left.colors.size(), left.positions.size());
+}
+
 }  // namespace
 }  // namespace hs

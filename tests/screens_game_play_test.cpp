@@ -117,8 +117,8 @@ TEST_F(HudTest, CountersFollowTheStageBoxesAndTheCompletingBoxWinsTheStage) {
     };
     EXPECT_FLOAT_EQ(x(hud->parentMission.Get(), 0), -80);
     EXPECT_FLOAT_EQ(x(hud->parentMission.Get(), 3), 80);
-    EXPECT_FLOAT_EQ(x(hud->parentMissionTutorial.Get(), 0), -50);
-    EXPECT_FLOAT_EQ(x(hud->parentMissionTutorial.Get(), 3), 50);
+    EXPECT_FLOAT_EQ(x(hud->parentMissionTutorial.Get(), 0), -45);
+    EXPECT_FLOAT_EQ(x(hud->parentMissionTutorial.Get(), 3), 45);
 
     hud->UpdateMission(0);
     EXPECT_EQ(Counter(hud->txtMissionA), "1/2");

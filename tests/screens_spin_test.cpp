@@ -89,6 +89,9 @@ protected:
         panel->sprNoSpin = Picture("none");
         panel->imgBarProcess = bar;
         panel->posAniCoin = Rect("CoinStart", panelObject);
+        prize = Rect("Prize", panelObject)->AddComponent<Text>();
+        prize->GetObject().SetActive(false);
+        panel->txtPrize = prize;
         for (int i = 0; i < 3; ++i)
             panel->rewardProcess.push_back({.icon = Rect("Bonus" + std::to_string(i), panelObject),
                                             .coinReward = 100 * (i + 1)});
@@ -117,6 +120,7 @@ protected:
     Object* wheel = nullptr;
     Object* light = nullptr;
     Text* caption = nullptr;
+    Text* prize = nullptr;
     Image* freeButton = nullptr;
     Image* videoButton = nullptr;
     Image* bar = nullptr;
@@ -140,11 +144,14 @@ TEST_F(MetaSpin, AFreeSpinTurnsSixSecondsStopsOnTheSectorPaysAndStartsTheWait) {
     EXPECT_NEAR(std::fmod(wheel->LocalEulerAngles().z + 360.0f, 360.0f), 120.0f, 0.5f);
     EXPECT_EQ(InfoPlayer::CoinPlayer, 25)
         << "no coin flight in this scene: paid as the wheel stops";
+    EXPECT_TRUE(prize->GetObject().ActiveSelf()) << "the win is called out";
+    EXPECT_EQ(prize->text, "+25!");
     EXPECT_EQ(caption->text, "01:00:00");
     Run(1.0f);
     EXPECT_EQ(caption->text, "00:59:59");
     Run(2.0f);
     EXPECT_EQ(caption->text, "00:59:57");
+    EXPECT_FALSE(prize->GetObject().ActiveSelf()) << "and the call-out goes after a moment";
 }
 
 TEST_F(MetaSpin, AVideoSpinsAtAnyTimeAndLeavesTheWaitAlone) {

@@ -151,6 +151,33 @@ TEST_F(ResultsWinTest, TheArrowSetsTheMultiplierAndAFailedVideoLetsItRunOn) {
     EXPECT_EQ(InfoPlayer::CoinPlayer, 0);
 }
 
+TEST_F(ResultsWinTest, AfterTheVideoTheSumCountsUpAndTheButtonsMoveUpIntoItsRow) {
+    Build();
+    PanelWin* w = WinOnce();
+    w->arrowXCoinWin->SetXCoin(3);
+    w->arrowXCoinWin->aniArrow->speed = 0;
+    Object* row = w->rowRewardX2.Get();
+    ASSERT_TRUE(row);
+    auto* bottom = row->Parent()->Child(1)->GetComponent<RectTransform>();
+    const float rowY = row->GetComponent<RectTransform>()->anchoredPosition.y;
+    const float bottomY = bottom->anchoredPosition.y;
+    adSdk->rewardedReady = true;
+    w->EventReward();
+    EarnReward();
+    Frames(2);
+    EXPECT_NE(w->txtCoinPlus->text, "+100 x3 = 300") << "counts up, not a jump";
+    EXPECT_EQ(w->txtCoinPlus->text.rfind("+100 x3 = ", 0), 0u) << w->txtCoinPlus->text;
+    Run(0.7f);
+    EXPECT_EQ(w->txtCoinPlus->text, "+100 x3 = 300");
+    EXPECT_FALSE(row->ActiveSelf());
+    EXPECT_GT(bottom->anchoredPosition.y, bottomY + 100.0f) << "no hole where the row was";
+    EXPECT_NEAR(bottom->anchoredPosition.y, rowY + (130 - 110) / 2.0f, 1.0f);
+    Open(&UiManager::panelHome);
+    Open(&UiManager::panelWinCheckPoint);
+    EXPECT_TRUE(row->ActiveSelf()) << "the next win shows the row again";
+    EXPECT_EQ(w->txtCoinPlus->text, "+100");
+}
+
 TEST_F(ResultsWinTest, AMultipliedPayoutSaturatesInsteadOfWrapping) {
     Build();
     PanelWin* w = WinOnce();

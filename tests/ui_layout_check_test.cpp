@@ -79,6 +79,23 @@ TEST(LayoutCheck, FindsEachFaultAndOnlyThose) {
              AddText(s, "Caption", {.size = {1200, 60}}, "Hi", 40);
          },
          {}},
+        {"a counter's pill over a list card",
+         [](UiScene& s) {
+             Object* card = s.Picture("Card", {.size = {300, 400}});
+             s.Picture("Picture", {.size = {200, 200}}, card);
+             Object* pill = s.Picture("Counter", {.position = {150, 200}, .size = {260, 80}});
+             AddText(s, "Coins", {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .size = {0, 0}}, "0",
+                     40, pill);
+         },
+         {Kind::Overlap, Kind::Overlap}},
+        {"a see-through frame or a bare picture is no card",
+         [](UiScene& s) {
+             Object* frame = s.Picture("Frame", {.size = {300, 400}});
+             frame->GetComponent<Image>()->color.a = 0.3f;
+             s.Picture("Inside", {.size = {100, 100}}, frame);
+             s.Picture("Bare", {.position = {150, 200}, .size = {260, 80}});
+         },
+         {}},
         {"text too big for its box",
          [](UiScene& s) {
              AddText(s, "T", {.size = {400, 30}}, "Hello", 60);

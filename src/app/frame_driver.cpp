@@ -55,6 +55,9 @@ void FrameDriver::Frame(float dt, float pointerScale) {
         t.wasDown = t.down;
     }
     std::erase_if(touches_, [](const TouchState& t) { return !t.down; });
+    // A tap shorter than a frame was seen going down; it lifts in the next frame.
+    for (TouchState& t : touches_)
+        if (t.liftPending) t.down = t.liftPending = false;
     engine_.Frame(dt);
 }
 
@@ -62,12 +65,17 @@ void FrameDriver::SetTouch(int id, std::optional<glm::vec2> position) {
     auto it = std::find_if(touches_.begin(), touches_.end(),
                            [&](const TouchState& t) { return t.id == id; });
     if (!position) {
-        if (it != touches_.end()) it->down = false;
+        // Lifted before any frame saw it down: keep it down for one frame so the tap counts.
+        if (it != touches_.end() && it->down && !it->wasDown)
+            it->liftPending = true;
+        else if (it != touches_.end())
+            it->down = false;
         return;
     }
     if (it == touches_.end()) it = touches_.insert(touches_.end(), TouchState{.id = id});
     it->position = *position;
     it->down = true;
+    it->liftPending = false;
 }
 
 std::optional<glm::vec2> FrameDriver::Touch(int id) const {

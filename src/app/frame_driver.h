@@ -36,7 +36,8 @@ public:
     Input& GetInput() { return *input_; }
     /// Holds a second finger (id 1 and up) at a screen point, or lifts it with nullopt. Touches
     /// go to the UI beside the Input service's pointer, as on a phone where one thumb holds the
-    /// joystick while the other taps.
+    /// joystick while the other taps. A touch lifted before any frame saw it down still
+    /// lands: it is down for one frame and lifts in the next.
     void SetTouch(int id, std::optional<glm::vec2> position);
     /// Where a touch is held, or nothing.
     std::optional<glm::vec2> Touch(int id) const;
@@ -53,6 +54,7 @@ private:
         int id = 1;
         glm::vec2 position{0.0f};
         bool down = false, wasDown = false;
+        bool liftPending = false;  ///< lifted before a frame saw it down
     };
     std::vector<TouchState> touches_;
 };

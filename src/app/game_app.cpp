@@ -2,19 +2,23 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "app/app_common.h"
 #include "app/autoplay.h"
 #include "app/console.h"
 #include "app/frame_driver.h"
+#include "app/headless_app.h"
 #include "engine/camera/camera.h"
 #include "engine/core/engine.h"
 #include "engine/core/frame_time_log.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/platform/frame_loop.h"
 #include "engine/platform/pause.h"
 #include "engine/platform/social_sdk.h"
 #include "engine/platform/url_opener.h"
@@ -44,15 +48,124 @@ void ReportFrameTimes(const FrameTimeLog& frames, double wallSeconds, const std:
     if (!out) LogError("cannot write the frame log '{}'", file);
 }
 
+// Everything a windowed run keeps between frames. It lives on the heap, owned by the frame
+// function: in the browser the function that set it up has returned by the first frame.
+struct WindowRun {
+    Options options;
+    std::chrono::steady_clock::time_point started;
+    std::filesystem::path dataDir;
+    // Destroyed in reverse: the game before the renderer, the renderer before the window.
+    std::unique_ptr<Window> window;
+    std::unique_ptr<Renderer> renderer;
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<FrameDriver> driver;
+    std::ifstream script;
+    std::unique_ptr<Console> console;
+    std::unique_ptr<AutoplayDriver> attract;
+    // The browser paces frames itself; the limiter then only measures them.
+    bool paced = PlatformPacesFrames();
+    FrameLimiter limiter{paced ? 0.0 : 60.0};
+    FrameTimeLog frameTimes;
+    std::chrono::steady_clock::time_point loopStart;
+    double playTime = 0.0;
+    bool firstFrameLogged = false;
+    bool shotTaken = false;
+
+    /// One frame; false ends the run.
+    bool Frame();
+    /// After the last frame.
+    void Finish() {
+        ReportFrameTimes(
+            frameTimes,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - loopStart).count(),
+            options.frameLog);
+    }
+};
+
+bool WindowRun::Frame() {
+    Window& win = *window;
+    Input& input = driver->GetInput();
+    if (engine->QuitRequested()) return false;
+    // The game may ask for another rate (the player controller asks for 60).
+    if (int fps = engine->GetClock().TargetFrameRate(); fps > 0 && !paced)
+        limiter.SetTargetFps(fps);
+    float dt = float(limiter.WaitForNextFrame());
+    // The autoplay steps the headless run's fixed frames, so its routes play the same at any
+    // frame rate (a slow software renderer only slows the show down).
+    if (attract) dt = HeadlessGame::kFrameSeconds;
+    // Work is what follows the wait, up to the picture handed over.
+    const auto workStart = std::chrono::steady_clock::now();
+    input.BeginFrame();
+    const WindowEvents& events = win.PumpEvents(input);
+    if (events.quitRequested) return false;
+    // The social SDK's hide callback pauses the game while the window is away.
+    if (auto* social = dynamic_cast<LocalSocialSdk*>(engine->GetService<SocialSdk>())) {
+        if (events.focusLost || events.minimized) social->NotifyFocus(false);
+        if (events.focusGained || events.restored) social->NotifyFocus(!win.IsMinimized());
+    }
+    // Losing the window pauses the game as Esc does; the player resumes it on the card.
+    if (events.focusLost || events.minimized)
+        if (auto* pause = engine->GetService<PauseService>()) pause->Pause();
+    if (win.IsMinimized()) return true;  // the clock stands still while minimized
+    driver->SetScreen(win.DrawableSize());
+    driver->SetPlatformInsets(win.SafeInsets());
+    // Fingers beyond the pointer's hold the joystick or press a second button.
+    for (const TouchChange& t : events.touches)
+        driver->SetTouch(t.id,
+                         t.down ? std::optional(t.position * win.PixelScale()) : std::nullopt);
+    if (input.KeyDownUngated(Input::ScancodeFromName("f12").value_or(-1)))
+        engine->GetService<RenderSystem>()->RequestScreenshot(ScreenshotPath(dataDir));
+    playTime += dt;
+    if (shotTaken) return false;  // the shot was drawn in the last frame
+    if (!options.shotFile.empty() && playTime >= options.shotAfter) {
+        engine->GetService<RenderSystem>()->RequestScreenshot(options.shotFile);
+        shotTaken = true;
+    }
+    if (console) {
+        for (std::string line;
+             !console->Busy() && !console->QuitRequested() && std::getline(script, line);)
+            console->Submit(line);
+        console->BeforeFrame();
+    }
+    if (attract) attract->BeforeFrame();
+    // The UI works in drawable pixels; the pointer comes in window pixels.
+    const std::string screen = game::CurrentScreenName();
+    driver->Frame(dt, win.PixelScale());
+    win.SwapBuffers();
+    frameTimes.Add(
+        screen,
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - workStart).count());
+    if (!firstFrameLogged) {
+        firstFrameLogged = true;
+        LogInfo(
+            "first frame shown {:.0f} ms after start",
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+                .count());
+    }
+    if (console) {
+        console->AfterFrame();
+        for (const std::string& answer : console->TakeAnswers()) std::cout << answer << std::endl;
+        if (console->QuitRequested()) return false;
+    }
+    if (attract) {
+        for (const StageOutcome& o : attract->TakeOutcomes()) std::cout << o.Line() << std::endl;
+        if (options.quitAtEnd && attract->Finished()) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int RunDesktop(const Options& options) {
-    const auto started = std::chrono::steady_clock::now();
+    auto run = std::make_shared<WindowRun>();
+    run->options = options;
+    run->started = std::chrono::steady_clock::now();
     auto dataDir = PrepareDataDir(options.dataDir);
     if (!dataDir) {
         std::fprintf(stderr, "hopscape: %s\n", dataDir.error().c_str());
         return 1;
     }
+    run->dataDir = dataDir.value();
     // The glyph atlases need no GL: they bake while the window and its context come up.
     FontBake fonts = StartFontBake();
     auto window = Window::Create(
@@ -61,22 +174,25 @@ int RunDesktop(const Options& options) {
         LogError("cannot open the window: {}", window.error());
         return 1;
     }
+    run->window = std::move(window).value();
     auto renderer = Renderer::Create({}, std::move(fonts));
     if (!renderer) {
         LogError("cannot start the renderer: {}", renderer.error());
         return 1;
     }
-    Engine engine({.seed = options.seed});
+    run->renderer = std::move(renderer).value();
+    run->engine = std::make_unique<Engine>(EngineDesc{.seed = options.seed});
+    Engine& engine = *run->engine;
     game::InstallGame(engine, {.contentDir = options.ContentDir(),
-                               .store = OpenProgressStore(dataDir.value()),
+                               .store = OpenProgressStore(run->dataDir),
                                .realAudio = true,
-                               .dataDir = dataDir.value().string(),
+                               .dataDir = run->dataDir.string(),
                                .urlOpener = std::make_unique<SdlUrlOpener>()});
-    RenderSystem& render = InstallRenderSystem(engine, *renderer.value());
-    Window& win = *window.value();
-    auto* cameras = engine.GetService<CameraSystem>();
+    RenderSystem& render = InstallRenderSystem(engine, *run->renderer);
+    CameraSystem* cameras = engine.GetService<CameraSystem>();
     UiSystem* ui = engine.GetService<UiSystem>();
-    FrameDriver driver(engine);
+    run->driver = std::make_unique<FrameDriver>(engine);
+    FrameDriver& driver = *run->driver;
     std::string insetsError;
     if (auto insets = options.SafeInsets(insetsError))
         driver.OverrideInsets(glm::vec4((*insets)[0], (*insets)[1], (*insets)[2], (*insets)[3]));
@@ -84,9 +200,8 @@ int RunDesktop(const Options& options) {
         LogError("{}", insetsError);
         return 1;
     }
-    Input& input = driver.GetInput();
-    engine.SetService<Vibrator>(std::make_unique<PadVibrator>(input));
-    render.SetUiPainter([&](Canvas2D& canvas) {
+    engine.SetService<Vibrator>(std::make_unique<PadVibrator>(driver.GetInput()));
+    render.SetUiPainter([&render, cameras, ui](Canvas2D& canvas) {
         UiCanvasPainter painter(canvas, [&render](int id) { return render.PreviewTexture(id); });
         ui->Paint(painter, cameras->screen.width, cameras->screen.height);
     });
@@ -96,96 +211,29 @@ int RunDesktop(const Options& options) {
         return 1;
     }
     // --script drives the visible game with console commands; --autoplay is the attract mode.
-    std::ifstream script;
-    std::unique_ptr<Console> console;
     if (!options.script.empty()) {
-        script.open(options.script);
-        if (!script) {
+        run->script.open(options.script);
+        if (!run->script) {
             LogError("cannot read the script '{}'", options.script);
             return 1;
         }
-        console = std::make_unique<Console>(
+        run->console = std::make_unique<Console>(
             engine, driver,
             ConsoleHost{.requestScreenshot =
                             [&render](const std::string& file) { render.RequestScreenshot(file); },
                         .finishScreenshots = [&render] { render.FinishScreenshots(); },
                         .adsCommand = AdsCommandFor(engine),
-                        .pointerScale = win.PixelScale()});
+                        .pointerScale = run->window->PixelScale()});
     }
-    std::unique_ptr<AutoplayDriver> attract;
-    if (options.autoplay) attract = std::make_unique<AutoplayDriver>(engine, driver, options.map);
-
-    FrameLimiter limiter(60.0);
-    FrameTimeLog frameTimes;
-    const auto loopStart = std::chrono::steady_clock::now();
-    double playTime = 0.0;
-    bool firstFrameLogged = false;
-    bool shotTaken = false;
-    while (!engine.QuitRequested()) {
-        // The game may ask for another rate (the player controller asks for 60).
-        if (int fps = engine.GetClock().TargetFrameRate(); fps > 0) limiter.SetTargetFps(fps);
-        float dt = float(limiter.WaitForNextFrame());
-        // Work is what follows the wait, up to the picture handed over.
-        const auto workStart = std::chrono::steady_clock::now();
-        input.BeginFrame();
-        const WindowEvents& events = win.PumpEvents(input);
-        if (events.quitRequested) break;
-        // The social SDK's hide callback pauses the game while the window is away.
-        if (auto* social = dynamic_cast<LocalSocialSdk*>(engine.GetService<SocialSdk>())) {
-            if (events.focusLost || events.minimized) social->NotifyFocus(false);
-            if (events.focusGained || events.restored) social->NotifyFocus(!win.IsMinimized());
-        }
-        // Losing the window pauses the game as Esc does; the player resumes it on the card.
-        if (events.focusLost || events.minimized)
-            if (auto* pause = engine.GetService<PauseService>()) pause->Pause();
-        if (win.IsMinimized()) continue;  // the clock stands still while minimized
-        driver.SetScreen(win.DrawableSize());
-        driver.SetPlatformInsets(win.SafeInsets());
-        if (input.KeyDownUngated(Input::ScancodeFromName("f12").value_or(-1)))
-            engine.GetService<RenderSystem>()->RequestScreenshot(ScreenshotPath(dataDir.value()));
-        playTime += dt;
-        if (shotTaken) break;  // the shot was drawn in the last frame
-        if (!options.shotFile.empty() && playTime >= options.shotAfter) {
-            engine.GetService<RenderSystem>()->RequestScreenshot(options.shotFile);
-            shotTaken = true;
-        }
-        if (console) {
-            for (std::string line;
-                 !console->Busy() && !console->QuitRequested() && std::getline(script, line);)
-                console->Submit(line);
-            console->BeforeFrame();
-        }
-        if (attract) attract->BeforeFrame();
-        // The UI works in drawable pixels; the pointer comes in window pixels.
-        const std::string screen = game::CurrentScreenName();
-        driver.Frame(dt, win.PixelScale());
-        win.SwapBuffers();
-        frameTimes.Add(
-            screen,
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - workStart).count());
-        if (!firstFrameLogged) {
-            firstFrameLogged = true;
-            LogInfo("first frame shown {:.0f} ms after start",
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                              started)
-                        .count());
-        }
-        if (console) {
-            console->AfterFrame();
-            for (const std::string& answer : console->TakeAnswers())
-                std::cout << answer << std::endl;
-            if (console->QuitRequested()) break;
-        }
-        if (attract) {
-            for (const StageOutcome& o : attract->TakeOutcomes())
-                std::cout << o.Line() << std::endl;
-            if (options.quitAtEnd && attract->Finished()) break;
-        }
-    }
-    ReportFrameTimes(
-        frameTimes,
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - loopStart).count(),
-        options.frameLog);
+    if (options.autoplay)
+        run->attract = std::make_unique<AutoplayDriver>(engine, driver, options.map);
+    run->loopStart = std::chrono::steady_clock::now();
+    // On the desktop a loop calls the frame, in the browser the page does.
+    RunFrames([run] {
+        if (run->Frame()) return true;
+        run->Finish();
+        return false;
+    });
     return 0;
 }
 

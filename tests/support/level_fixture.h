@@ -3,6 +3,7 @@
 // content built in code, a character to touch things with, and the effect pool from content.
 // The game manager sits on an inactive object so only the level code under test runs.
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "engine/content/template.h"

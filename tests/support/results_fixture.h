@@ -4,6 +4,7 @@
 // player and the ads service on a scripted ad SDK. No character and no coin-flight effect: the
 // payouts are made at once, and the resets are the player area's.
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -114,7 +115,7 @@ protected:
         auto tmpl = assets->Get<Template>(name);
         EXPECT_TRUE(tmpl) << name;
         Template hidden = *tmpl;
-        hidden.root["active"] = false;
+        hidden.root.Get()["active"] = false;
         return Instantiate(*engine, hidden, parent);
     }
 

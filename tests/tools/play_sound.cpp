@@ -9,6 +9,8 @@
 //   play_sound --list                        list the clips with length and peak
 //   play_sound --loudness                    list the clips' loudness, true peak and what a
 //                                            400 Hz high-pass (a phone speaker) takes away
+//   play_sound --scene death --wav death.wav mix a scene of the game through the master bus
+//                                            (death, all, win, coins, minute) and measure it
 
 #include <chrono>
 #include <cstdio>
@@ -33,6 +35,7 @@ struct Options {
     double loopSeconds = 0.0;
     bool list = false;
     bool loudness = false;
+    std::string scene;
 };
 
 // Loudness as a phone speaker plays it: two 400 Hz high-pass sections, 24 dB per octave.
@@ -82,6 +85,84 @@ bool WriteWav(const hs::AudioClip& clip, const std::string& path) {
     return static_cast<bool>(out);
 }
 
+// A scene of the game: sources at the game's volumes, mixed to mono through the master bus.
+class Scene {
+public:
+    explicit Scene(const hs::SoundLibrary& library) : library_(library) {}
+    hs::VoiceId Source(const char* clip, float volume, bool loop = false) {
+        const hs::ClipRef found = library_.Find(clip);
+        if (found && found->deferred) held_.push_back(found->deferred->Get());
+        return mixer().CreateVoice({.clip = found, .loop = loop, .volume = volume});
+    }
+    void Play(hs::VoiceId voice) { mixer().Play(voice); }
+    void Run(double seconds) {
+        const auto frames = static_cast<size_t>(seconds * hs::kAudioSampleRate);
+        for (size_t done = 0; done < frames; done += 1024) {
+            const std::vector<float> block = device_.Render(std::min<size_t>(1024, frames - done));
+            out.insert(out.end(), block.begin(), block.end());
+        }
+    }
+    hs::AudioMixer& mixer() { return *device_.Access(); }
+    std::vector<float> out;
+
+private:
+    const hs::SoundLibrary& library_;
+    hs::NullAudioDevice device_{{.channels = 1}};
+    std::vector<hs::DeferredSamples::Samples> held_;
+};
+
+bool RenderScene(const hs::SoundLibrary& library, const std::string& name, Scene& scene) {
+    const hs::VoiceId music =
+        scene.Source(name == "minute" ? "music_map0" : "music_map1", 1.0f, true);
+    scene.Play(music);
+    scene.Run(1.0);
+    if (name == "death") {  // three parts land at once, two and two more a third of a second on
+        scene.Play(scene.Source("audioClipDie", 0.5f));
+        std::vector<hs::VoiceId> parts;
+        for (int i = 0; i < 7; ++i) parts.push_back(scene.Source("audioClipPartImpact", 0.6f));
+        for (int i = 0; i < 3; ++i) scene.Play(parts[i]);
+        scene.Run(0.317);
+        for (int i = 3; i < 5; ++i) scene.Play(parts[i]);
+        scene.Run(0.016);
+        for (int i = 5; i < 7; ++i) scene.Play(parts[i]);
+        scene.Run(2.0);
+    } else if (name == "all") {
+        scene.Play(scene.Source("audioClipRun", 0.5f, true));
+        for (const char* clip : {"audioClipBayGau", "audioClipWin", "audioClipSlideDoor"})
+            scene.Play(scene.Source(clip, 1.0f));
+        scene.Play(scene.Source("audioClipPartImpact", 0.6f));
+        scene.Run(3.0);
+    } else if (name == "win") {  // the box completes the stage: collect and win in one frame
+        hs::AudioMixer& mixer = scene.mixer();
+        const hs::VoiceId game = scene.Source("audioClipCollectMission", 1.0f);
+        scene.Play(game);
+        mixer.SetClip(game, library.Find("audioClipWin"));
+        scene.Play(game);
+        scene.Run(2.5);
+        mixer.SetClip(game, library.Find("audioClipPopupWin"));
+        scene.Play(game);
+        scene.Run(4.0);
+    } else if (name == "coins") {  // a row of coins picked up 60 ms apart
+        const hs::VoiceId game = scene.Source("audioClipCoin", 1.0f);
+        for (int i = 0; i < 8; ++i) {
+            scene.Play(game);
+            scene.Run(0.06);
+        }
+        scene.Run(1.0);
+    } else if (name == "minute") {  // footsteps, a pick-up or a jump every two seconds
+        scene.Play(scene.Source("audioClipRun", 0.5f, true));
+        const hs::VoiceId game = scene.Source("audioClipCoin", 1.0f);
+        const hs::VoiceId character = scene.Source("audioClipJump", 0.5f);
+        for (int i = 0; i < 30; ++i) {
+            scene.Play(i % 2 ? character : game);
+            scene.Run(2.0);
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
 int Play(const hs::ClipRef& clip, double loopSeconds) {
     auto opened = hs::SdlAudioDevice::Open();
     if (!opened) {
@@ -118,6 +199,8 @@ bool ParseArgs(int argc, char** argv, Options& options) {
             options.loopSeconds = std::atof(argv[++i]);
         } else if (arg == "--list") {
             options.list = true;
+        } else if (arg == "--scene" && hasValue) {
+            options.scene = argv[++i];
         } else if (arg == "--loudness") {
             options.loudness = true;
         } else if (arg.starts_with("--") || !options.clip.empty()) {
@@ -126,7 +209,8 @@ bool ParseArgs(int argc, char** argv, Options& options) {
             options.clip = arg;
         }
     }
-    return options.list || options.loudness || !options.wavDir.empty() || !options.clip.empty();
+    return options.list || options.loudness || !options.scene.empty() || !options.wavDir.empty() ||
+           !options.clip.empty();
 }
 
 }  // namespace
@@ -154,6 +238,20 @@ int main(int argc, char** argv) {
             return 1;
         }
         library = std::move(loaded).value();
+    }
+    if (!options.scene.empty()) {
+        Scene scene(library);
+        if (!RenderScene(library, options.scene, scene)) {
+            std::fprintf(stderr, "no scene \"%s\" (death, all, win, coins, minute)\n",
+                         options.scene.c_str());
+            return 2;
+        }
+        const hs::LoudnessFigures f = hs::MeasureLoudness(scene.out);
+        std::printf("%-8s M max %6.1f  I %6.1f LUFS  TP %5.1f dBTP  limiter down %.1f dB at most\n",
+                    options.scene.c_str(), f.momentaryMax, f.integrated, f.truePeak,
+                    scene.mixer().Bus().DeepestReductionDb());
+        if (options.wav.empty()) return 0;
+        return WriteWav(hs::AudioClip(options.scene, scene.out), options.wav) ? 0 : 1;
     }
     if (options.loudness) {
         for (const std::string& name : library.Names()) PrintLoudness(*library.Find(name));

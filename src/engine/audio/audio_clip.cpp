@@ -1,7 +1,11 @@
 #include "engine/audio/audio_clip.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cmath>
+
+#include "engine/core/tasks.h"
 
 namespace hs {
 
@@ -16,6 +20,15 @@ void DeferredSamples::Join() {
     if (worker_.joinable()) worker_.join();
 }
 
+DeferredSamples::Samples DeferredSamples::Make() const {
+    const std::vector<float> rendered = render_();
+    std::vector<int16_t> kept(rendered.size());
+    for (size_t i = 0; i < rendered.size(); ++i)
+        kept[i] =
+            static_cast<int16_t>(std::lround(std::clamp(rendered[i], -1.0f, 1.0f) * 32767.0f));
+    return std::make_shared<const std::vector<int16_t>>(std::move(kept));
+}
+
 DeferredSamples::Samples DeferredSamples::TryGet() {
     std::lock_guard lock(mutex_);
     if (Samples ready = cached_.lock()) {
@@ -23,11 +36,19 @@ DeferredSamples::Samples DeferredSamples::TryGet() {
         return ready;
     }
     if (rendering_) return nullptr;
+    if constexpr (!kThreadsAvailable) {
+        // No thread to render on (the browser build): render now, as Get does.
+        Samples samples = Make();
+        cached_ = samples;
+        return samples;
+    }
     // an earlier render has finished: its thread is done, so joining does not wait
     if (worker_.joinable()) worker_.join();
     rendering_ = true;
     worker_ = std::thread([this] {
-        auto samples = std::make_shared<const std::vector<float>>(render_());
+        // the track is wanted soon, not at the cost of the frames the game is drawing
+        SDL_SetThreadPriority(SDL_THREAD_PRIORITY_LOW);
+        Samples samples = Make();
         std::lock_guard done(mutex_);
         cached_ = samples;
         fresh_ = std::move(samples);
@@ -44,13 +65,17 @@ DeferredSamples::Samples DeferredSamples::Get() {
     Join();
     std::lock_guard lock(mutex_);
     if (Samples ready = cached_.lock()) return ready;
-    auto samples = std::make_shared<const std::vector<float>>(render_());
+    Samples samples = Make();
     cached_ = samples;
     return samples;
 }
 
 std::vector<float> AudioClip::AllSamples() const {
-    return deferred ? *deferred->Get() : samples;
+    if (!deferred) return samples;
+    const DeferredSamples::Samples kept = deferred->Get();
+    std::vector<float> out(kept->size());
+    for (size_t i = 0; i < out.size(); ++i) out[i] = (*kept)[i] * DeferredSamples::kUnit;
+    return out;
 }
 
 SampleStats MeasureSamples(const std::vector<float>& samples) {

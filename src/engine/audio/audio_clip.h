@@ -1,6 +1,7 @@
 #pragma once
 // A sound as the mixer plays it: mono float samples at one fixed rate, shared read-only.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -32,10 +33,13 @@ struct ClipPlayback {
 };
 
 /// Samples made on first use on a worker thread (long music), released again once nothing
-/// plays them, so only the track that plays takes memory.
+/// plays them, so only the track that plays takes memory. They are kept as 16-bit values (half
+/// the memory of floats; the noise floor lies 96 dB under full scale).
 class DeferredSamples {
 public:
-    using Samples = std::shared_ptr<const std::vector<float>>;
+    using Samples = std::shared_ptr<const std::vector<int16_t>>;
+    /// The level of one step of a kept value.
+    static constexpr float kUnit = 1.0f / 32767.0f;
     /// `render` makes the samples; `frames` is how many it will make.
     DeferredSamples(std::function<std::vector<float>()> render, size_t frames);
     ~DeferredSamples();
@@ -51,10 +55,11 @@ public:
 
 private:
     void Join();
+    Samples Make() const;
     std::function<std::vector<float>()> render_;
     size_t frames_;
     std::mutex mutex_;
-    std::weak_ptr<const std::vector<float>> cached_;
+    std::weak_ptr<const std::vector<int16_t>> cached_;
     Samples fresh_;  // held from the render until the first caller takes it
     std::thread worker_;
     bool rendering_ = false;

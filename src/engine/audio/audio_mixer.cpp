@@ -240,6 +240,11 @@ void AudioMixer::Stop(VoiceId id) {
     Voice* voice = Find(id);
     if (!voice) return;
     if (voice->playing) Release(id, *voice, true);
+    // a stop silences the source: what it let ring out fades too (sound switched off)
+    for (Sound& released : released_)
+        if (released.owner == id.index1 && released.ownerGeneration == id.generation &&
+            released.fadeStep >= 0.0f)
+            released.fadeStep = -1.0f / kFadeFrames;
     voice->playing = voice->paused = false;
     voice->sound.position = 0.0;
     Report(AudioEventKind::Stop, id, *voice);
@@ -299,23 +304,51 @@ void AudioMixer::SetMasterVolume(float volume) {
 
 bool AudioMixer::Run(Sound& sound, std::span<float> out, size_t frames, float gainFrom,
                      float gainTo) {
-    if (sound.clip->deferred && !sound.deferred) {
+    if (!sound.clip->deferred) {
+        const std::vector<float>& samples = sound.clip->samples;
+        return RunOn(sound, samples.data(), samples.size(), out, frames, gainFrom, gainTo);
+    }
+    if (!sound.deferred) {
         sound.deferred = sound.clip->deferred->TryGet();
         if (!sound.deferred) return true;  // still being made: the sound waits at its start
     }
-    const std::vector<float>& samples = sound.deferred ? *sound.deferred : sound.clip->samples;
-    const size_t n = samples.size();
+    // kept as 16-bit values: their unit goes into the gain
+    constexpr float kUnit = DeferredSamples::kUnit;
+    return RunOn(sound, sound.deferred->data(), sound.deferred->size(), out, frames,
+                 gainFrom * kUnit, gainTo * kUnit);
+}
+
+template <class Sample>
+bool AudioMixer::RunOn(Sound& sound, const Sample* samples, size_t n, std::span<float> out,
+                       size_t frames, float gainFrom, float gainTo) {
     if (n == 0) return false;
     size_t i = std::min(sound.delay, frames);
     sound.delay -= i;
     const float slope = frames > 0 ? (gainTo - gainFrom) / static_cast<float>(frames) : 0.0f;
+    // the usual case, a sound at its own pitch with no fade running: whole runs of samples
+    while (i < frames && sound.step == 1.0 && sound.fadeStep == 0.0f &&
+           sound.position == std::floor(sound.position)) {
+        const auto at = static_cast<size_t>(sound.position);
+        const size_t count = std::min(frames - i, n - at);
+        if (!out.empty())
+            for (size_t k = 0; k < count; ++k)
+                out[i + k] += static_cast<float>(samples[at + k]) *
+                              (gainFrom + slope * static_cast<float>(i + k)) * sound.fade;
+        i += count;
+        sound.position += static_cast<double>(count);
+        if (sound.position >= static_cast<double>(n)) {
+            if (!sound.loop) return false;
+            sound.position = 0.0;
+        }
+    }
     for (; i < frames; ++i) {
         if (!out.empty()) {
             const auto at = static_cast<size_t>(sound.position);
             const auto frac = static_cast<float>(sound.position - static_cast<double>(at));
-            float value = samples[at];
+            auto value = static_cast<float>(samples[at]);
             if (frac > 0.0f) {  // detuned: between two samples
-                const float next = at + 1 < n ? samples[at + 1] : (sound.loop ? samples[0] : 0.0f);
+                const auto next = static_cast<float>(
+                    at + 1 < n ? samples[at + 1] : (sound.loop ? samples[0] : Sample{}));
                 value += (next - value) * frac;
             }
             out[i] += value * (gainFrom + slope * static_cast<float>(i)) * sound.fade;
@@ -350,6 +383,13 @@ float AudioMixer::MusicGain(size_t frames) {
     const auto target = ducked ? static_cast<float>(DbToGain(kDuckDb)) : 1.0f;
     duck_ += static_cast<float>((target - duck_) * rate);
     return duck_;
+}
+
+bool AudioMixer::WaitsForItsTrack(const Sound& released) const {
+    if (!released.clip || released.clip->playback.role != ClipRole::Music) return false;
+    if (!IsValid({released.owner, released.ownerGeneration})) return false;
+    const Voice& owner = voices_[released.owner - 1];
+    return owner.playing && owner.sound.clip && owner.sound.clip->deferred && !owner.sound.deferred;
 }
 
 void AudioMixer::Skip(size_t frames) {
@@ -389,7 +429,12 @@ void AudioMixer::Sum(std::span<float> mono, size_t frames) {
         const bool muted =
             IsValid({sound.owner, sound.ownerGeneration}) && voices_[sound.owner - 1].desc.mute;
         const auto [from, to] = gains(sound.clip, sound.volume, muted);
-        if (Run(sound, mono, frames, from, to)) {
+        // a track let go of for one still being made plays on until that one can be heard
+        const float fadeStep = sound.fadeStep;
+        if (fadeStep < 0.0f && WaitsForItsTrack(sound)) sound.fadeStep = 0.0f;
+        const bool going = Run(sound, mono, frames, from, to);
+        sound.fadeStep = fadeStep;
+        if (going) {
             ++i;
         } else {
             released_.erase(released_.begin() + static_cast<ptrdiff_t>(i));

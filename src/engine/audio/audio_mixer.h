@@ -17,7 +17,9 @@
 // What is heard when a voice lets go of a sound (so that nothing ever cuts with a click):
 //   Pause, Stop, SetClip, Destroy, and Play over a loop   the sound fades out over kFadeFrames
 //   Play over a one-shot                                  the one-shot rings out to its end
+//                                                         (a Stop fades it too)
 //   Unpause                                               fades back in over kFadeFrames
+//   Play of a track still being made (a deferred clip)    the old track plays on until then
 // Sounds let go of keep sounding beside the voice (up to a clip's ClipPlayback::maxVoices copies
 // over all voices: the oldest copy fades out for a new one). Each play of a clip with jitter is
 // detuned and delayed a little, from a seeded sequence, so runs stay reproducible. Music voices
@@ -194,10 +196,14 @@ private:
     void MakeRoomFor(const ClipRef& clip);
     void Jitter(Sound& sound);
     float MusicGain(size_t frames);
+    bool WaitsForItsTrack(const Sound& released) const;
     // Adds the sound into out (or only moves it when out is empty), its gain ramping from
     // gainFrom to gainTo over the frames; false once it has ended.
     static bool Run(Sound& sound, std::span<float> out, size_t frames, float gainFrom,
                     float gainTo);
+    template <class Sample>
+    static bool RunOn(Sound& sound, const Sample* samples, size_t n, std::span<float> out,
+                      size_t frames, float gainFrom, float gainTo);
     // Sums the voices into mono (or only moves them when mono is empty).
     void Sum(std::span<float> mono, size_t frames);
 

@@ -5,6 +5,7 @@
 #include "engine/audio/sdl_audio_device.h"
 #include "engine/content/assets.h"
 #include "engine/core/log.h"
+#include "engine/core/tasks.h"
 
 namespace hs {
 
@@ -20,7 +21,7 @@ void AudioSystem::StartBuilding() const {
     if (started_) return;
     started_ = true;
     if (background_)
-        worker_ = std::thread(std::move(build_));
+        worker_ = StartWorker(std::move(build_));
     else
         build_();
 }

@@ -111,7 +111,8 @@ const std::array<std::array<double, kTaps>, kPhases>& Taps() {
     return taps;
 }
 
-LoudnessMeter::LoudnessMeter() : shelf_(Shelf()), cut_(RumbleCut()) {}
+LoudnessMeter::LoudnessMeter(bool truePeak)
+    : shelf_(Shelf()), cut_(RumbleCut()), measurePeaks_(truePeak) {}
 
 void LoudnessMeter::Weigh(float sample, bool count) {
     const double y = cut_.Run(shelf_.Run(sample));
@@ -142,6 +143,7 @@ void LoudnessMeter::Add(std::span<const float> mono) {
     for (float s : mono) {
         Weigh(s, true);
         samplePeak_ = std::max(samplePeak_, std::fabs(s));
+        if (!measurePeaks_) continue;
         recent_[recentAt_] = s;
         recentAt_ = (recentAt_ + 1) % kTaps;
         PeakBetween();

@@ -57,7 +57,9 @@ struct Biquad {
 /// measures candidate levels of a minute of music this way).
 class LoudnessMeter {
 public:
-    LoudnessMeter();
+    /// Without `truePeak` the meter skips the oversampling and reports the sample peak as the
+    /// true peak (a quicker reading where only the loudness matters).
+    explicit LoudnessMeter(bool truePeak = true);
     /// Runs samples through the weighting filters without measuring them: a loop's end, fed
     /// first, lets the filters start as they are when the loop comes round.
     void Settle(std::span<const float> mono);
@@ -77,6 +79,7 @@ private:
     size_t recentAt_ = 0;
     float samplePeak_ = 0.0f;
     double truePeak_ = 0.0;
+    bool measurePeaks_ = true;
 };
 
 }  // namespace hs

@@ -11,6 +11,7 @@
 
 #include "engine/audio/audio_clip.h"
 #include "engine/content/json_text.h"
+#include "engine/core/float_chars.h"
 
 namespace hs {
 namespace {
@@ -204,7 +205,7 @@ LayerRecipe ReadLayer(const json& object, const std::string& path) {
 
 std::optional<float> ParseFloat(std::string_view text) {
     float value = 0.0f;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const auto [end, error] = FloatFromChars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
         return std::nullopt;
     }

@@ -303,7 +303,7 @@ void Level(const ClipRecipe& recipe, std::vector<float>& samples) {
     if (LevelOf(raw, loop) <= kSilenceDb) return;
     const double ceiling = recipe.ceiling;
     const std::vector<float> head = Head(samples);
-    const auto measure = [&](double gainDb) {
+    const auto measure = [&](double gainDb, bool peaks) {
         const auto gain = static_cast<float>(DbToGain(gainDb));
         if (raw.truePeak + gainDb <= ceiling) {  // nothing to limit: loudness scales with gain
             LoudnessFigures f = raw;
@@ -312,7 +312,7 @@ void Level(const ClipRecipe& recipe, std::vector<float>& samples) {
             f.truePeak += gainDb;
             return f;
         }
-        LoudnessMeter meter;
+        LoudnessMeter meter(peaks);
         if (loop)
             meter.Settle(std::span<const float>(samples).last(
                 std::min(samples.size(), size_t{kAudioSampleRate / 2})));
@@ -321,13 +321,13 @@ void Level(const ClipRecipe& recipe, std::vector<float>& samples) {
         return meter.Figures(loop);
     };
     double gain = *recipe.loudness - LevelOf(raw, loop);
-    LoudnessFigures result = measure(gain);
+    LoudnessFigures result = measure(gain, false);
     double error = LevelOf(result, loop) - *recipe.loudness;
     double previous = gain, previousError = error;
     double best = gain, bestError = error;
     gain -= error;  // limiting lost `error` of loudness: ask for that much more
     for (int step = 0; step < 8 && std::fabs(bestError) > 0.05; ++step) {
-        result = measure(gain);
+        result = measure(gain, false);
         error = LevelOf(result, loop) - *recipe.loudness;
         if (std::fabs(error) < std::fabs(bestError)) {
             best = gain;
@@ -339,7 +339,7 @@ void Level(const ClipRecipe& recipe, std::vector<float>& samples) {
         previousError = error;
         gain = std::min(gain - error / slope, previous + 24.0);
     }
-    result = measure(best);
+    result = measure(best, true);
     // peaks between samples can still poke over by a fraction of a decibel
     const double trim = std::min(0.0, ceiling - result.truePeak);
     const auto finalGain = static_cast<float>(DbToGain(best + trim));

@@ -1,6 +1,7 @@
 #include "engine/content/content_setup.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "engine/content/assets.h"
 #include "engine/content/component_registry.h"

@@ -13,10 +13,11 @@
 // root.
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 
+#include "engine/content/json_tree.h"
 #include "engine/core/asset.h"
 #include "engine/core/result.h"
 
@@ -28,8 +29,8 @@ class Scene;
 
 /// A parsed template file.
 struct Template : Asset {
-    std::string file;     ///< where it came from, for messages
-    nlohmann::json root;  ///< the root node
+    std::string file;  ///< where it came from, for messages
+    JsonTree root;     ///< the root node (include <nlohmann/json.hpp> to read it)
 };
 
 /// Reads a JSON-with-comments file; the error names the file and the parse position.

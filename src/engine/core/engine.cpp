@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/core/tasks.h"
 
 namespace hs {
 
@@ -247,7 +248,7 @@ std::shared_ptr<SceneLoad> Engine::LoadSceneAsync(const std::string& name) {
         return op;
     }
     const SceneLoader* loader = loader_.get();
-    op->prepared = std::async(std::launch::async, [loader, name] { return loader->Prepare(name); });
+    op->prepared = RunAsync([loader, name] { return loader->Prepare(name); });
     sceneLoad_ = op;
     return op;
 }

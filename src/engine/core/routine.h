@@ -3,21 +3,23 @@
 // at once (its first step runs inside StartRoutine), suspends on `co_await WaitSeconds{s}` or
 // `co_await NextFrame{}`, can await another Routine, and is stopped by handle, by
 // StopAllRoutines, and when its object becomes inactive or is destroyed.
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <memory>
+
+#include "engine/core/coroutine.h"
 
 namespace hs {
 
 /// Shared state of one running routine chain (the outer routine and any routine it awaits).
 struct RoutineState {
-    std::coroutine_handle<> resumePoint;  ///< innermost suspended coroutine
-    double wakeTime = 0.0;                ///< game time at which to resume
-    uint64_t wakeFrame = 0;               ///< first frame at which it may resume
-    float pendingSeconds = 0.0f;          ///< wait requested by the last suspension
-    bool hasPending = false;              ///< the scheduler still has to turn it into a wake time
-    bool done = false;                    ///< the outer routine has finished
+    coro::coroutine_handle<> resumePoint;  ///< innermost suspended coroutine
+    coro::coroutine_handle<> handOver;     ///< to run next: a nested routine starting or ending
+    double wakeTime = 0.0;                 ///< game time at which to resume
+    uint64_t wakeFrame = 0;                ///< first frame at which it may resume
+    float pendingSeconds = 0.0f;           ///< wait requested by the last suspension
+    bool hasPending = false;               ///< the scheduler still has to turn it into a wake time
+    bool done = false;                     ///< the outer routine has finished
 };
 
 /// The return type of a routine coroutine.
@@ -25,19 +27,20 @@ class Routine {
 public:
     struct promise_type {
         std::shared_ptr<RoutineState> state;
-        std::coroutine_handle<> parent;  ///< the routine awaiting this one, if nested
+        coro::coroutine_handle<> parent;  ///< the routine awaiting this one, if nested
 
         Routine get_return_object() {
-            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+            return Routine(coro::coroutine_handle<promise_type>::from_promise(*this));
         }
-        std::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
         struct FinalAwaiter {
             bool await_ready() noexcept { return false; }
-            std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) noexcept {
+            void await_suspend(coro::coroutine_handle<promise_type> h) noexcept {
                 promise_type& p = h.promise();
-                if (p.parent) return p.parent;
-                if (p.state) p.state->done = true;
-                return std::noop_coroutine();
+                if (p.parent)
+                    p.state->handOver = p.parent;
+                else if (p.state)
+                    p.state->done = true;
             }
             void await_resume() noexcept {}
         };
@@ -45,7 +48,7 @@ public:
         void return_void() {}
         void unhandled_exception() { std::terminate(); }
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = coro::coroutine_handle<promise_type>;
 
     Routine() = default;
     explicit Routine(Handle h) : handle_(h) {}
@@ -65,12 +68,12 @@ public:
     /// Awaiting a routine runs it to completion inside the awaiting one.
     bool await_ready() const noexcept { return !handle_ || handle_.done(); }
     template <class P>
-    std::coroutine_handle<> await_suspend(std::coroutine_handle<P> awaiting) noexcept {
+    void await_suspend(coro::coroutine_handle<P> awaiting) noexcept {
         promise_type& child = handle_.promise();
         child.parent = awaiting;
         child.state = awaiting.promise().state;
         child.state->resumePoint = handle_;
-        return handle_;
+        child.state->handOver = handle_;
     }
     void await_resume() noexcept {}
 
@@ -94,7 +97,7 @@ private:
 struct WaitSeconds {
     float seconds = 0.0f;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<Routine::promise_type> h) const noexcept {
+    void await_suspend(coro::coroutine_handle<Routine::promise_type> h) const noexcept {
         RoutineState& s = *h.promise().state;
         s.resumePoint = h;
         s.pendingSeconds = seconds;
@@ -106,7 +109,7 @@ struct WaitSeconds {
 /// Suspends a routine until the next frame.
 struct NextFrame {
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<Routine::promise_type> h) const noexcept {
+    void await_suspend(coro::coroutine_handle<Routine::promise_type> h) const noexcept {
         RoutineState& s = *h.promise().state;
         s.resumePoint = h;
         s.pendingSeconds = 0.0f;

@@ -1,6 +1,7 @@
 #include "engine/core/scheduler.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/component.h"
 
@@ -14,9 +15,12 @@ Scheduler::~Scheduler() {
 void Scheduler::Step(Entry& entry, double time, uint64_t frame) {
     uint64_t outerRunning = running_;  // routines may start routines
     running_ = entry.id;
-    entry.state->resumePoint.resume();
-    running_ = outerRunning;
     RoutineState& s = *entry.state;
+    s.resumePoint.resume();
+    // Nested routines hand over here instead of by a tail call from one coroutine into the
+    // next, which WebAssembly cannot make without its tail-call feature.
+    while (s.handOver) std::exchange(s.handOver, {}).resume();
+    running_ = outerRunning;
     if (s.hasPending) {
         s.hasPending = false;
         s.wakeTime = time + s.pendingSeconds;

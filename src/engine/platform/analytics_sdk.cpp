@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
+#include "engine/core/tasks.h"
 
 namespace hs {
 
@@ -92,7 +93,7 @@ LocalAnalytics::~LocalAnalytics() {
 
 void LocalAnalytics::CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) {
     WaitForDependencyCheck();
-    worker_ = std::thread([this, done = std::move(done)] {
+    worker_ = StartWorker([this, done = std::move(done)] {
         DependencyStatus status;
         {
             std::lock_guard lock(mutex_);

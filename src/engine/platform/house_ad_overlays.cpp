@@ -84,6 +84,14 @@ const Place kStretch{.anchorMin = {0, 0}, .anchorMax = {1, 1}, .size = {0, 0}};
 
 }  // namespace
 
+std::string HouseAdBannerText(const std::string& title) {
+    return fmt::format("Ad  |  {}", title);
+}
+
+std::vector<std::string> HouseAdTitles() {
+    return {std::begin(kTitles), std::end(kTitles)};
+}
+
 const char* HouseAdTitle(const std::string& creative) {
     return kTitles[std::hash<std::string>{}(creative) % std::size(kTitles)];
 }
@@ -160,7 +168,8 @@ void HouseAdOverlays::Build() {
               .size = {120, 50}},
              32, {0.2f, 0.2f, 0.2f, 1.0f}, true)
         ->text = "Ad";
-    title_ = MakeText(engine_, "Title", card, {.position = {0, 150}, .size = {1100, 120}}, 64,
+    // Room for a sales line of two lines: the longest ones wrap on a 4:3 screen.
+    title_ = MakeText(engine_, "Title", card, {.position = {0, 150}, .size = {1100, 200}}, 56,
                       {0.1f, 0.1f, 0.2f, 1}, true);
     body_ = MakeText(engine_, "Body", card, {.position = {0, -10}, .size = {1100, 160}}, 48,
                      {0.15f, 0.15f, 0.25f, 1});
@@ -194,7 +203,7 @@ void HouseAdOverlays::Present(const HouseAdView& view) {
         banner->GetComponent<Image>()->color = view.bannerColor;
         // Shown every frame during play: the text is made once per creative.
         if (!bannerMade_ || bannerCreative_ != view.bannerCreative) {
-            bannerText_->text = fmt::format("Ad  |  {}", HouseAdTitle(view.bannerCreative));
+            bannerText_->text = HouseAdBannerText(HouseAdTitle(view.bannerCreative));
             bannerCreative_ = view.bannerCreative;
             bannerMade_ = true;
         }

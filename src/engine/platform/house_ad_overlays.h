@@ -3,6 +3,9 @@
 // other (so a full-screen ad takes the pointer from everything beneath), the banner at its
 // anchor, and the full-screen card of an interstitial or a rewarded video with its countdown
 // and close button. The objects live in the persistent scene, so ads survive scene changes.
+#include <string>
+#include <vector>
+
 #include "engine/core/component.h"
 #include "engine/platform/local_ad_network.h"
 
@@ -51,6 +54,10 @@ private:
     bool bannerMade_ = false;
 };
 
+/// Every sales line a house creative may show.
+std::vector<std::string> HouseAdTitles();
+/// What the banner reads for a sales line.
+std::string HouseAdBannerText(const std::string& title);
 /// The sales line of a house creative ("house-rewarded-3" and the like).
 const char* HouseAdTitle(const std::string& creative);
 

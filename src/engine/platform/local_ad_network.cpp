@@ -148,7 +148,10 @@ void LocalAdNetwork::Show(Kind kind, const std::string& unit) {
 }
 
 void LocalAdNetwork::AdvanceLoads(Kind kind, float dt) {
-    for (auto& [unit, slot] : kind == Kind::Interstitial ? interstitials_ : rewarded_) {
+    for (auto& entry : kind == Kind::Interstitial ? interstitials_ : rewarded_) {
+        // A named reference, not a structured binding: the lambdas below capture it.
+        const auto& unit = entry.first;
+        auto& slot = entry.second;
         if (!slot.loading) continue;
         slot.loadLeft -= dt;
         if (slot.loadLeft > 0) continue;

@@ -1,10 +1,23 @@
 #include "engine/platform/reachability.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <sys/socket.h>
+#endif
 
 namespace hs {
+
+#ifdef __EMSCRIPTEN__
+
+// The page has no network interfaces to look at; the browser says whether it is online.
+bool SystemReachability::IsReachable() const {
+    return EM_ASM_INT({ return navigator.onLine ? 1 : 0; }) != 0;
+}
+
+#else
 
 bool SystemReachability::IsReachable() const {
     ifaddrs* list = nullptr;
@@ -20,5 +33,7 @@ bool SystemReachability::IsReachable() const {
     freeifaddrs(list);
     return reachable;
 }
+
+#endif
 
 }  // namespace hs

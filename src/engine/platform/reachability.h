@@ -10,7 +10,8 @@ public:
     virtual bool IsReachable() const = 0;
 };
 
-/// Reachable while a non-loopback network interface is up and running with an address.
+/// Reachable while a non-loopback network interface is up and running with an address (in the
+/// browser: while it reports being online).
 class SystemReachability final : public Reachability {
 public:
     bool IsReachable() const override;

@@ -175,8 +175,14 @@ Result<std::unique_ptr<Window>> Window::Create(const WindowDesc& desc) {
         break;
     }
     if (w->context_ == nullptr) return Fail("window: no usable GL context:" + reasons);
+#ifdef __EMSCRIPTEN__
+    // The page's animation frames are the display's; the swap interval belongs to the main loop,
+    // which does not exist yet.
+    w->vsync_ = true;
+#else
     w->vsync_ = desc.vsync && SDL_GL_SetSwapInterval(1) == 0;
     if (!desc.vsync) (void)SDL_GL_SetSwapInterval(0);
+#endif
     return w;
 }
 
@@ -195,6 +201,34 @@ void Window::HandleKey(const void* raw, Input& input) {
     if (!down || e.key.repeat != 0) return;
     bool altEnter = e.key.keysym.scancode == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT);
     if (e.key.keysym.scancode == SDL_SCANCODE_F11 || altEnter) SetFullscreen(!IsFullscreen());
+}
+
+void Window::HandleFinger(const void* raw) {
+    const auto& e = static_cast<const SDL_Event*>(raw)->tfinger;
+    const int64_t finger = e.fingerId;
+    auto held = std::find_if(fingers_.begin(), fingers_.end(),
+                             [&](const auto& f) { return f.first == finger; });
+    if (e.type == SDL_FINGERDOWN && !pointerFinger_ && held == fingers_.end()) {
+        pointerFinger_ = finger;  // SDL sends it as the mouse
+        return;
+    }
+    if (pointerFinger_ == finger) {
+        if (e.type == SDL_FINGERUP) pointerFinger_.reset();
+        return;
+    }
+    glm::vec2 at = glm::vec2(e.x, e.y) * glm::vec2(Size());
+    if (e.type == SDL_FINGERDOWN && held == fingers_.end()) {
+        int id = 1;
+        while (std::any_of(fingers_.begin(), fingers_.end(),
+                           [&](const auto& f) { return f.second == id; }))
+            ++id;
+        fingers_.emplace_back(finger, id);
+        events_.touches.push_back({.id = id, .position = at, .down = true});
+    } else if (held != fingers_.end()) {
+        events_.touches.push_back(
+            {.id = held->second, .position = at, .down = e.type != SDL_FINGERUP});
+        if (e.type == SDL_FINGERUP) fingers_.erase(held);
+    }
 }
 
 const WindowEvents& Window::PumpEvents(Input& input) {
@@ -269,6 +303,11 @@ const WindowEvents& Window::PumpEvents(Input& input) {
                 break;
             case SDL_MOUSEMOTION:
                 input.MovePointer({float(e.motion.x), float(e.motion.y)});
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP:
+                HandleFinger(&e);
                 break;
             case SDL_CONTROLLERDEVICEADDED:
                 if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) {

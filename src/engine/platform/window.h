@@ -5,9 +5,13 @@
 // Nothing else in the engine needs a window: headless runs simply never create one.
 
 #include <chrono>
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/result.h"
 
@@ -34,14 +38,22 @@ struct WindowDesc {
 /// Which GL the context speaks.
 enum class GlFlavor { Es30, Desktop33 };
 
+/// A finger beyond the one SDL turns into the mouse pointer went down, moved or lifted.
+struct TouchChange {
+    int id = 1;             ///< 1 and up, reused once lifted (the pointer is 0)
+    glm::vec2 position{0};  ///< window pixels
+    bool down = true;       ///< false: lifted
+};
+
 /// What happened during one PumpEvents.
 struct WindowEvents {
-    bool quitRequested = false;  ///< close button, Alt+F4 or the OS asked to quit
-    bool resized = false;        ///< size or drawable size changed
-    bool minimized = false;      ///< went to the task bar (pause the clock)
-    bool restored = false;       ///< came back from minimized
-    bool focusGained = false;    ///< keyboard focus arrived
-    bool focusLost = false;      ///< keyboard focus left
+    bool quitRequested = false;        ///< close button, Alt+F4 or the OS asked to quit
+    bool resized = false;              ///< size or drawable size changed
+    bool minimized = false;            ///< went to the task bar (pause the clock)
+    bool restored = false;             ///< came back from minimized
+    bool focusGained = false;          ///< keyboard focus arrived
+    bool focusLost = false;            ///< keyboard focus left
+    std::vector<TouchChange> touches;  ///< extra fingers, in the order they happened
 };
 
 /// An SDL window with a current GL context; game-pads are opened and closed as they come and go.
@@ -85,6 +97,7 @@ private:
     struct Pads;
     Window() = default;
     void HandleKey(const void* sdlEvent, Input& input);
+    void HandleFinger(const void* sdlEvent);
 
     void* window_ = nullptr;   // SDL_Window
     void* context_ = nullptr;  // SDL_GLContext
@@ -92,6 +105,10 @@ private:
     bool vsync_ = false;
     bool minimized_ = false;
     WindowEvents events_;
+    // The finger SDL turns into the mouse (one going down while no finger is the mouse), and the
+    // others with the id each was given.
+    std::optional<int64_t> pointerFinger_;
+    std::vector<std::pair<int64_t, int>> fingers_;
     std::shared_ptr<Pads> pads_;  // shared only with weak rumble sinks
 };
 

@@ -9,12 +9,7 @@ namespace {
 
 // The renderer bakes icons with the default cell size; only the grid layout matters here.
 const IconAtlas& IconLayout() {
-    static const IconAtlas layout = [] {
-        IconAtlas a;
-        a.cellSize = 64;
-        a.size = 4 * a.cellSize;
-        return a;
-    }();
+    static const IconAtlas layout = IconAtlasLayout(64);
     return layout;
 }
 

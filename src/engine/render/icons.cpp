@@ -12,8 +12,8 @@ namespace {
 
 constexpr int kPadding = 6;
 constexpr std::array<std::string_view, size_t(Icon::Count)> kNames = {
-    "circle", "roundedrect", "ring", "triangle", "arrow", "star",  "coin", "lock",
-    "check",  "gear",        "home", "cart",     "play",  "video", "plus", "cross"};
+    "circle", "roundedrect", "ring", "triangle", "arrow", "star", "coin",  "lock",  "check",
+    "gear",   "home",        "cart", "play",     "video", "plus", "cross", "replay"};
 
 float Circle(glm::vec2 p, float r) {
     return glm::length(p) - r;
@@ -111,6 +111,23 @@ float Cart(glm::vec2 p) {
     return std::min(std::min(basket, handle), wheels);
 }
 
+// A circular arrow, open at the top right, its head pointing into the gap: "again".
+float Replay(glm::vec2 p) {
+    constexpr float kRadius = 0.6f, kWidth = 0.14f;
+    const float gapFrom = glm::radians(15.0f), gapTo = glm::radians(85.0f);
+    glm::vec2 head(std::cos(gapFrom), std::sin(gapFrom)), tail(std::cos(gapTo), std::sin(gapTo));
+    float a = std::atan2(p.y, p.x);
+    float arc =
+        a > gapFrom && a < gapTo
+            ? std::min(glm::length(p - head * kRadius), glm::length(p - tail * kRadius)) - kWidth
+            : std::abs(Circle(p, kRadius)) - kWidth;
+    glm::vec2 end = head * kRadius, along(-head.y, head.x);
+    float tip = Polygon(
+        p, std::array<glm::vec2, 3>{{end + head * 0.34f - along * 0.06f, end + along * 0.42f,
+                                     end - head * 0.34f - along * 0.06f}});
+    return std::min(arc, tip);
+}
+
 }  // namespace
 
 std::string_view IconName(Icon icon) {
@@ -167,6 +184,8 @@ float IconDistance(Icon icon, glm::vec2 p) {
             return Plus(p);
         case Icon::Cross:
             return Plus(Rotate(p, glm::quarter_pi<float>()));
+        case Icon::Replay:
+            return Replay(p);
         case Icon::Count:
             break;
     }
@@ -189,12 +208,18 @@ uint8_t IconAtlas::Sample(Icon icon, glm::vec2 p) const {
     return pixels[size_t(y) * size_t(size) + size_t(x)];
 }
 
-IconAtlas BuildIconAtlas(int cellSize) {
+IconAtlas IconAtlasLayout(int cellSize) {
     IconAtlas atlas;
     atlas.cellSize = cellSize;
     int perRow = 1;
     while (perRow * perRow < int(Icon::Count)) ++perRow;
     atlas.size = perRow * cellSize;
+    return atlas;
+}
+
+IconAtlas BuildIconAtlas(int cellSize) {
+    IconAtlas atlas = IconAtlasLayout(cellSize);
+    int perRow = atlas.size / cellSize;
     atlas.pixels.assign(size_t(atlas.size) * size_t(atlas.size), 0);
     // Shapes live in [-1,1]; the padding keeps the outline's falloff inside the cell.
     float unitPixels = float(cellSize) * 0.5f - float(kPadding);

@@ -28,6 +28,7 @@ enum class Icon : uint8_t {
     Video,
     Plus,
     Cross,
+    Replay,  // a circular arrow: play again
     Count
 };
 
@@ -52,6 +53,8 @@ struct IconAtlas {
     uint8_t Sample(Icon icon, glm::vec2 p) const;
 };
 
+/// The grid of an atlas with this cell size (no pixels): where each icon sits.
+IconAtlas IconAtlasLayout(int cellSize);
 /// Bakes every icon at the given cell size.
 IconAtlas BuildIconAtlas(int cellSize = 64);
 

@@ -228,6 +228,30 @@ MeshData Ramp(glm::vec3 size) {
     return m;
 }
 
+MeshData SideOf(const MeshData& m, int side) {
+    if (side == 0) return m;
+    MeshData out;
+    std::vector<uint32_t> remap(m.VertexCount(), UINT32_MAX);
+    for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+        const uint32_t* tri = &m.indices[t];
+        float x = (m.positions[tri[0]].x + m.positions[tri[1]].x + m.positions[tri[2]].x) / 3.0f;
+        // A triangle right on the middle goes with the left side, so the halves never lose one.
+        if (side < 0 ? x > 0.0f : x <= 0.0f) continue;
+        for (int k = 0; k < 3; ++k) {
+            uint32_t v = tri[k];
+            if (remap[v] == UINT32_MAX) {
+                remap[v] = static_cast<uint32_t>(out.positions.size());
+                out.positions.push_back(m.positions[v]);
+                out.normals.push_back(m.normals[v]);
+                out.uvs.push_back(m.uvs[v]);
+                out.colors.push_back(m.colors[v]);
+            }
+            out.indices.push_back(remap[v]);
+        }
+    }
+    return out;
+}
+
 MeshData Torus(float majorRadius, float minorRadius, int segments, int sides) {
     assert(segments >= 3 && sides >= 3);
     MeshData m;

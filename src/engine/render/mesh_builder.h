@@ -66,6 +66,10 @@ MeshData Ramp(glm::vec3 size = glm::vec3(1.0f));
 /// Torus in the XZ plane.
 MeshData Torus(float majorRadius = 0.5f, float minorRadius = 0.15f, int segments = 32,
                int sides = 12);
+/// One side of a mesh: the triangles whose centre lies at x <= 0 (side -1) or x > 0 (side 1),
+/// so the two sides together are the whole mesh; side 0 is the whole mesh. A pair of legs drawn as
+/// one part swings leg by leg this way.
+MeshData SideOf(const MeshData& m, int side);
 
 /// Appends `part` to `target`, transformed by `transform` and tinted by `tint`.
 void Append(MeshData& target, const MeshData& part, const glm::mat4& transform = glm::mat4(1.0f),

@@ -133,6 +133,8 @@ Result<AssetRef<Material>> LoadMaterial(const std::filesystem::path& root,
             ok = v.is_boolean() && (s.blend = v.get<bool>(), true);
         else if (key == "unlit")
             ok = v.is_boolean() && (s.unlit = v.get<bool>(), true);
+        else if (key == "trim")
+            ok = v.is_boolean() && (s.trim = v.get<bool>(), true);
         else if (key == "castShadow")
             ok = v.is_boolean() && (s.castShadow = v.get<bool>(), true);
         else if (key == "renderQueue")
@@ -175,6 +177,7 @@ void MeshRenderer::Fields(FieldVisitor& v) {
     v("mesh", mesh);
     v("material", material);
     v("castShadows", castShadows);
+    v("side", side);
 }
 
 void MeshRenderer::OnEnable() {

@@ -33,6 +33,7 @@ public:
     AssetRef<Mesh> mesh;
     AssetRef<Material> material;
     bool castShadows = true;
+    int side = 0;  ///< -1: only the mesh's left half (x < 0), 1: only its right half, 0: all
 
     void Fields(FieldVisitor& v) override;
     void OnEnable() override;

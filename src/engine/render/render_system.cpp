@@ -51,11 +51,12 @@ void RenderSystem::Remove(MeshRenderer* r) {
     }
 }
 
-MeshHandle RenderSystem::Handle(const Mesh& mesh) {
-    auto it = meshes_.find(&mesh);
+MeshHandle RenderSystem::Handle(const Mesh& mesh, int side) {
+    auto key = std::make_pair(&mesh, side);
+    auto it = meshes_.find(key);
     if (it != meshes_.end()) return it->second;
-    MeshHandle h = renderer_.UploadMesh(mesh.data);
-    meshes_[&mesh] = h;
+    MeshHandle h = renderer_.UploadMesh(side == 0 ? mesh.data : mesh::SideOf(mesh.data, side));
+    meshes_[key] = h;
     return h;
 }
 
@@ -65,7 +66,7 @@ void RenderSystem::BuildView(SceneView& view) {
     glm::vec3 eye = CameraPositionFromView(view.view);
     for (MeshRenderer* r : renderers_) {
         if (!r->mesh || InPreview(r->GetObject())) continue;
-        MeshHandle mesh = Handle(*r->mesh);
+        MeshHandle mesh = Handle(*r->mesh, r->side);
         view.items.push_back(
             {mesh, r->DrawSurface(), r->GetObject().WorldMatrix(), r->GetObject().layer});
         DrawItem& item = view.items.back();
@@ -103,10 +104,11 @@ void RenderSystem::BuildView(SceneView& view) {
 
 void RenderSystem::FitWorldLabels(SceneView& view, const Screen& screen) {
     if (view.labels.empty()) return;
-    LabelFitDesc desc{.view = view.view,
-                      .projection = view.projection,
-                      .screen = {float(screen.width), float(screen.height)},
-                      .maxLineHeight = kLabelMaxLineShare * float(screen.height)};
+    LabelFitDesc desc{
+        .view = view.view,
+        .projection = view.projection,
+        .screen = {float(screen.width), float(screen.height)},
+        .maxLineHeight = kLabelMaxLineShare * float(std::min(screen.width, screen.height))};
     if (auto* ui = engine_.GetService<UiSystem>()) desc.zones = ui->OccupiedRects();
     FontSet fonts = renderer_.Fonts();
     FitLabels(view.labels, desc, [fonts](std::string_view text, float size, bool bold, float max) {
@@ -234,8 +236,8 @@ void RenderSystem::DrawPreviews() {
         view.shadow.enabled = false;
         view.light.direction = glm::normalize(glm::vec3(-0.4f, -0.8f, -0.6f));
         for (const PreviewPart& part : CollectPreviewParts(*d.root))
-            view.items.push_back(
-                {Handle(*part.renderer->mesh), part.renderer->DrawSurface(), part.toRoot, 0});
+            view.items.push_back({Handle(*part.renderer->mesh, part.renderer->side),
+                                  part.renderer->DrawSurface(), part.toRoot, 0});
         renderer_.DrawSceneToTarget(p.target, view, d.clearColor);
     }
 }

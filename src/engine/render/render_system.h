@@ -2,8 +2,10 @@
 // Draws the scene each frame in the window: the main camera's view of every MeshRenderer,
 // TextMesh and blob shadow, then the UI canvas on top. Only the desktop build installs it.
 #include <functional>
+#include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -59,8 +61,8 @@ public:
     void RequestScreenshot(std::string path) { screenshotPath_ = std::move(path); }
     /// Waits until every requested screenshot is on disk.
     void FinishScreenshots() { screenshots_.Finish(); }
-    /// The GPU handle of a mesh asset, uploading it on first use.
-    MeshHandle Handle(const Mesh& mesh);
+    /// The GPU handle of a mesh asset (or one side of it), uploading it on first use.
+    MeshHandle Handle(const Mesh& mesh, int side = 0);
     /// Fills a scene view with what the camera at view/projection sees (also for previews).
     void BuildView(SceneView& view);
     Renderer& GetRenderer() { return renderer_; }
@@ -77,7 +79,7 @@ public:
     size_t PreviewCount() const { return previews_.size(); }
     const RenderStats& LastStats() const { return stats_; }
 
-    /// A world label's lines take at most this share of the screen's height.
+    /// A world label's lines take at most this share of the screen's shorter side.
     static constexpr float kLabelMaxLineShare = 0.055f;
 
 private:
@@ -87,7 +89,7 @@ private:
     Renderer& renderer_;
     std::vector<MeshRenderer*> renderers_;
     std::vector<Component*> others_;
-    std::unordered_map<const Mesh*, MeshHandle> meshes_;
+    std::map<std::pair<const Mesh*, int>, MeshHandle> meshes_;
     std::function<void(Canvas2D&)> paintUi_;
     std::string screenshotPath_;
     ScreenshotWriter screenshots_;

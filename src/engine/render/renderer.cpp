@@ -9,6 +9,7 @@
 #include <numeric>
 
 #include "engine/core/log.h"
+#include "engine/core/tasks.h"
 #include "engine/render/renderer_internal.h"
 
 namespace hs {
@@ -156,7 +157,7 @@ Renderer::Renderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 namespace {
 
 std::future<Result<Font>> StartFace(const std::string& path, float baseSize) {
-    return std::async(std::launch::async, Font::Load, path, baseSize);
+    return RunAsync([path, baseSize] { return Font::Load(path, baseSize); });
 }
 
 }  // namespace
@@ -557,7 +558,9 @@ void Renderer::Impl::DrawInstanced(const std::vector<uint32_t>& order, const Sce
     for (size_t i = 0; i < order.size(); ++i) {
         const DrawItem& item = view.items[order[i]];
         const Surface& m = item.material;
-        instances[i] = {item.world, m.color, glm::vec4(m.emission, m.unlit ? 1.0f : 0.0f)};
+        // The emission's w tells the shader how to shade: 0 lit, 1 unlit, 2 lit with trim.
+        const float shading = m.unlit ? 1.0f : m.trim ? 2.0f : 0.0f;
+        instances[i] = {item.world, m.color, glm::vec4(m.emission, shading)};
     }
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instances.size() * sizeof(GpuInstance)),

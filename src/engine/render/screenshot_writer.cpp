@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "engine/core/log.h"
+#include "engine/core/tasks.h"
 
 namespace hs {
 
@@ -11,8 +12,7 @@ ScreenshotWriter::~ScreenshotWriter() {
 }
 
 void ScreenshotWriter::Write(std::string path, PixelImage image) {
-    auto done = std::async(std::launch::async,
-                           [path, image = std::move(image)] { return WritePng(path, image); });
+    auto done = RunAsync([path, image = std::move(image)] { return WritePng(path, image); });
     writes_.push_back({std::move(path), std::move(done)});
 }
 

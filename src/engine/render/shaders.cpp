@@ -77,6 +77,24 @@ float SunVisibility(float ndl) {
     return mix(1.0, lit * 0.5, uShadowStrength);
 }
 
+// Platforms: a light rim a few pixels wide along every face's border, so edges and steps read,
+// and a faint metre grid on top faces, so the ground passing under the feet reads speed. The
+// grid fades out where its lines would shimmer.
+vec3 Trim(vec3 c, vec3 n) {
+    vec2 e = min(vUv, 1.0 - vUv);
+    vec2 w = max(fwidth(vUv) * 2.5, vec2(1e-5));
+    float rim = 1.0 - min(smoothstep(0.0, w.x, e.x), smoothstep(0.0, w.y, e.y));
+    float grid = 0.0;
+    if (n.y > 0.7) {
+        vec2 g = abs(fract(vWorldPos.xz + 0.5) - 0.5);
+        vec2 gw = max(fwidth(vWorldPos.xz) * 1.2, vec2(1e-5));
+        grid = 1.0 - min(smoothstep(0.0, gw.x, g.x), smoothstep(0.0, gw.y, g.y));
+        grid *= 1.0 - clamp(length(fwidth(vWorldPos.xz)) * 6.0, 0.0, 1.0);
+    }
+    c = mix(c, c * 0.84, grid);
+    return mix(c, c + (vec3(1.0) - c) * 0.4, rim);
+}
+
 void main() {
     vec4 albedo = vColor;
 #ifdef TEXTURED
@@ -85,10 +103,11 @@ void main() {
     vec3 toEye = uCameraPos - vWorldPos;
     float eyeDistance = length(toEye);
     vec3 color;
-    if (vEmission.w > 0.5) {
+    if (vEmission.w > 0.5 && vEmission.w < 1.5) {
         color = albedo.rgb;
     } else {
         vec3 n = normalize(vNormal);
+        if (vEmission.w > 1.5) albedo.rgb = Trim(albedo.rgb, n);
         vec3 l = -uLightDir;
         float ndl = max(dot(n, l), 0.0);
         vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);

@@ -29,6 +29,7 @@ struct Surface {
     bool blend = false;                ///< alpha blending (goes to the sorted pass)
     int renderQueue = kQueueGeometry;  ///< draw order class, see kQueue*
     bool unlit = false;                ///< colour as is, no light or shadow
+    bool trim = false;                 ///< light rims on face borders, a faint metre grid on tops
     bool castShadow = true;            ///< drawn into the shadow map
     TextureHandle texture;             ///< optional base texture multiplied with colour
 };

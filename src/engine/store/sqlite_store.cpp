@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/platform/persist.h"
 
 namespace hs {
 namespace fs = std::filesystem;
@@ -375,6 +376,7 @@ void SqliteStore::Save(std::string_view key, const StoredValue& value) {
     if (rc == SQLITE_OK) rc = sqlite3_step(upsert_);
     if (rc == SQLITE_DONE) {
         ReportSuccess();
+        PersistSoon();
     } else {
         ReportFailure("write", key);
     }

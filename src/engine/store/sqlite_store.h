@@ -5,7 +5,9 @@
 // newest sets but never corrupts the file. The disk is waited for only at checkpoints: when the
 // store opens and closes, and mid-session only after SqliteStoreOptions::checkpointFrames sets.
 // The file is locked for as long as the store is open, so a second game instance cannot interleave
-// its writes. A file that is not a store (garbage, damaged, another schema) is moved aside as
+// its writes. In the browser the file lives in memory and each set asks the page to copy it to
+// IndexedDB soon (PersistSoon). A file that is not a store (garbage, damaged, another schema) is
+// moved aside as
 // "<name>.corrupt-<time>" with its -wal/-shm/-journal and a fresh store starts; nothing is ever
 // overwritten or deleted.
 #include <filesystem>

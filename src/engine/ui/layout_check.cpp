@@ -123,7 +123,7 @@ struct Element {
 struct Walk {
     const LayoutCheckOptions& options;
     glm::vec2 screen;
-    std::vector<Element> texts, controls, blockers;
+    std::vector<Element> texts, controls, blockers, cards;
     std::vector<LayoutProblem> problems;
     int order = 0;
 
@@ -151,6 +151,10 @@ struct Walk {
                 blockers.push_back(base);
             if (const Text* text = Live<Text>(o)) VisitText(*text, base, frame, m, box, clip);
             if (control) controls.push_back(base);
+            // A card or pill: an opaque picture that holds other elements.
+            if (const Image* img = Live<Image>(o);
+                img && !control && img->DrawColor().a >= 0.5f && o.ChildCount() > 0 && !underCut)
+                cards.push_back(base);
         }
         if (Live<RectMask>(o)) {
             UiRect b = ScreenBounds(frame, toScreen);
@@ -279,6 +283,11 @@ std::vector<LayoutProblem> CheckLayout(const UiSystem& ui, const LayoutCheckOpti
                 walk.Report(LayoutProblem::Kind::InBannerBand, *c.object,
                             fmt::format("{} reaches into the banner's band", RectText(c.shape)));
         }
+    }
+    const float screenArea = walk.screen.x * walk.screen.y;
+    for (const Element& c : walk.cards) {
+        UiRect b = BoundsOf(c.shape);
+        if (b.width * b.height < 0.5f * screenArea && !walk.Occluded(c)) shown.push_back(&c);
     }
     for (size_t i = 0; i < shown.size(); ++i) {
         for (size_t j = i + 1; j < shown.size(); ++j) {

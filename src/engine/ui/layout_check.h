@@ -3,7 +3,8 @@
 // would see as broken on this screen size:
 //   TextClipped      a text's lines do not fit its box, or run off the screen
 //   TextWrapped      a one-line label (no line break, a box under three lines tall) wraps
-//   Overlap          two visible controls or texts cover each other
+//   Overlap          two visible controls, texts or cards (opaque pictures holding other
+//                    elements: pills, counters, list cards) cover each other
 //   OutsideSafeArea  a control reaches into the platform's insets or off the screen
 //   InBannerBand     a control lies in the band kept for the banner ad
 // Controls are objects with a live click or press listener (buttons, hold buttons, sliders, the

@@ -1,6 +1,7 @@
 #include "game/autoplay/stage_route.h"
 
 #include <array>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <utility>
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 
 namespace hs::game {
 
@@ -203,6 +205,19 @@ private:
 
     Status BuildEntry(const json& e, const std::string& at) {
         if (!e.is_object()) return Fail(at, "expected an object");
+        // A misspelt option would be dropped without a word; name it instead.
+        static const std::map<std::string, std::set<std::string>> kKeys = {
+            {"gap", {"gap", "rise", "x"}},
+            {"run", {"run", "width", "material", "coins", "box", "hint", "mid", "trap"}},
+            {"piece", {"piece", "box", "boxes", "overrides"}},
+        };
+        for (const auto& [kind, keys] : kKeys) {
+            if (!e.contains(kind)) continue;
+            for (const auto& [key, value] : e.items())
+                if (!keys.count(key) && key != "shift" && key != "name")
+                    return Fail(at + "/" + key, "unknown field of a \"" + kind + "\" entry");
+            break;
+        }
         if (auto s = e.find("shift"); s != e.end()) {
             auto v = ReadVec(*s, at + "/shift");
             if (!v) return Error{v.error()};
@@ -231,7 +246,7 @@ private:
         if (auto h = e.find("hint"); h != e.end() && h->is_string())
             Place({{"template", "maps/pieces/hint"},
                    {"name", name + "Hint"},
-                   {"position", Vec(o + glm::vec3(0, 2.4f, 1.0f))},
+                   {"position", Vec(o + glm::vec3(0, 2.0f, std::min(len - 1.0f, 5.0f)))},
                    {"overrides", {{":TextMesh", {{"text", *h}}}}}});
         int coins = e.value("coins", 0);
         float spacing = coins > 1 ? std::min(1.5f, (len - 2.0f) / float(coins - 1)) : 0.0f;

@@ -9,6 +9,7 @@
 #include "engine/core/engine.h"
 #include "engine/physics/character_controller.h"
 #include "engine/physics/colliders.h"
+#include "engine/render/render_components.h"
 #include "game/flow/constance_key_word.h"
 #include "game/flow/data_game.h"
 #include "game/flow/game_manager.h"
@@ -91,6 +92,21 @@ void CheckStage(const DataGame& data, size_t m, size_t k, const PosMission& anch
                   name + ": no box of a counted type (0 to 4), so the stage can not be won");
 }
 
+// One visual language: red means "this kills". A surface is red when red clearly leads.
+bool LooksRed(glm::vec4 c) {
+    return c.r > 0.5f && c.g < 0.45f * c.r && c.b < 0.45f * c.r;
+}
+
+// Killing things are tagged so (or are a monster door), on the object or above it.
+bool Kills(const Object& o) {
+    for (const Object* p = &o; p; p = p->Parent())
+        if (p->tag == "obstacles" || p->tag == "DoorMonster") return true;
+    return false;
+}
+
+// The name of the material everything that kills shares.
+constexpr const char* kDeadlyMaterial = "deadly";
+
 struct ContentChecker {
     Engine& engine;
     const DataGame& data;
@@ -125,8 +141,14 @@ struct ContentChecker {
                 continue;
             }
             Inspected box(engine, *tmpl);
-            if (!box.Root() || !box.Root()->GetComponent<BoxMission>())
+            if (!box.Root() || !box.Root()->GetComponent<BoxMission>()) {
                 Fail(where, "box template '" + tmpl->name + "' has no BoxMission on its root");
+                continue;
+            }
+            for (MeshRenderer* r : box.Root()->GetComponentsInChildren<MeshRenderer>(true))
+                if (r->material && LooksRed(r->material->surface.color))
+                    Fail(where, "box template '" + tmpl->name + "' is drawn red (" +
+                                    r->material->name + "); red is kept for what kills");
         }
     }
 
@@ -145,6 +167,11 @@ struct ContentChecker {
                 Fail(where, name + ": checkPoint " + std::to_string(c) +
                                 " is not an object with a CheckPoint");
         CheckMapStages(data, m, *manager, file, errors);
+        for (MeshRenderer* r : copy.Root()->GetComponentsInChildren<MeshRenderer>(true))
+            if (r->material && r->material->name == kDeadlyMaterial && !Kills(r->GetObject()))
+                Fail(where, name + ": '" + r->GetObject().Path() +
+                                "' wears the deadly material but does not kill (tag it " +
+                                "\"obstacles\" or give it another material)");
     }
 
     void Run() {

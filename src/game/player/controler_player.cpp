@@ -4,6 +4,8 @@
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/anim/animator.h"
+#include "engine/anim/tween_service.h"
 #include "engine/camera/camera.h"
 #include "engine/camera/virtual_cameras.h"
 #include "engine/core/engine.h"
@@ -25,6 +27,8 @@ constexpr glm::vec3 kUp{0.0f, 1.0f, 0.0f};
 constexpr float kTargetFrameRate = 60.0f;
 constexpr float kLayer0CullDistance = 80.0f;
 constexpr float kPickDistance = 15.0f;
+// The run cycle never plays slower than this share of its pace, so a slight push still walks.
+constexpr float kSlowestRunPace = 0.45f;
 // The view stays this far above the last ground: level with the bottom of the orbit.
 constexpr float kCameraFloorAbove = 0.3f;
 // Keyboard and pad keys of the swim-down button; swim-up shares the jump key.
@@ -88,6 +92,9 @@ void ControlerPlayer::Update() {
 
 void ControlerPlayer::Ground(CharacterController& cc) {
     groundedPlayer = cc.isGrounded();
+    if (groundedPlayer && !wasGroundedPlayer)
+        if (CharacterManager* cm = characterManager.Get()) SquashOnLanding(*cm, playerVelocity.y);
+    wasGroundedPlayer = groundedPlayer;
     if (groundedPlayer && playerVelocity.y < 0.0f) {
         canJump = true;
         playerVelocity.y = 0.0f;
@@ -202,6 +209,13 @@ void ControlerPlayer::EventControlPlayer() {
         }
     }
 
+    // 7c. the run cycle keeps the stick's pace: a gentle push walks the legs slower
+    if (!ladder)
+        SetAnimatorSpeed(cm.aniChar,
+                         cm.stateCharacter == StateCharacter::Run
+                             ? std::max(kSlowestRunPace, speed / std::max(speedMove, 1e-3f))
+                             : 1.0f);
+
     // 8. jump impulse; a jump kept from before the ladder would fire at its top
     if (clickJump) {
         if (!ladder) playerVelocity.y += std::sqrt(jumpHeight * -3.0f * gravityValue);
@@ -217,6 +231,20 @@ void ControlerPlayer::EventControlPlayer() {
     if (groundedPlayer || ladder || cm.isSwimming)
         if (FreeLookCamera* tpp = freeLookCamera.Get())
             tpp->minHeight = body.Position().y + kCameraFloorAbove;
+}
+
+void ControlerPlayer::SquashOnLanding(CharacterManager& cm, float fallSpeed) {
+    // A landing from a fall faster than a hop squashes the model flat for a moment; the harder
+    // the fall, the flatter. Only the drawn model changes, never the capsule.
+    constexpr float kHopSpeed = 4.0f, kHardSpeed = 14.0f, kMaxSquash = 0.22f, kSeconds = 0.24f;
+    float k = std::clamp((-fallSpeed - kHopSpeed) / (kHardSpeed - kHopSpeed), 0.0f, 1.0f);
+    Animator* model = cm.aniChar.Get();
+    auto* tweens = GetEngine().GetService<TweenService>();
+    if (k <= 0.0f || cm.isDie || !model || !tweens) return;
+    float squash = kMaxSquash * (0.4f + 0.6f * k);
+    Object& o = model->GetObject();
+    o.SetLocalScale({1.0f + squash * 0.6f, 1.0f - squash, 1.0f + squash * 0.6f});
+    tweens->Scale(&o, 1.0f, kSeconds).SetEase(Ease::OutBack);
 }
 
 void ControlerPlayer::EventJump() {

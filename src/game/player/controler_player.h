@@ -97,6 +97,9 @@ private:
     void Fall(const CharacterManager& cm, CharacterController& cc, float dt);
 
     bool canJump = false;
+    bool wasGroundedPlayer = false;  // standing last frame, to tell a landing
+    // Squashes the drawn model on a landing from a fall of that speed (negative down).
+    void SquashOnLanding(CharacterManager& cm, float fallSpeed);
     glm::vec3 playerVelocity{0.0f};
     float gravityValue = -9.81f;
     bool clickJump = false;

@@ -169,8 +169,28 @@ void PanelSpin::WheelStopped(const std::function<void()>& callBack, int prize) {
     } else {
         barFilled();
     }
+    CallOutPrize(prize);
     meta::RunCoinFlight(meta::FlightStart(posAniCoin.Get()),
                         [prize] { meta::UpdateCoin(true, prize); });
+}
+
+void PanelSpin::CallOutPrize(int prize) {
+    constexpr float kPopSeconds = 0.35f;
+    constexpr float kShownSeconds = 1.6f;
+    Text* text = txtPrize.Get();
+    if (!text) return;
+    text->text = "+" + std::to_string(prize) + "!";
+    Object& callOut = text->GetObject();
+    callOut.SetActive(true);
+    if (TweenService* tweens = Tweens(*this)) {
+        callOut.SetLocalScale(glm::vec3(0.2f));
+        tweens->Scale(&callOut, 1.0f, kPopSeconds).SetEase(Ease::OutBack);
+    }
+    Ref<Object> shown(&callOut);
+    CancelInvoke("HidePrize");
+    Invoke("HidePrize", kShownSeconds, [shown] {
+        if (Object* o = shown.Get()) o->SetActive(false);
+    });
 }
 
 void PanelSpin::BarFilled() {
@@ -327,6 +347,7 @@ void PanelSpin::Fields(FieldVisitor& v) {
     v("sprNoSpin", sprNoSpin);
     v("imgBarProcess", imgBarProcess);
     v("posAniCoin", posAniCoin);
+    v("txtPrize", txtPrize);
     v("rewardProcess", rewardProcess);
     v("lightRewardProcess", lightRewardProcess);
     v("reward", reward);

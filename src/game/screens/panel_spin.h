@@ -35,6 +35,8 @@ class PanelSpin : public Component {
     Ref<Image> imgBarProcess;
     /// Where the prize coins start their flight.
     Ref<Object> posAniCoin;
+    /// The call-out of what the spin won ("+50!"), shown for a moment as the wheel stops.
+    Ref<Text> txtPrize;
     /// The bar's bonus rewards; entries 0, 1, 2 are used.
     std::vector<RewardProcess> rewardProcess;
     /// Highlight shown while the third bonus is collectable.
@@ -83,6 +85,8 @@ private:
     void StartPulse(Object* icon, float scale);
     // Rewinds and ends every tween of a bonus icon, leaving its resting scale.
     void StopPulse(Object* icon);
+    // Pops the call-out of a prize, and hides it again after a moment.
+    void CallOutPrize(int prize);
 
     int reward = 0;
     float processSpin = 0.0f;

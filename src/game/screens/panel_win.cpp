@@ -1,5 +1,7 @@
 #include "game/screens/panel_win.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/anim/animator.h"
@@ -16,6 +18,7 @@
 #include "game/screens/item_shop.h"
 #include "game/screens/result_flow_internal.h"
 #include "game/screens/shop_manager.h"
+#include "game/screens/skin_preview.h"
 
 namespace hs::game {
 
@@ -58,6 +61,7 @@ void SetArrowSpeed(const Ref<ArrowXCoinWin>& arrow, float speed) {
 
 void PanelWin::OnEnable() {
     reward = 1;
+    SetShown(rowRewardX2, true);
     if (Text* t = txtCoinPlus.Get()) t->text = ConstanceKeyWord::Plus + std::to_string(coinPlus);
     isLoadHome = false;
     isChosen = false;
@@ -141,6 +145,22 @@ void PanelWin::ShowSkinPicture(Image* image, int indexSkin) {
     }
     const auto& sprite = GameManager::instance->dataGame->dataSkinCharacters[indexSkin].sprCharShop;
     image->sprite = sprite ? sprite->name : std::string();
+    // The character in that skin, as the shop's card shows it; the sprite where none is drawn.
+    auto cached = previews_.find(indexSkin);
+    if (cached == previews_.end()) {
+        GameManager* gm = GameManager::instance.Get();
+        const DataSkinCharacter& skin = gm->dataGame->dataSkinCharacters[indexSkin];
+        cached = previews_
+                     .emplace(indexSkin,
+                              MakeSkinPreview(GetEngine(), previewHolder_, gm->dataGame->character,
+                                              skin, "WinPreview" + std::to_string(indexSkin)))
+                     .first;
+    }
+    image->renderTexture = cached->second;
+}
+
+void PanelWin::OnDestroy() {
+    if (Object* holder = previewHolder_.Get()) GetEngine().Destroy(holder);
 }
 
 void PanelWin::ShowButtons() {
@@ -188,10 +208,26 @@ void PanelWin::EventReward() {
         }
         if (!panel->Choose()) return;
         SetShown(panel->btnRewardX2, false);
+        SetShown(panel->rowRewardX2, false);
+        panel->StartRoutine(panel->CountUpReward());
         panel->PayThen(panel->Multiplied(), [self] {
             if (self) self->GoOn(false);
         });
     });
+}
+
+Routine PanelWin::CountUpReward() {
+    constexpr float kCountSeconds = 0.6f;
+    const int total = Multiplied();
+    const std::string sum =
+        ConstanceKeyWord::Plus + std::to_string(coinPlus) + " x" + std::to_string(reward) + " = ";
+    for (float t = 0.0f;; t += GetEngine().DeltaTime()) {
+        const float k = std::min(t / kCountSeconds, 1.0f);
+        const int shown = coinPlus + static_cast<int>(std::lround(float(total - coinPlus) * k));
+        if (Text* text = txtCoinPlus.Get()) text->text = sum + std::to_string(shown);
+        if (k >= 1.0f) break;
+        co_await NextFrame{};
+    }
 }
 
 int PanelWin::Multiplied() const {
@@ -335,6 +371,7 @@ void PanelWin::ReplayGame() {
 void PanelWin::Fields(FieldVisitor& v) {
     v("txtCoinPlus", txtCoinPlus);
     v("btnRewardX2", btnRewardX2);
+    v("rowRewardX2", rowRewardX2);
     v("btnCollect", btnCollect);
     v("coinPlus", coinPlus, kFieldNonNegative);
     v("reward", reward);

@@ -1,6 +1,8 @@
 #pragma once
 // The win screen: the skin-progress bar, the coin payout (plain, multiplied by the arrow for a
 // video, or for a replay), the skin reward popup and the way back into play.
+#include <map>
+
 #include "game/game_types.h"
 
 namespace hs::game {
@@ -15,6 +17,9 @@ class PanelWin : public Component {
     Ref<Text> txtCoinPlus;
     /// The multiplied-payout button; hidden until the progress count ends.
     Ref<Object> btnRewardX2;
+    /// The row holding the multiplied-payout button; it folds away once that video is watched,
+    /// so the buttons below move up.
+    Ref<Object> rowRewardX2;
     /// The plain collect button; hidden until the progress count ends.
     Ref<Object> btnCollect;
     /// Base coins this panel pays.
@@ -61,6 +66,8 @@ class PanelWin : public Component {
     void OnEnable() override;
     /// Closing: hides the buttons and clears the end-of-game flag.
     void OnDisable() override;
+    /// Drops the skin pictures it made.
+    void OnDestroy() override;
     void Fields(FieldVisitor& v) override;
     void Handlers(HandlerTable& t) override;
 
@@ -88,6 +95,8 @@ private:
     void PayThen(int coins, Callback next);
     // Shows the collect and multiplied-payout buttons.
     void ShowButtons();
+    // After the video: "+100 x3 = 300", the total counted up from the base payout.
+    Routine CountUpReward();
     // Shows a skin's picture in an image (nothing for an index outside the skins).
     void ShowSkinPicture(Image* image, int indexSkin);
     // Collect's payout and what follows it (Home shares it).
@@ -101,6 +110,8 @@ private:
     bool isLoadHome = false;
     bool isChosen = false;          // the card answers one choice; later presses do nothing
     bool isProcessRunning = false;  // the skin bar is still counting
+    Ref<Object> previewHolder_;     // dormant copies of the character for the skin pictures
+    std::map<int, int> previews_;   // skin index -> picture id (0 headless)
 };
 
 }  // namespace hs::game

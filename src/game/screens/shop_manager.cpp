@@ -14,37 +14,9 @@
 #include "game/player/part_character_manager.h"
 #include "game/screens/item_shop.h"
 #include "game/screens/meta_internal.h"
+#include "game/screens/skin_preview.h"
 
 namespace hs::game {
-
-namespace {
-
-// The mesh of a body part in a skin: the first matching entry, or none.
-AssetRef<Mesh> SkinMesh(const DataSkinCharacter& skin, PartCharacter part) {
-    for (const DataPartCharacter& p : skin.dataPartCharacter)
-        if (p.partCharacter == part) return p.meshPartCharacter;
-    return nullptr;
-}
-
-// Dresses a dormant copy of the character in a skin, the way its body parts dress themselves
-// in play. A character without body parts (a stand-in) takes the skin's material everywhere.
-void Dress(Object& copy, const DataSkinCharacter& skin) {
-    auto parts = copy.GetComponentsInChildren<PartCharacterManager>(true);
-    bool dressed = false;
-    for (PartCharacterManager* part : parts) {
-        if (!part->isModel) continue;
-        if (MeshRenderer* r = part->skinnedMeshRenderer.Get()) {
-            r->mesh = SkinMesh(skin, part->part);
-            r->SetMaterial(skin.materialSkin);
-            dressed = true;
-        }
-    }
-    if (dressed || !skin.materialSkin) return;
-    for (MeshRenderer* r : copy.GetComponentsInChildren<MeshRenderer>(true))
-        r->SetMaterial(skin.materialSkin);
-}
-
-}  // namespace
 
 void ShopManager::LoadShop() {
     GameManager* gm = GameManager::instance.Get();
@@ -90,18 +62,10 @@ void ShopManager::ShowSkin(ItemShop& item, const DataSkinCharacter& skin,
     if (!picture) return;
     meta::SetSprite(picture, skin.sprCharShop);
     // In the window the card shows the character itself in the skin; headless, the picture.
-    auto* render = GetEngine().GetService<RenderSystem>();
-    if (!render || !character) return;
-    if (!previewHolder) {
-        // A root of its own, so the card parent keeps the cards as its only children.
-        Object* holder = GetEngine().CreateObject("SkinPreviews");
-        holder->SetActive(false);  // the copies below never wake: drawn, never run
-        previewHolder = holder;
-    }
-    Object* copy = Instantiate(GetEngine(), *character, previewHolder.Get());
-    copy->name = "Preview" + std::to_string(item.id);
-    Dress(*copy, skin);
-    picture->renderTexture = render->AddPreview({.root = copy});
+    // The copies have a root of their own, so the card parent keeps the cards as its only
+    // children.
+    picture->renderTexture = MakeSkinPreview(GetEngine(), previewHolder, character, skin,
+                                             "Preview" + std::to_string(item.id));
 }
 
 void ShopManager::EventClose() {
