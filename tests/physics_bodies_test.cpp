@@ -63,6 +63,27 @@ TEST_F(BodiesTest, BodiesThatStartSimulatingAfterStillStepsCollide) {
     EXPECT_GE(events.size(), 2u);
 }
 
+TEST_F(BodiesTest, StaticsAddedMovedOrRemovedDuringTheFallAreMet) {
+    // Statics go straight to the broadphase's tree of still proxies; boxes already falling must
+    // land on a platform added, moved or removed under them between steps.
+    BodyId onAdded = DynamicBox({10, 6, 0});
+    BodyId onMoved = DynamicBox({20, 6, 0});
+    BodyId onRemoved = DynamicBox({30, 6, 0});
+    auto platform = [&](float x, float top) {
+        return world.CreateBody({.shape = BoxShape{{1, 0.1f, 1}}, .position = {x, top - 0.1f, 0}});
+    };
+    BodyId moved = platform(20, 2);
+    BodyId removed = platform(30, 2);
+    Simulate(0.2f);
+    platform(10, 2);
+    world.SetTransform(moved, {20, 2.9f, 0}, kIdentity);
+    world.DestroyBody(removed);
+    Simulate(2.0f);
+    EXPECT_NEAR(world.GetTransform(onAdded).position.y, 2.25f, 0.02f);
+    EXPECT_NEAR(world.GetTransform(onMoved).position.y, 3.25f, 0.02f);
+    EXPECT_NEAR(world.GetTransform(onRemoved).position.y, 0.25f, 0.02f);
+}
+
 TEST_F(BodiesTest, StaleHandlesAreInvalidAndIgnored) {
     BodyId box = DynamicBox({0, 2, 0});
     EXPECT_TRUE(world.IsValid(box));

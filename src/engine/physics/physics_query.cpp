@@ -255,23 +255,29 @@ void BuildGrid(StaticTree& tree) {
         return cell((item.lo.z + item.hi.z) * 0.5f, tree.gridOrigin.y) * side +
                cell((item.lo.x + item.hi.x) * 0.5f, tree.gridOrigin.x);
     };
-    std::stable_sort(
-        tree.items.begin(), tree.items.end(),
-        [&key](const StaticTree::Item& a, const StaticTree::Item& b) { return key(a) < key(b); });
+    // A counting sort by cell (stable, one key per item): a comparison sort calling the key
+    // twice per comparison was most of a rebuild after a map's statics arrived.
+    size_t buckets = static_cast<size_t>(side * side) + 1;
+    std::vector<uint32_t> start(buckets + 1, 0);
+    std::vector<uint32_t> keys(tree.items.size());
+    for (size_t i = 0; i < tree.items.size(); ++i) {
+        keys[i] = static_cast<uint32_t>(key(tree.items[i]));
+        ++start[keys[i] + 1];
+    }
+    for (size_t k = 0; k < buckets; ++k) start[k + 1] += start[k];
+    std::vector<StaticTree::Item> sorted(tree.items.size());
+    std::vector<uint32_t> next(start.begin(), start.end() - 1);
+    for (size_t i = 0; i < tree.items.size(); ++i) sorted[next[keys[i]]++] = tree.items[i];
+    tree.items.swap(sorted);
     tree.cells.assign(static_cast<size_t>(side * side),
                       {glm::vec3(INFINITY), glm::vec3(-INFINITY), 0, 0});
-    auto begin = tree.items.begin();
-    while (begin != tree.items.end()) {
-        int k = key(*begin);
-        auto end = std::find_if(begin, tree.items.end(),
-                                [&key, k](const StaticTree::Item& item) { return key(item) != k; });
-        StaticTree::Ref root = BuildTree(tree, static_cast<uint32_t>(begin - tree.items.begin()),
-                                         static_cast<uint32_t>(end - tree.items.begin()));
-        if (k == side * side)
+    for (size_t k = 0; k < buckets; ++k) {
+        if (start[k] == start[k + 1]) continue;
+        StaticTree::Ref root = BuildTree(tree, start[k], start[k + 1]);
+        if (k == buckets - 1)
             tree.big = root;
         else
-            tree.cells[static_cast<size_t>(k)] = root;
-        begin = end;
+            tree.cells[k] = root;
     }
 }
 

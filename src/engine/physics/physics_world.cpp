@@ -200,16 +200,43 @@ void PhysicsWorld::Impl::AddToWorld(BodyRecord& record) {
     if (record.motion == MotionType::Static) {
         btVector3 lo, hi;
         body.getCollisionShape()->getAabb(body.getWorldTransform(), lo, hi);
-        body.setBroadphaseHandle(broadphase.createProxy(
+        auto* proxy = static_cast<btDbvtProxy*>(broadphase.createProxy(
             lo, hi, body.getCollisionShape()->getShapeType(), &body,
             btBroadphaseProxy::StaticFilter,
             btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter, &dispatcher));
+        body.setBroadphaseHandle(proxy);
         world.updateSingleAabb(&body);  // the same contact margin Bullet adds to its own objects
+        FileAsStill(proxy);
     } else {
         world.addRigidBody(&body);
     }
     record.inWorld = true;
     StaticChanged(record);
+}
+
+// Bullet puts a new proxy in its tree of moving proxies and only two steps later moves it to
+// the tree of still ones (a removal and an insertion in trees as big as the arrivals), then
+// polishes that tree for a hundred steps. When a map's thousands of statics arrived at once,
+// those steps cost several settled frames each. A static goes straight to the still tree: the
+// moving tree then holds only the few moving bodies, so taking it out again is cheap. Sweeps
+// and rays through a still tree built this way cost the same as through a polished one.
+void PhysicsWorld::Impl::FileAsStill(btDbvtProxy* proxy) {
+    if (proxy->stage == btDbvtBroadphase::STAGECOUNT) return;
+    btDbvtProxy*& moving = broadphase.m_stageRoots[proxy->stage];
+    if (proxy->links[0])
+        proxy->links[0]->links[1] = proxy->links[1];
+    else
+        moving = proxy->links[1];
+    if (proxy->links[1]) proxy->links[1]->links[0] = proxy->links[0];
+    btDbvtVolume bounds = btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax);
+    broadphase.m_sets[0].remove(proxy->leaf);
+    proxy->leaf = broadphase.m_sets[1].insert(bounds, proxy);
+    proxy->stage = btDbvtBroadphase::STAGECOUNT;
+    btDbvtProxy*& still = broadphase.m_stageRoots[btDbvtBroadphase::STAGECOUNT];
+    proxy->links[0] = nullptr;
+    proxy->links[1] = still;
+    if (still) still->links[0] = proxy;
+    still = proxy;
 }
 
 void PhysicsWorld::Impl::RemoveFromWorld(BodyRecord& record) {

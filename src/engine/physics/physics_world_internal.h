@@ -197,6 +197,8 @@ struct PhysicsWorld::Impl {
 
     // Queries.
     void StaticChanged(BodyRecord& record);
+    // Puts a new static's proxy straight into Bullet's tree of still proxies.
+    void FileAsStill(btDbvtProxy* proxy);
     void RebuildStaticTree() const;
     std::vector<RayHit> Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
                                 uint32_t layerMask, QueryTriggers triggers, bool all) const;

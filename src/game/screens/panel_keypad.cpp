@@ -14,18 +14,33 @@ namespace hs::game {
 
 namespace {
 
-// The keypad's middle: the average of its keys (the door object itself stands at the door).
-bool KeypadCentre(const PasswordManager& door, glm::vec3& centre) {
-    auto keys = door.GetObject().GetComponentsInChildren<NumberPassword>();
-    if (keys.empty()) return false;
+// The keypad's middle: the average of its active keys (the door object itself stands at the
+// door). The door's keys are looked up once per door: walking its subtree every frame was a
+// sixteenth of the headless frame. A destroyed key makes the lookup run again.
+bool KeypadCentre(const PasswordManager& door, PanelKeypad::KeyCache& cache, glm::vec3& centre) {
+    bool stale = cache.door.Get() != &door;
+    for (size_t i = 0; i < cache.keys.size() && !stale; ++i) stale = !cache.keys[i];
+    if (stale) {
+        cache.door = Ref<PasswordManager>(const_cast<PasswordManager*>(&door));
+        cache.keys.clear();
+        for (NumberPassword* key : door.GetObject().GetComponentsInChildren<NumberPassword>(true))
+            cache.keys.emplace_back(key);
+    }
+    int count = 0;
     centre = glm::vec3(0.0f);
-    for (NumberPassword* key : keys) centre += key->GetObject().Position();
-    centre /= float(keys.size());
+    for (const Ref<NumberPassword>& key : cache.keys) {
+        const Object& o = key->GetObject();
+        if (!o.ActiveInHierarchy()) continue;
+        centre += o.Position();
+        ++count;
+    }
+    if (count == 0) return false;
+    centre /= float(count);
     return true;
 }
 
 // The keypad door the character stands at now, or nullptr.
-PasswordManager* DoorInReach(float reach) {
+PasswordManager* DoorInReach(float reach, PanelKeypad::KeyCache& cache) {
     PasswordManager* door = PasswordManager::instance.Get();
     GameManager* gm = GameManager::instance.Get();
     ControlerPlayer* player = ControlerPlayer::instance.Get();
@@ -34,7 +49,7 @@ PasswordManager* DoorInReach(float reach) {
         return nullptr;
     if (Animator* ani = door->aniDoor.Get(); ani && ani->GetBool("OpenDoor")) return nullptr;
     glm::vec3 centre;
-    if (!KeypadCentre(*door, centre)) return nullptr;
+    if (!KeypadCentre(*door, cache, centre)) return nullptr;
     glm::vec3 d = character->GetObject().Position() - centre;
     return glm::length(glm::vec2(d.x, d.z)) <= reach ? door : nullptr;
 }
@@ -42,7 +57,7 @@ PasswordManager* DoorInReach(float reach) {
 }  // namespace
 
 void PanelKeypad::Press(const std::string& key) {
-    PasswordManager* door = DoorInReach(reach);
+    PasswordManager* door = DoorInReach(reach, keyCache);
     if (!door) return;
     if (key == "C")
         door->EventButton("", false, true);
@@ -60,7 +75,7 @@ bool PanelKeypad::Shown() const {
 void PanelKeypad::Update() {
     Object* card = pad.Get();
     if (!card) return;
-    PasswordManager* door = DoorInReach(reach);
+    PasswordManager* door = DoorInReach(reach, keyCache);
     if (card->ActiveSelf() != (door != nullptr)) card->SetActive(door != nullptr);
     if (Text* input = txtInput.Get(); input && door)
         input->text = door->passwordInputPlayer.empty() ? "----" : door->passwordInputPlayer;

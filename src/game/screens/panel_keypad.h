@@ -4,14 +4,19 @@
 // 9 mm on a phone), over the world, so neither the camera angle nor the character can hide
 // them. Each key does what a tap on the keypad in the world does.
 #include <string>
+#include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/ref.h"
 
 namespace hs {
 class Text;
 }
 
 namespace hs::game {
+
+class NumberPassword;
+class PasswordManager;
 
 /// Shows the on-screen keypad near a keypad door and forwards its keys to that door.
 class PanelKeypad : public Component {
@@ -33,6 +38,15 @@ public:
     void OnDisable() override;
     void Fields(FieldVisitor& v) override;
     void Handlers(HandlerTable& t) override;
+
+    /// The keys of the door last in reach, found once per door.
+    struct KeyCache {
+        Ref<PasswordManager> door;
+        std::vector<Ref<NumberPassword>> keys;
+    };
+
+private:
+    KeyCache keyCache;
 };
 
 }  // namespace hs::game
