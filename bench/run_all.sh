@@ -16,7 +16,6 @@ tmp=$(mktemp -d)
 xvfb_pid=""
 cleanup() {
   [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
-  [[ -n ${big_pid:-} ]] && kill "$big_pid" 2>/dev/null || true
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -114,7 +113,8 @@ if ! command -v Xvfb >/dev/null; then
   echo "run_all: Xvfb is not installed; drawing, start-up and memory figures skipped" >&2
   exit 0
 fi
-exec 3< <(Xvfb -displayfd 1 -screen 0 1280x720x24 -nolisten tcp 2>/dev/null & echo "pid $!")
+# One virtual screen as large as the largest window measured.
+exec 3< <(Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp 2>/dev/null & echo "pid $!")
 display=""
 for _ in 1 2; do
   read -r -t 15 got <&3 || { echo "run_all: Xvfb did not start" >&2; exit 1; }
@@ -166,16 +166,8 @@ all_row() {  # json, field of the "all" row
   python3 -c "import json; r=[s for s in json.load(open('$1'))['screens'] if s['screen']=='all'][0]; print(r['$2'])" 2>/dev/null || echo ""
 }
 fps_of() { python3 -c "import json; print(round(json.load(open('$1'))['fps'], 1))" 2>/dev/null || echo ""; }
-exec 4< <(Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp 2>/dev/null & echo "pid $!")
-big_display="" big_pid=""
-for _ in 1 2; do
-  read -r -t 15 got <&4 || { echo "run_all: Xvfb (1080p) did not start" >&2; exit 1; }
-  if [[ $got == pid* ]]; then big_pid=${got#pid }; else big_display=$got; fi
-done
-soft=(env DISPLAY=":$big_display" LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 taskset -c 0,1)
 attract 1920 1080 p1080
 attract 1280 720 p720
-kill "$big_pid" 2>/dev/null || true
 if [[ -f $tmp/p1080.json ]]; then
   v=$(fps_of "$tmp/p1080.json"); line "whole content in the window, 1920x1080" "$v" fps ">= 60" "$(verdict "${v:-0} >= 59.5")"
   v=$(all_row "$tmp/p1080.json" p99_ms); line "frame work p99, 1920x1080" "$v" ms "<= 16.7" "$(verdict "${v:-999} <= 16.7")"

@@ -12,6 +12,7 @@
 #include "engine/audio/audio_device.h"
 #include "engine/audio/loudness_meter.h"
 #include "engine/audio/sound_library.h"
+#include "support/shipped_sounds.h"
 
 namespace hs {
 namespace {
@@ -78,20 +79,7 @@ std::vector<float> PhoneSpeaker(const std::vector<float>& samples) {
     return out;
 }
 
-class ShippedLoudness : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        auto loaded = SoundLibrary::LoadFolder(HOPSCAPE_SOURCE_DIR "/content/sounds");
-        ASSERT_TRUE(loaded.ok()) << loaded.error();
-        library = new SoundLibrary(std::move(loaded).value());
-    }
-    static void TearDownTestSuite() {
-        delete library;
-        library = nullptr;
-    }
-    static SoundLibrary* library;
-};
-SoundLibrary* ShippedLoudness::library = nullptr;
+using ShippedLoudness = test::ShippedSoundsSuite;
 
 enum class Kind { OneShot, Click, Jingle, Loop, Music };
 

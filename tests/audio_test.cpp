@@ -20,6 +20,7 @@
 #include "engine/audio/sound_library.h"
 #include "engine/audio/synthesizer.h"
 #include "engine/core/log.h"
+#include "support/shipped_sounds.h"
 #include "support/temp_dir.h"
 
 namespace hs {
@@ -716,20 +717,7 @@ TEST(SoundLibrary, AMissingFolderIsAnError) {
     EXPECT_THAT(library.error(), HasSubstr("/nonexistent/sounds: expected a folder"));
 }
 
-class ShippedSounds : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        auto loaded = SoundLibrary::LoadFolder(HOPSCAPE_SOURCE_DIR "/content/sounds");
-        ASSERT_TRUE(loaded.ok()) << loaded.error();
-        library = new SoundLibrary(std::move(loaded).value());
-    }
-    static void TearDownTestSuite() {
-        delete library;
-        library = nullptr;
-    }
-    static SoundLibrary* library;
-};
-SoundLibrary* ShippedSounds::library = nullptr;
+using ShippedSounds = test::ShippedSoundsSuite;
 
 TEST_F(ShippedSounds, EveryClipTheGameNamesExists) {
     ASSERT_TRUE(library);

@@ -5,22 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 here="$root/scripts/web"
-missing=()
-while read -r pkg; do
-  [[ -z "$pkg" || "$pkg" == \#* ]] && continue
-  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
-done <"$here/packages.txt"
-if [[ ${#missing[@]} -gt 0 ]]; then
-  echo "web: installing ${missing[*]}"
-  sudo=""
-  [[ $(id -u) -ne 0 ]] && sudo="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  if ! $sudo apt-get install -y --no-install-recommends "${missing[@]}"; then
-    $sudo apt-get update
-    $sudo apt-get install -y --no-install-recommends "${missing[@]}"
-  fi
-fi
+"$root/scripts/deps.sh" "$here/packages.txt"
 # The machine's Node may not be Debian's; emcc's own JavaScript tools live in Debian's folder.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 cache=${HOPSCAPE_WEB_CACHE:-$HOME/.cache/hopscape-web}
