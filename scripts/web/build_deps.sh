@@ -13,32 +13,28 @@ mkdir -p "$prefix" "$cache/build"
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 source_dir() { compgen -G "$cache/src/$1/*/" | head -n1; }
 
-if [[ ! -f "$prefix/.sdl2-done" ]]; then
-  echo "web: building SDL2 for the browser"
-  b="$cache/build/sdl2"
+# A CMake library from its Debian source into the prefix, once: name, source package, options.
+cmake_lib() {
+  local name=$1 package=$2
+  shift 2
+  [[ -f "$prefix/.$name-done" ]] && return 0
+  echo "web: building $name for the browser"
+  local b="$cache/build/$name"
   rm -rf "$b"
-  emcmake cmake -S "$(source_dir libsdl2)" -B "$b" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$prefix" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
-    -DSDL_PTHREADS=OFF -DSDL_THREADS=OFF >"$cache/build/sdl2.log"
-  cmake --build "$b" -j "$jobs" >>"$cache/build/sdl2.log"
-  cmake --install "$b" >>"$cache/build/sdl2.log"
-  touch "$prefix/.sdl2-done"
-fi
+  emcmake cmake -S "$(source_dir "$package")" -B "$b" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" "$@" >"$cache/build/$name.log"
+  cmake --build "$b" -j "$jobs" >>"$cache/build/$name.log"
+  cmake --install "$b" >>"$cache/build/$name.log"
+  touch "$prefix/.$name-done"
+}
 
-if [[ ! -f "$prefix/.bullet-done" ]]; then
-  echo "web: building Bullet for the browser"
-  b="$cache/build/bullet"
-  rm -rf "$b"
-  # Single precision, as Debian's libbullet-dev the desktop build links.
-  emcmake cmake -S "$(source_dir bullet)" -B "$b" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF -DUSE_DOUBLE_PRECISION=OFF \
-    -DBUILD_BULLET2_DEMOS=OFF -DBUILD_CPU_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_EXTRAS=OFF \
-    -DBUILD_UNIT_TESTS=OFF -DBUILD_PYBULLET=OFF -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF \
-    -DUSE_GRAPHICAL_BENCHMARK=OFF -DINSTALL_LIBS=ON >"$cache/build/bullet.log"
-  cmake --build "$b" -j "$jobs" >>"$cache/build/bullet.log"
-  cmake --install "$b" >>"$cache/build/bullet.log"
-  touch "$prefix/.bullet-done"
-fi
+cmake_lib sdl2 libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_PTHREADS=OFF \
+  -DSDL_THREADS=OFF
+# Single precision, as Debian's libbullet-dev the desktop build links.
+cmake_lib bullet bullet -DBUILD_SHARED_LIBS=OFF -DUSE_DOUBLE_PRECISION=OFF \
+  -DBUILD_BULLET2_DEMOS=OFF -DBUILD_CPU_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_EXTRAS=OFF \
+  -DBUILD_UNIT_TESTS=OFF -DBUILD_PYBULLET=OFF -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF \
+  -DUSE_GRAPHICAL_BENCHMARK=OFF -DINSTALL_LIBS=ON
 
 if [[ ! -f "$prefix/.sqlite-done" ]]; then
   echo "web: building SQLite for the browser"
