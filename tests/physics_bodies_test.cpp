@@ -164,6 +164,46 @@ TEST_F(BodiesTest, BodyFallingOffTheWorldIsPutAwayAtTheKillDepth) {
     EXPECT_LT(world.GetTransform(box).position.y, 3.0f);
 }
 
+// The box test that spares the camera its rays: bodies on the mask's layers whose bounds reach the
+// box count, triggers only when asked, characters never.
+TEST_F(BodiesTest, AnyBodyNearSeesBoundsOnTheMaskAndLeavesCharactersOut) {
+    world.CreateBody({.shape = BoxShape{{1, 1, 1}}, .position = {40, 1, 0}, .layer = 3});
+    world.CreateBody({.shape = BoxShape{{1, 1, 1}}, .position = {60, 1, 0}, .isTrigger = true});
+    world.CreateCharacter({.position = {80, 0, 0}});
+    const struct {
+        const char* name;
+        glm::vec3 lo, hi;
+        uint32_t mask;
+        QueryTriggers triggers;
+        bool near;
+    } rows[] = {
+        {"the floor", {0, -0.2f, 0}, {1, 0.2f, 1}, kAllLayers, QueryTriggers::Ignore, true},
+        {"empty air", {0, 3, 0}, {1, 4, 1}, kAllLayers, QueryTriggers::Ignore, false},
+        {"a box on its layer",
+         {40.5f, 1.5f, 0},
+         {41.5f, 2.5f, 1},
+         1u << 3,
+         QueryTriggers::Ignore,
+         true},
+        {"a box off the mask",
+         {40.5f, 1.5f, 0},
+         {41.5f, 2.5f, 1},
+         1u << 2,
+         QueryTriggers::Ignore,
+         false},
+        {"a trigger, ignored", {59, 1, 0}, {61, 2, 1}, kAllLayers, QueryTriggers::Ignore, false},
+        {"a trigger, asked for", {59, 1, 0}, {61, 2, 1}, kAllLayers, QueryTriggers::Collide, true},
+        {"a character",
+         {79.5f, 0.5f, -0.5f},
+         {80.5f, 1.5f, 0.5f},
+         kAllLayers,
+         QueryTriggers::Collide,
+         false},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(world.AnyBodyNear(r.lo, r.hi, r.mask, r.triggers), r.near) << r.name;
+}
+
 TEST_F(BodiesTest, BouncingBallReportsEachNewContact) {
     // Restitution multiplies, so the pad is fully elastic.
     world.CreateBody(

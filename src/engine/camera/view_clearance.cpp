@@ -56,6 +56,11 @@ float ClearDistance(const PhysicsSystem& physics, glm::vec3 from, glm::vec3 to,
     glm::vec3 up = glm::cross(side, dir);
     const std::array<glm::vec3, 5> offsets{glm::vec3(0.0f), side * desc.radius, -side * desc.radius,
                                            up * desc.radius, -up * desc.radius};
+    // Most frames nothing but the character is near the line: one box test spares the ten casts.
+    const glm::vec3 reach(desc.radius + 1e-3f);
+    if (!physics.AnyColliderNear(glm::min(from, to) - reach, glm::max(from, to) + reach,
+                                 desc.layerMask, QueryTriggers::Collide))
+        return length;
     float clear = length;
     for (glm::vec3 offset : offsets) {
         glm::vec3 a = from + offset;

@@ -460,6 +460,30 @@ std::vector<RayHit> PhysicsWorld::RaycastAll(glm::vec3 origin, glm::vec3 directi
     return impl->Raycast(origin, direction, maxDistance, layerMask, triggers, true);
 }
 
+bool PhysicsWorld::AnyBodyNear(glm::vec3 lo, glm::vec3 hi, uint32_t layerMask,
+                               QueryTriggers triggers) const {
+    struct Finder : btBroadphaseAabbCallback {
+        uint32_t mask = 0;
+        bool withTriggers = false;
+        bool found = false;
+        bool process(const btBroadphaseProxy* proxy) override {
+            auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (found || !object || object->getUserIndex2() != static_cast<int>(ObjectKind::Body))
+                return true;
+            if (!(mask & (1u << static_cast<uint32_t>(object->getUserIndex3())))) return true;
+            if (!withTriggers &&
+                (object->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE))
+                return true;
+            found = true;
+            return true;
+        }
+    } finder;
+    finder.mask = layerMask;
+    finder.withTriggers = triggers == QueryTriggers::Collide;
+    impl->broadphase.aabbTest(ToBt(lo), ToBt(hi), finder);
+    return finder.found;
+}
+
 std::optional<RayHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction,
                                             float maxDistance, uint32_t layerMask,
                                             QueryTriggers triggers) const {

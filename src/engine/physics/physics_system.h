@@ -39,6 +39,11 @@ public:
     std::vector<RaycastHit> RaycastAll(glm::vec3 origin, glm::vec3 direction, float maxDistance,
                                        uint32_t layerMask = kAllLayers,
                                        QueryTriggers triggers = QueryTriggers::Ignore) const;
+    /// Whether any collider on the mask's layers may reach into the box (see PhysicsWorld).
+    bool AnyColliderNear(glm::vec3 lo, glm::vec3 hi, uint32_t layerMask = kAllLayers,
+                         QueryTriggers triggers = QueryTriggers::Ignore) const {
+        return world_.AnyBodyNear(lo, hi, layerMask, triggers);
+    }
     /// Shows collider wireframes through a line callback.
     void DebugDraw(const std::function<void(glm::vec3, glm::vec3, glm::vec3)>& line) const {
         world_.DebugDraw(line);

@@ -156,6 +156,11 @@ public:
     std::vector<RayHit> RaycastAll(glm::vec3 origin, glm::vec3 direction, float maxDistance,
                                    uint32_t layerMask = kAllLayers,
                                    QueryTriggers triggers = QueryTriggers::Ignore) const;
+    /// Whether any enabled body (characters aside) on the mask's layers may reach into the box:
+    /// its broadphase bounds overlap it. A ray inside the box can only hit such a body, so a
+    /// false answer spares every ray cast there.
+    bool AnyBodyNear(glm::vec3 lo, glm::vec3 hi, uint32_t layerMask = kAllLayers,
+                     QueryTriggers triggers = QueryTriggers::Ignore) const;
     /// Closest point on the body's collider to a point: the point itself when inside a convex
     /// collider, the nearest surface point of a triangle mesh; the point for a stale id.
     glm::vec3 ClosestPoint(BodyId id, glm::vec3 point) const;
