@@ -2,6 +2,8 @@
 """Figures of the browser build for docs/performance.md: the download (gzip, as the server
 sends it), the time to the first frame from a local server (fresh profile, so nothing cached),
 and frames per second at 1280x720 in Chromium's software GL, per map, while the autoplay plays."""
+import contextlib
+import glob
 import gzip
 import os
 import shutil
@@ -26,6 +28,21 @@ FPS_JS = """new Promise(done => {
 })"""
 
 
+@contextlib.contextmanager
+def fresh_page():
+    """A browser with a profile of its own (nothing cached) and a 1280x720 page."""
+    profile = tempfile.mkdtemp(prefix="hopscape-measure-")
+    b = cdp.Browser(shutil.which("chromium"), profile)
+    try:
+        b.open_page()
+        b.call("Emulation.setDeviceMetricsOverride",
+               {"width": 1280, "height": 720, "deviceScaleFactor": 1, "mobile": False})
+        yield b
+    finally:
+        b.close()
+        shutil.rmtree(profile, ignore_errors=True)
+
+
 def main():
     os.makedirs(os.path.join(SITE, "scripts"), exist_ok=True)
     runs = int(os.environ.get("HOPSCAPE_MEASURE_RUNS", "3"))
@@ -47,30 +64,18 @@ def main():
     try:
         firsts = []
         for _ in range(runs):
-            profile = tempfile.mkdtemp(prefix="hopscape-measure-")
-            b = cdp.Browser(shutil.which("chromium"), profile)
-            try:
-                b.open_page()
-                b.call("Emulation.setDeviceMetricsOverride",
-                       {"width": 1280, "height": 720, "deviceScaleFactor": 1, "mobile": False})
+            with fresh_page() as b:
                 since = b.navigate(url + "index.html?nocache")
                 hit = b.wait_console(r"first frame shown (\d+) ms", 120, since)
                 if hit:
                     firsts.append((hit[0] - since, int(hit[1].group(1))))
-            finally:
-                b.close()
-                shutil.rmtree(profile, ignore_errors=True)
         for page_s, main_ms in firsts:
             print(f"first frame: {page_s * 1000:.0f} ms after navigation "
                   f"({main_ms} ms of it after main started)")
 
-        for m in (0, 1):
-            profile = tempfile.mkdtemp(prefix="hopscape-measure-")
-            b = cdp.Browser(shutil.which("chromium"), profile)
-            try:
-                b.open_page()
-                b.call("Emulation.setDeviceMetricsOverride",
-                       {"width": 1280, "height": 720, "deviceScaleFactor": 1, "mobile": False})
+        maps = len(glob.glob(os.path.join(ROOT, "content", "templates", "maps", "map*.json")))
+        for m in range(maps):
+            with fresh_page() as b:
                 # The autoplay plays on from the saved frontier: for a later map, the save is
                 # moved there first.
                 if m > 0:
@@ -85,9 +90,6 @@ def main():
                 time.sleep(6)  # past the loading screen, into play
                 fps, worst = b.evaluate(FPS_JS % (seconds * 1000))
                 print(f"map {m}: {fps:.1f} fps over {seconds} s, longest frame {worst:.0f} ms")
-            finally:
-                b.close()
-                shutil.rmtree(profile, ignore_errors=True)
     finally:
         server.terminate()
         server.wait()
