@@ -25,22 +25,6 @@ namespace {
 
 using namespace hs;
 
-// A running game: the game scene loaded, play on, the stick held forward.
-struct RunningGame {
-    Engine engine;
-    Input* input = nullptr;
-    RunningGame() {
-        SetLogSink([](LogLevel, std::string_view) {});
-        game::InstallGame(engine, {.synthesizeSounds = false});
-        input = &engine.SetService(std::make_unique<Input>());
-        (void)engine.LoadSceneNow("GameScene");
-        engine.Simulate(0.5f);
-        if (auto* gm = game::GameManager::instance.Get()) gm->isPlayGame = true;
-        input->SetAxisOverride("Vertical", 1.0f);
-        engine.Simulate(0.5f);
-    }
-};
-
 int ContentStaticCount(Engine& engine) {
     int n = 0;
     for (auto* c : engine.FindAll<Collider>()) n += c->IsDynamic() ? 0 : 1;
@@ -192,13 +176,14 @@ BENCHMARK(BM_FramesAfterStaticsArrive)
 
 // Arg 0: map 0; arg 1: the content's last map (the longest courses).
 void BM_LoadMap(benchmark::State& state) {
-    RunningGame game;
+    FollowedGame g;
+    if (!g.Begin()) return state.SkipWithError("the game does not start");
     auto* gm = game::GameManager::instance.Get();
     const int map = state.range(0) == 0 ? 0 : int(gm->dataGame->dataMaps.size()) - 1;
     for (auto _ : state) {
         gm->LoadMap(map, 0);
         state.PauseTiming();
-        game.engine.Frame(1.0f / 60.0f);  // the old copy is destroyed at the end of the frame
+        g.game.GetEngine().Frame(1.0f / 60.0f);  // the old copy goes at the end of the frame
         state.ResumeTiming();
     }
 }
