@@ -156,15 +156,16 @@ Renderer::Renderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 namespace {
 
-std::future<Result<Font>> StartFace(const std::string& path, float baseSize) {
-    return RunAsync([path, baseSize] { return Font::Load(path, baseSize); });
+std::future<Result<Font>> StartFace(const std::string& path, const RendererDesc& desc) {
+    return RunAsync([path, baseSize = desc.fontBaseSize, cache = desc.glyphCacheDir] {
+        return Font::Load(path, baseSize, cache);
+    });
 }
 
 }  // namespace
 
 FontBake StartFontBake(const RendererDesc& desc) {
-    return {.regular = StartFace(desc.regularFont, desc.fontBaseSize),
-            .bold = StartFace(desc.boldFont, desc.fontBaseSize)};
+    return {.regular = StartFace(desc.regularFont, desc), .bold = StartFace(desc.boldFont, desc)};
 }
 
 Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDesc& desc, FontBake fonts) {
@@ -175,8 +176,8 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDesc& desc, Fon
     impl->gles = std::strncmp(version, "OpenGL ES", 9) == 0;
     // Baking the glyph atlases is the slowest part of start-up and needs no GL: whatever the
     // caller has not started yet bakes on worker threads while the shaders compile here.
-    if (!fonts.regular.valid()) fonts.regular = StartFace(desc.regularFont, desc.fontBaseSize);
-    if (!fonts.bold.valid()) fonts.bold = StartFace(desc.boldFont, desc.fontBaseSize);
+    if (!fonts.regular.valid()) fonts.regular = StartFace(desc.regularFont, desc);
+    if (!fonts.bold.valid()) fonts.bold = StartFace(desc.boldFont, desc);
 
     // A CPU rasterizer fills and filters every texel of a shadow map each frame.
     const char* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
