@@ -167,6 +167,11 @@ public:
     TextureHandle UploadTexture(const PixelImage& image);
     /// Off-screen target of the given size (for shop previews).
     RenderTargetHandle CreateRenderTarget(int width, int height);
+    /// Frees a target and its colour texture; its handles then name nothing (a later target
+    /// may take the slot under a new handle).
+    void ReleaseRenderTarget(RenderTargetHandle target);
+    /// Live off-screen targets.
+    size_t RenderTargetCount() const;
     /// Colour texture of a target, usable in a canvas image.
     TextureHandle TargetTexture(RenderTargetHandle target) const;
     /// Draws a view into the target, clearing it first. Call between BeginFrame and DrawScene
