@@ -534,9 +534,9 @@ std::vector<std::optional<RayHit>> PhysicsWorld::RaycastFirstEach(
     struct Prepared {
         glm::vec3 origin, dir, inverse;
         float distance;
+        bool valid;
     };
-    std::vector<Prepared> prepared(rays.size());
-    std::vector<bool> valid(rays.size(), false);
+    std::vector<Prepared> prepared(rays.size(), Prepared{{}, {}, {}, 0.0f, false});
     glm::vec3 lo(INFINITY), hi(-INFINITY);
     for (size_t r = 0; r < rays.size(); ++r) {
         const Ray& ray = rays[r].ray;
@@ -551,18 +551,21 @@ std::vector<std::optional<RayHit>> PhysicsWorld::RaycastFirstEach(
         glm::vec3 end = p.origin + p.dir * p.distance;
         lo = glm::min(lo, glm::min(p.origin, end));
         hi = glm::max(hi, glm::max(p.origin, end));
-        valid[r] = true;
+        p.valid = true;
     }
     if (!(lo.x <= hi.x)) return out;
     // Everything a ray can enter overlaps the rays' box; a little more keeps rounding out.
     const glm::vec3 pad(1e-2f);
-    std::vector<RayCandidate> near = impl->RayCandidatesIn(lo - pad, hi + pad);
-    if (near.empty()) return out;
+    // The scratch lists are borrowed, so that a filter casting rays of its own stays correct.
+    std::vector<RayCandidate> near = std::move(impl->rayCandidates);
+    std::vector<signed char> taken = std::move(impl->rayTaken);
+    near.clear();
+    impl->RayCandidatesIn(lo - pad, hi + pad, near);
     // Whether the caller takes a candidate is asked once for all the rays, and only of those a
     // ray may hit at all; refused ones are never solved exactly.
-    std::vector<signed char> taken(near.size(), -1);
-    for (size_t r = 0; r < rays.size(); ++r) {
-        if (!valid[r]) continue;
+    taken.assign(near.size(), -1);
+    for (size_t r = 0; r < rays.size() && !near.empty(); ++r) {
+        if (!prepared[r].valid) continue;
         const Prepared& p = prepared[r];
         RayWalker walker(p.origin, p.dir, p.distance, layerMask, triggers, false);
         float enter;
@@ -576,11 +579,13 @@ std::vector<std::optional<RayHit>> PhysicsWorld::RaycastFirstEach(
         }
         if (!walker.hits.empty()) out[r] = impl->ToRayHit(walker.hits.front(), p.origin, p.dir);
     }
+    impl->rayCandidates = std::move(near);
+    impl->rayTaken = std::move(taken);
     return out;
 }
 
-std::vector<RayCandidate> PhysicsWorld::Impl::RayCandidatesIn(glm::vec3 lo, glm::vec3 hi) const {
-    std::vector<RayCandidate> out;
+void PhysicsWorld::Impl::RayCandidatesIn(glm::vec3 lo, glm::vec3 hi,
+                                         std::vector<RayCandidate>& out) const {
     if (!staticTree.built || staticTree.loose.size() > 64 + staticTree.items.size() / 8)
         RebuildStaticTree();
     const StaticTree& tree = staticTree;
@@ -614,7 +619,6 @@ std::vector<RayCandidate> PhysicsWorld::Impl::RayCandidatesIn(glm::vec3 lo, glm:
         if (bodies[slot].inWorld) addProxy(bodies[slot].body.get());
     for (const CharacterRecord& record : characters)
         if (record.inWorld) addProxy(record.object.get());
-    return out;
 }
 
 RayHit PhysicsWorld::Impl::ToRayHit(const RayHitRecord& hit, glm::vec3 origin,

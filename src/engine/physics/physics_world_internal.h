@@ -220,7 +220,9 @@ struct PhysicsWorld::Impl {
 
     // What may stand in the way of rays inside the box: statics of the ray tree by their
     // bounds there, the rest by their broadphase bounds.
-    std::vector<RayCandidate> RayCandidatesIn(glm::vec3 lo, glm::vec3 hi) const;
+    void RayCandidatesIn(glm::vec3 lo, glm::vec3 hi, std::vector<RayCandidate>& out) const;
+    mutable std::vector<RayCandidate> rayCandidates;  // scratch of RaycastFirstEach
+    mutable std::vector<signed char> rayTaken;
     RayHit ToRayHit(const RayHitRecord& hit, glm::vec3 origin, glm::vec3 dir) const;
 
     // Character controller.
