@@ -97,9 +97,9 @@ TEST_P(RenderWindow, FixtureFrameShowsSceneLabelShadowAndUi) {
 
     // The unlit ball shows its own colour, neither shaded nor lightened by the sun.
     const auto& u = r["unlit"];
-    glm::ivec3 ball(img.At(u[0], u[1])), ballColour(u[2], u[3], u[4]);
-    glm::ivec3 off = glm::abs(ball - ballColour);
-    EXPECT_LE(off.x + off.y + off.z, 6) << ball.x << "," << ball.y << "," << ball.z;
+    glm::ivec3 unlitBall(img.At(u[0], u[1])), ballColour(u[2], u[3], u[4]);
+    glm::ivec3 off = glm::abs(unlitBall - ballColour);
+    EXPECT_LE(off.x + off.y + off.z, 6) << unlitBall.x << "," << unlitBall.y << "," << unlitBall.z;
 
     // The label: its white letters stand out in its area and nowhere else in the sky.
     auto countWhite = [&](int x0, int y0, int x1, int y1) {
