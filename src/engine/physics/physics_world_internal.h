@@ -106,8 +106,9 @@ struct StaticTree {
         glm::vec3 lo{0.0f}, hi{0.0f};
         uint32_t slot = 0;
     };
-    Ref big;                 // items wider than half a cell
-    std::vector<Ref> cells;  // one small tree per grid cell, items filed by their centre
+    Ref big;                         // items wider than half a cell
+    std::vector<Ref> cells;          // one small tree per grid cell, items filed by their centre
+    std::vector<uint8_t> cellBuilt;  // 0: the cell's Ref is its run of items, its tree not built
     glm::vec2 gridOrigin{0.0f};
     float cellSize = 1.0f;
     int gridSide = 0;
