@@ -132,6 +132,23 @@ struct RayCandidate {
     const btCollisionObject* object;
 };
 
+/// Bullet's broadphase, whose box queries can be answered from a list of proxies gathered
+/// before (a character's move): while `gathered` is set and the box lies inside `gatheredLo` ..
+/// `gatheredHi`, the proxies of the list whose leaves overlap the box are handed over, in the
+/// list's order, which is the trees' own. Anything else walks the trees.
+class GatheringBroadphase : public btDbvtBroadphase {
+public:
+    void aabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
+                  btBroadphaseAabbCallback& callback) override;
+    /// Walks the trees whatever is gathered.
+    void WalkTrees(const btVector3& aabbMin, const btVector3& aabbMax,
+                   btBroadphaseAabbCallback& callback) {
+        btDbvtBroadphase::aabbTest(aabbMin, aabbMax, callback);
+    }
+    const std::vector<btDbvtProxy*>* gathered = nullptr;
+    btVector3 gatheredLo{0, 0, 0}, gatheredHi{0, 0, 0};
+};
+
 /// Broadphase pair filter: only pairs that need contact manifolds (a simulated dynamic body
 /// with a solid collider on a colliding layer). Triggers are found by their own queries.
 class PairFilter : public btOverlapFilterCallback {
@@ -161,7 +178,7 @@ struct PhysicsWorld::Impl {
     PairFilter pairFilter{layerMasks};
     btDefaultCollisionConfiguration config{PoolSizes()};
     btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
+    GatheringBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 
