@@ -476,10 +476,22 @@ void Animator::StartTransition(int index) {
 
 namespace {
 
+// time modulo len for time >= 0 and len > 0, the same number std::fmod gives (an exact
+// remainder is representable, so one fused multiply-add with the right quotient yields it)
+// without fmod's bit-by-bit division, which was a tenth of the pose writes.
+double LoopTime(double time, double len) {
+    if (time < len) return time;
+    double q = std::floor(time / len);
+    double r = std::fma(-q, len, time);
+    if (r < 0.0) return std::fma(-(q - 1.0), len, time);  // the quotient rounded up
+    if (r >= len) return std::fma(-(q + 1.0), len, time);
+    return r;
+}
+
 // Where in its clip a state playing for `time` seconds is.
 double ClipTime(const AnimationClip& clip, bool loop, double time) {
     double len = clip.duration;
-    return len <= 0.0 ? 0.0 : loop ? std::fmod(time, len) : std::min(time, len);
+    return len <= 0.0 ? 0.0 : loop ? LoopTime(time, len) : std::min(time, len);
 }
 
 }  // namespace
