@@ -147,6 +147,7 @@ void Renderer::Impl::UseScene(int extra) {
     glUniform3fv(p.Uniform("uCameraPos"), 1, glm::value_ptr(u.cameraPos));
     glUniform1f(p.Uniform("uShadowStrength"), u.shadowStrength);
     glUniform1f(p.Uniform("uShadowTexel"), u.shadowTexel);
+    glUniform4fv(p.Uniform("uTint"), 1, glm::value_ptr(u.tint));
     boundScene = variant;
 }
 
@@ -199,7 +200,9 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDesc& desc, Fon
         sources.push_back({&impl->depth, "depth", kDepthVertex, kDepthFragment});
     for (const Source& s : sources) {
         auto program = BuildProgram(impl->gles, s.name, s.vs, s.fs,
-                                    s.out == &fullScene ? SceneDefines(kSceneVariants - 1) : "");
+                                    s.out == &fullScene       ? SceneDefines(kSceneVariants - 1)
+                                    : s.out == &impl->overlay ? CanvasDefines(kCanvasAll)
+                                                              : "");
         if (!program) return Fail("renderer: " + program.error());
         *s.out = program.value();
     }
@@ -305,7 +308,8 @@ Renderer::~Renderer() {
     glDeleteBuffers(1, &r.overlayEbo);
     glDeleteVertexArrays(1, &r.overlayVao);
     for (Program& p : r.sceneVariants) glDeleteProgram(p.id);
-    for (Program* p : {&r.depth, &r.overlay}) glDeleteProgram(p->id);
+    for (Program* p : {&r.depth, &r.overlay, &r.flat}) glDeleteProgram(p->id);
+    for (Program& p : r.canvasVariants) glDeleteProgram(p.id);
 }
 
 // ---- Resources -------------------------------------------------------------------------------
@@ -450,12 +454,19 @@ void Renderer::BeginFrame(glm::ivec2 viewport, glm::vec4 clearColor) {
     // that opens a pass as a cheap per-tile note, but fills every pixel when the shadow map or
     // a preview target is drawn in between.
     r.pendingClear = clearColor;
+    r.backdrop = {};
+}
+
+void Renderer::SetBackdrop(CanvasBackdrop backdrop) {
+    impl_->backdrop = std::move(backdrop);
 }
 
 void Renderer::Impl::ClearScreenIfPending() {
     if (!pendingClear) return;
     glm::vec4 c = *pendingClear;
     pendingClear.reset();
+    const glm::vec4& t = backdrop.tint;
+    c = {glm::vec3(c) * t.w + glm::vec3(t), c.a};
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -466,6 +477,10 @@ void Renderer::Impl::ClearScreenIfPending() {
 }
 
 void Renderer::DrawScene(const SceneView& view) {
+    if (impl_->backdrop.HidesScene()) {
+        impl_->ClearScreenIfPending();
+        return;
+    }
     impl_->DrawView(view);
 }
 
@@ -654,7 +669,10 @@ void Renderer::Impl::DrawView(const SceneView& view) {
         glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
         glViewport(0, 0, viewport.x, viewport.y);
     }
-    if (target == 0) ClearScreenIfPending();
+    if (target == 0) {
+        ClearScreenIfPending();
+        BeginBackdrop();
+    }
 
     // 3. Opaque queues, instanced.
     SceneUniforms& u = sceneUniforms;
@@ -670,6 +688,7 @@ void Renderer::Impl::DrawView(const SceneView& view) {
     u.shadowStrength = shadows ? std::clamp(view.shadow.strength, 0.0f, 1.0f) : 0.0f;
     u.shadowTexel = 1.0f / float(desc.shadowMapSize);
     u.features = (shadows ? kSceneShadows : 0) | (view.fog.end > view.fog.start ? kSceneFog : 0);
+    u.tint = target == 0 ? backdrop.tint : glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
     boundScene = -1;
     UseScene(0);
     glActiveTexture(GL_TEXTURE2);
@@ -695,6 +714,7 @@ void Renderer::Impl::DrawView(const SceneView& view) {
 
     // 6. Labels last: they blend over everything they are in front of.
     DrawLabels(view);
+    if (target == 0) EndBackdrop();
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     glDisable(GL_CULL_FACE);
