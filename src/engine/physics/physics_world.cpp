@@ -478,7 +478,16 @@ void PhysicsWorld::SetTransform(BodyId id, glm::vec3 position, glm::quat rotatio
             body.getCollisionShape()->getAabb(transform, lo, hi);
             btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
                                 gContactBreakingThreshold);
-            if (lo - threshold == proxy->m_aabbMin && hi + threshold == proxy->m_aabbMax) return;
+            lo -= threshold;
+            hi += threshold;
+            if (lo == proxy->m_aabbMin && hi == proxy->m_aabbMax) return;
+            // What updateSingleAabb does for a body that is not simulated, without measuring
+            // the shape a second time.
+            if (body.isStaticObject() || (hi - lo).length2() < btScalar(1e12)) {
+                impl->broadphase.setAabb(proxy, lo, hi, &impl->dispatcher);
+                impl->StaticChanged(*record);
+                return;
+            }
         }
         impl->world.updateSingleAabb(&body);
     }

@@ -118,6 +118,19 @@ struct StaticTree {
     bool built = false;
 };
 
+/// A ray's hit as the walk along it keeps it.
+struct RayHitRecord {
+    const btCollisionObject* object;
+    float distance;
+    glm::vec3 normal;
+};
+
+/// A collider near a bundle of rays, with the bounds a single ray's walk tests it by.
+struct RayCandidate {
+    glm::vec3 lo, hi;
+    const btCollisionObject* object;
+};
+
 /// Broadphase pair filter: only pairs that need contact manifolds (a simulated dynamic body
 /// with a solid collider on a colliding layer). Triggers are found by their own queries.
 class PairFilter : public btOverlapFilterCallback {
@@ -200,8 +213,17 @@ struct PhysicsWorld::Impl {
     // Puts a new static's proxy straight into Bullet's tree of still proxies.
     void FileAsStill(btDbvtProxy* proxy);
     void RebuildStaticTree() const;
+    // Every hit (all), or the nearest one `accept` takes (every hit when it is empty).
     std::vector<RayHit> Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
-                                uint32_t layerMask, QueryTriggers triggers, bool all) const;
+                                uint32_t layerMask, QueryTriggers triggers, bool all,
+                                const std::function<bool(const ColliderRef&)>& accept = {}) const;
+
+    // What may stand in the way of rays inside the box: statics of the ray tree by their
+    // bounds there, the rest by their broadphase bounds.
+    void RayCandidatesIn(glm::vec3 lo, glm::vec3 hi, std::vector<RayCandidate>& out) const;
+    mutable std::vector<RayCandidate> rayCandidates;  // scratch of RaycastFirstEach
+    mutable std::vector<signed char> rayTaken;
+    RayHit ToRayHit(const RayHitRecord& hit, glm::vec3 origin, glm::vec3 dir) const;
 
     // Character controller.
     MoveResult Move(CharacterRecord& character, glm::vec3 displacement);

@@ -205,7 +205,7 @@ private:
 
 /// Items sorted into the opaque batches and the back-to-front pass; CPU only, for tests.
 struct DrawPlan {
-    std::vector<uint32_t> opaque;  ///< item indices, grouped by queue, texture and mesh
+    std::vector<uint32_t> opaque;  ///< item indices: batches nearest first, each near to far
     std::vector<uint32_t> sorted;  ///< item indices, by queue then farther first
     int culled = 0;                ///< items not drawn
 };

@@ -27,7 +27,7 @@ struct GpuVertex {
 struct GpuInstance {
     glm::mat4 world;
     glm::vec4 color;
-    glm::vec4 emission;  // w = 1 for unlit
+    glm::vec4 emission;  // w unused
 };
 
 struct GpuMesh {
@@ -61,12 +61,17 @@ struct Program {
 Result<Program> BuildProgram(bool gles, const char* name, const char* vertexBody,
                              const char* fragmentBody, const std::string& defines = {});
 
-// Feature bits of the scene shader's variants.
+// Feature bits of the scene shader's variants: the view's (shadows, fog) and the batch's
+// (texture, shading).
 enum SceneFeature : int {
     kSceneShadows = 1,
     kSceneFog = 2,
     kSceneTextured = 4,
-    kSceneVariants = 8
+    kSceneUnlit = 8,
+    kSceneTrim = 16,
+    kSceneVariants = 32,
+    // Built at start-up and the fallback of a variant that fails: every feature, lit with trim.
+    kSceneFullVariant = kSceneShadows | kSceneFog | kSceneTextured | kSceneTrim
 };
 
 // Feature bits of the canvas shader's variants: the item kinds a batch holds (bit 1 << kind)
@@ -80,6 +85,11 @@ enum CanvasFeature : int {
     kCanvasAll = kCanvasVariants - 1
 };
 std::string CanvasDefines(int features);
+
+// The shading bits a surface draws with: unlit wins over trim.
+inline int SceneShading(const Surface& m) {
+    return m.unlit ? kSceneUnlit : m.trim ? kSceneTrim : 0;
+}
 
 // The view-wide values of the scene shader, set on each variant as it is bound.
 struct SceneUniforms {
@@ -109,7 +119,7 @@ struct Renderer::Impl {
     Program flat;  // one colour, no discard: the canvas's occluders; built on first use
     // Canvas batches' variants, built on first use; the full one is `overlay`.
     std::array<Program, kCanvasVariants> canvasVariants;
-    std::array<Program, kSceneVariants> sceneVariants;  // built on first use; all features at start
+    std::array<Program, kSceneVariants> sceneVariants;  // built on first use; the full one at start
     SceneUniforms sceneUniforms;
     int boundScene = -1;  // variant whose view uniforms are current
     std::vector<GpuMesh> meshes;
