@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <random>
 
 #include "engine/physics/physics_world.h"
@@ -394,6 +396,72 @@ TEST_F(BodiesTest, RaycastAgreesWithBruteForceWhileTheLevelChanges) {
     check(300);
     for (int i = 0; i < 400; ++i) add(1.0f);  // enough to rebuild
     check(300);
+}
+
+TEST_F(BodiesTest, FirstHitCastsTakeWhatRaycastAllWouldHaveTaken) {
+    // Statics, moving bodies, triggers and a character scattered around; whatever the filter
+    // refuses, RaycastFirst and RaycastFirstEach (bundles of nearby rays, as a camera casts, and
+    // one long bundle) must name the hit that RaycastAll's first accepted one is.
+    world.SetEnabled(floor, false);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> place(-20, 20), size(0.2f, 2.0f), jitter(-1, 1);
+    for (uint64_t i = 1; i <= 400; ++i)
+        world.CreateBody({.shape = BoxShape{{size(random), size(random), size(random)}},
+                          .position = {place(random), place(random) * 0.2f, place(random)},
+                          .motion = i % 9 == 0 ? MotionType::Moving : MotionType::Static,
+                          .isTrigger = i % 5 == 0,
+                          .userData = i});
+    world.CreateBody({.shape = SphereShape{1.0f}, .position = {3, 0, 3}, .userData = 500});
+    world.CreateCharacter({.userData = 1000, .position = {0, 0, 0}});
+    const struct {
+        const char* name;
+        std::function<bool(const ColliderRef&)> accept;
+    } filters[] = {
+        {"everything", [](const ColliderRef&) { return true; }},
+        {"odd ones", [](const ColliderRef& r) { return r.userData % 2 == 1; }},
+        {"no character, one in seven",
+         [](const ColliderRef& r) { return r.userData != 1000 && r.userData % 7 == 0; }},
+        {"nothing", [](const ColliderRef&) { return false; }},
+    };
+    auto firstOfAll = [&](const RayCast& c, const auto& accept) -> std::optional<RayHit> {
+        for (const RayHit& hit : world.RaycastAll(c.ray.origin, c.ray.direction, c.maxDistance,
+                                                  kAllLayers, QueryTriggers::Collide))
+            if (accept(hit.collider)) return hit;
+        return std::nullopt;
+    };
+    int hits = 0;
+    for (const auto& f : filters) {
+        SCOPED_TRACE(f.name);
+        for (int bundle = 0; bundle < 40; ++bundle) {
+            glm::vec3 origin(place(random), place(random) * 0.2f, place(random));
+            glm::vec3 dir(place(random), place(random), place(random));
+            float length = bundle == 0 ? 80.0f : 8.0f;
+            std::vector<RayCast> rays;
+            for (int i = 0; i < 10; ++i)
+                rays.push_back({{origin + glm::vec3(jitter(random), jitter(random), jitter(random)),
+                                 dir + glm::vec3(jitter(random), 0, jitter(random))},
+                                length});
+            rays.push_back({{origin, glm::vec3(0.0f)}, length});  // no direction: no hit
+            std::vector<std::optional<RayHit>> each =
+                world.RaycastFirstEach(rays, kAllLayers, QueryTriggers::Collide, f.accept);
+            ASSERT_EQ(each.size(), rays.size());
+            for (size_t i = 0; i < rays.size(); ++i) {
+                const RayCast& c = rays[i];
+                std::optional<RayHit> expected = firstOfAll(c, f.accept);
+                std::optional<RayHit> first =
+                    world.RaycastFirst(c.ray.origin, c.ray.direction, c.maxDistance, kAllLayers,
+                                       QueryTriggers::Collide, f.accept);
+                ASSERT_EQ(first.has_value(), expected.has_value()) << bundle << "/" << i;
+                ASSERT_EQ(each[i].has_value(), expected.has_value()) << bundle << "/" << i;
+                if (!expected) continue;
+                ++hits;
+                EXPECT_EQ(first->distance, expected->distance) << bundle << "/" << i;
+                EXPECT_EQ(each[i]->distance, expected->distance) << bundle << "/" << i;
+                EXPECT_TRUE(f.accept(each[i]->collider));
+            }
+        }
+    }
+    EXPECT_GT(hits, 300);  // the scene is dense enough to mean something
 }
 
 TEST_F(BodiesTest, RaysMeetCapsulesOnTheirSidesAndCaps) {

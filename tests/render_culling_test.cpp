@@ -75,31 +75,43 @@ TEST(Culling, ScreenPointToRayGoesThroughTheCentreAndCorners) {
     EXPECT_NEAR(topLeft.direction.x / -topLeft.direction.z, -2.0f, 1e-3f);
 }
 
-TEST(Culling, PlanDrawsGroupsOpaqueAndSortsTransparent) {
+TEST(Culling, PlanDrawsBatchesOpaqueNearFirstAndSortsTransparent) {
     SceneView view;
     view.view = glm::lookAt(glm::vec3(0), {0, 0, -1}, {0, 1, 0});
     view.projection = glm::perspective(glm::radians(90.0f), 1.0f, 0.1f, 100.0f);
     view.farClip = 100.0f;
     view.layerCullDistances[0] = 80.0f;
-    auto item = [](uint32_t mesh, int queue, bool blend) {
+    auto item = [](uint32_t mesh, int queue, bool blend, bool trim = false) {
         DrawItem d;
         d.mesh = {mesh, 1};
         d.material.renderQueue = queue;
         d.material.blend = blend;
+        d.material.trim = trim;
         return d;
     };
     view.items = {
-        item(2, 2000, false), item(1, 2000, false),
-        item(1, 3000, true),  item(1, 2000, true) /* blended below 2500 is sorted as 3000 */,
-        item(1, 3002, false), item(2, 1000, false),
-        item(1, 2000, false)};
-    std::vector<Aabb> bounds = {BoxAt({0, 0, -5}),  BoxAt({0, 0, -6}),  BoxAt({0, 0, -20}),
-                                BoxAt({0, 0, -10}), BoxAt({0, 0, -90}), BoxAt({0, 0, -3}),
-                                BoxAt({0, 0, 10})};
+        item(2, 2000, false),       item(1, 2000, false),
+        item(1, 3000, true),        item(1, 2000, true) /* blended below 2500 is sorted as 3000 */,
+        item(1, 3002, false),       item(2, 1000, false),
+        item(1, 2000, false),       item(1, 2000, false),
+        item(1, 2000, false, true), item(3, 2000, false)};
+    std::vector<Aabb> bounds = {BoxAt({0, 0, -5}),
+                                BoxAt({0, 0, -6}),
+                                BoxAt({0, 0, -20}),
+                                BoxAt({0, 0, -10}),
+                                BoxAt({0, 0, -90}),
+                                BoxAt({0, 0, -3}),
+                                BoxAt({0, 0, 10}),
+                                BoxAt({0, 0, -2}),
+                                BoxAt({0, 0, -4}),
+                                // a floor whose centre is far but whose near edge is close
+                                {{-1, -2, -41}, {1, -1, -1}}};
     view.items[4].layer = 1;  // layer 1 has no distance limit, so -90 is drawn
     DrawPlan plan = PlanDraws(view, bounds);
-    EXPECT_EQ(plan.culled, 1);                                 // the item behind the camera
-    EXPECT_EQ(plan.opaque, (std::vector<uint32_t>{5, 1, 0}));  // queue 1000 first, then by mesh
+    EXPECT_EQ(plan.culled, 1);  // the item behind the camera
+    // Queue 1000 first; then whole batches (mesh 1 lit, mesh 1 trimmed, mesh 2, mesh 3) by their
+    // nearest item, each near to far: the floor's batch comes first by its near edge.
+    EXPECT_EQ(plan.opaque, (std::vector<uint32_t>{5, 9, 7, 1, 8, 0}));
     EXPECT_EQ(plan.sorted, (std::vector<uint32_t>{2, 3, 4}));  // far, near, then queue 3002
 }
 

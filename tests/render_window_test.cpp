@@ -78,7 +78,7 @@ TEST_P(RenderWindow, FixtureFrameShowsSceneLabelShadowAndUi) {
     const PixelImage& img = loaded.value();
     ASSERT_EQ(img.width, 1280);
     ASSERT_EQ(img.height, 720);
-    for (const char* key : {"sky", "box", "label", "shadow", "lit", "panel", "preview"})
+    for (const char* key : {"sky", "box", "unlit", "label", "shadow", "lit", "panel", "preview"})
         ASSERT_TRUE(r.count(key)) << "probe did not report " << key << ":\n" << report;
     EXPECT_NE(report.find(desktop ? "gl desktop" : "gl es"), std::string::npos) << report;
 
@@ -94,6 +94,12 @@ TEST_P(RenderWindow, FixtureFrameShowsSceneLabelShadowAndUi) {
         EXPECT_GT(int(c.r) - int(c.b), 80) << p.x << "," << p.y;
         EXPECT_GT(int(c.r), int(c.g)) << p.x << "," << p.y;
     }
+
+    // The unlit ball shows its own colour, neither shaded nor lightened by the sun.
+    const auto& u = r["unlit"];
+    glm::ivec3 unlitBall(img.At(u[0], u[1])), ballColour(u[2], u[3], u[4]);
+    glm::ivec3 off = glm::abs(unlitBall - ballColour);
+    EXPECT_LE(off.x + off.y + off.z, 6) << unlitBall.x << "," << unlitBall.y << "," << unlitBall.z;
 
     // The label: its white letters stand out in its area and nowhere else in the sky.
     auto countWhite = [&](int x0, int y0, int x1, int y1) {

@@ -135,6 +135,7 @@ bool WindowRun::Frame() {
     frameTimes.Add(
         screen,
         std::chrono::duration<double>(std::chrono::steady_clock::now() - workStart).count());
+    frameTimes.AddUiCoverage(screen, engine->GetService<RenderSystem>()->LastStats().uiCoverage);
     if (!firstFrameLogged) {
         firstFrameLogged = true;
         LogInfo(

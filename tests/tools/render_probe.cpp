@@ -161,8 +161,10 @@ int RunFixture(Window& window, Renderer& r, const Args& args) {
     DrawItem box = Item(m.box, {0, 0.8f, 0}, glm::vec3(1.6f), {0.96f, 0.56f, 0.28f, 1});
     box.world = glm::rotate(box.world, glm::radians(25.0f), glm::vec3(0, 1, 0));
     view.items.push_back(box);
-    view.items.push_back(
-        Item(m.sphere, {-2.8f, 0.5f, -0.8f}, glm::vec3(1), {0.38f, 0.62f, 0.95f, 1}));
+    // Unlit: drawn in its own colour whatever the sun and sky.
+    DrawItem ball = Item(m.sphere, {-2.8f, 0.5f, -0.8f}, glm::vec3(1), {0.38f, 0.62f, 0.95f, 1});
+    ball.material.unlit = true;
+    view.items.push_back(ball);
     view.items.push_back(
         Item(m.cylinder, {2.9f, 0.6f, -1.2f}, {0.9f, 1.2f, 0.9f}, {0.92f, 0.40f, 0.52f, 1}));
     view.items.push_back(
@@ -278,6 +280,11 @@ int RunFixture(Window& window, Renderer& r, const Args& args) {
     std::printf("sky %d %d %d\n", int(kSky.r * 255 + 0.5f), int(kSky.g * 255 + 0.5f),
                 int(kSky.b * 255 + 0.5f));
     std::printf("box %d %d\n", int(boxFront.x), int(boxFront.y));
+    glm::vec2 ballCentre = Project(view, size, {-2.8f, 0.5f, -0.8f});
+    std::printf("unlit %d %d %d %d %d\n", int(ballCentre.x), int(ballCentre.y),
+                int(view.items[2].material.color.r * 255 + 0.5f),
+                int(view.items[2].material.color.g * 255 + 0.5f),
+                int(view.items[2].material.color.b * 255 + 0.5f));
     std::printf("label %d %d %d %d\n", int(a.x), int(b.y), int(b.x), int(a.y));
     std::printf("panel %d %d %d %d\n", int(panel.x), int(panel.y), int(panel.x + panel.w),
                 int(panel.y + panel.h));

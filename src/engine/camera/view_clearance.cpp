@@ -36,8 +36,9 @@ bool HidesView(const Component* collider, const ClearanceDesc& desc) {
     if (!collider) return false;
     const Object& object = collider->GetObject();
     if (object.tag == "Character" || IsPartOf(&object, desc.target)) return false;
-    auto* c = dynamic_cast<const Collider*>(collider);
-    if (!c) return false;  // another character's capsule: people do not block the view
+    // Another character's capsule (no Collider): people do not block the view.
+    if (!(collider->Families() & Collider::FamilyBit())) return false;
+    auto* c = static_cast<const Collider*>(collider);
     if (!c->isTrigger) return true;
     auto* box = dynamic_cast<const BoxCollider*>(c);
     return box && IsLargeDrawnTrigger(*box, desc.minTriggerSize);
@@ -56,28 +57,23 @@ float ClearDistance(const PhysicsSystem& physics, glm::vec3 from, glm::vec3 to,
     glm::vec3 up = glm::cross(side, dir);
     const std::array<glm::vec3, 5> offsets{glm::vec3(0.0f), side * desc.radius, -side * desc.radius,
                                            up * desc.radius, -up * desc.radius};
-    // Most frames nothing but the character is near the line: one box test spares the ten casts.
-    const glm::vec3 reach(desc.radius + 1e-3f);
-    if (!physics.AnyColliderNear(glm::min(from, to) - reach, glm::max(from, to) + reach,
-                                 desc.layerMask, QueryTriggers::Collide))
-        return length;
+    // Each cast forward from the near plane and back from the far end; the colliders near the
+    // line are found once for all ten, and each cast stops at the nearest thing that hides.
+    std::array<RayCast, 10> rays;
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        rays[2 * i] = {{from + offsets[i], dir}, length};
+        rays[2 * i + 1] = {{from + offsets[i] + line, -dir}, length};
+    }
+    auto hides = [&desc](const Component* collider) { return HidesView(collider, desc); };
+    std::vector<std::optional<RaycastHit>> hits =
+        physics.RaycastFirstEach(rays, desc.layerMask, QueryTriggers::Collide, hides);
     float clear = length;
-    for (glm::vec3 offset : offsets) {
-        glm::vec3 a = from + offset;
-        for (const RaycastHit& hit :
-             physics.RaycastAll(a, dir, length, desc.layerMask, QueryTriggers::Collide))
-            if (HidesView(hit.collider, desc)) {
-                clear = std::min(clear, hit.distance - desc.margin);
-                break;
-            }
-        for (const RaycastHit& hit :
-             physics.RaycastAll(a + line, -dir, length, desc.layerMask, QueryTriggers::Collide))
-            if (HidesView(hit.collider, desc)) {
-                // Nearest from the camera's side; when the forward casts saw nothing before it,
-                // `from` is inside that thing and no distance is clear.
-                if (length - hit.distance < clear + desc.margin) clear = 0.0f;
-                break;
-            }
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        if (const auto& hit = hits[2 * i]) clear = std::min(clear, hit->distance - desc.margin);
+        // Nearest from the camera's side; when the forward casts saw nothing before it, `from`
+        // is inside that thing and no distance is clear.
+        if (const auto& hit = hits[2 * i + 1]; hit && length - hit->distance < clear + desc.margin)
+            clear = 0.0f;
     }
     return std::max(clear, 0.0f);
 }

@@ -131,6 +131,7 @@ void Object::UpdateActivity(bool parentActive) {
             }
             if (c->enabled_ && !c->enableCalled_ && activeInHierarchy_) {
                 c->enableCalled_ = true;
+                engine.StartWhenEnabled(c);
                 c->OnEnable();
             }
         }
@@ -193,7 +194,12 @@ const glm::mat4& Object::WorldMatrix() const {
 }
 
 glm::vec3 Object::Position() const {
-    return glm::vec3(WorldMatrix()[3]);
+    if (!worldDirty_ || !parent_) return worldDirty_ ? localPosition_ : glm::vec3(world_[3]);
+    // WorldMatrix()'s translation column without building the matrix, the same sums in the same
+    // order: a label turned to the camera every frame is asked for its place three times.
+    const glm::mat4& p = parent_->WorldMatrix();
+    return glm::vec3(p[0] * localPosition_.x + p[1] * localPosition_.y + p[2] * localPosition_.z +
+                     p[3]);
 }
 
 void Object::SetPosition(glm::vec3 p) {
@@ -273,6 +279,7 @@ Component* Object::AddComponent(std::unique_ptr<Component> component) {
         GetEngine().Awoke(c);
         if (c->enabled_ && activeInHierarchy_ && !c->enableCalled_) {
             c->enableCalled_ = true;
+            GetEngine().StartWhenEnabled(c);
             c->OnEnable();
         }
     }

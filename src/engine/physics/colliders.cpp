@@ -95,7 +95,10 @@ void Collider::SyncFromObject() {
     if (!system_ || !system_->World().IsValid(body_)) return;
     Object& o = GetObject();
     glm::quat r = o.Rotation();
-    system_->World().SetTransform(body_, o.Position() + r * (center * o.LossyScale()), r);
+    glm::vec3 position = o.Position();
+    // Most colliders sit at their object's origin and need no world matrix for its scale.
+    if (center != glm::vec3(0.0f)) position += r * (center * o.LossyScale());
+    system_->World().SetTransform(body_, position, r);
     MarkSynced();
 }
 

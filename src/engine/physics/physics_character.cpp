@@ -22,10 +22,12 @@
 // (the drop that undoes a step rise does not count, so a purely horizontal move on flat ground
 // does not report ground); sides = walls and steep slopes; above = ceilings.
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/NarrowPhaseCollision/btConvexCast.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
+#include <LinearMath/btAabbUtil2.h>
 #include <fmt/core.h>
 
 #include <algorithm>
@@ -245,10 +247,19 @@ public:
           c(c),
           skin(c.desc.skinWidth),
           cosLimit(std::cos(glm::radians(c.desc.slopeLimitDegrees))) {}
+    ~CharacterMover() { impl.broadphase.gathered = nullptr; }
+    CharacterMover(const CharacterMover&) = delete;
+    CharacterMover& operator=(const CharacterMover&) = delete;
 
     MoveResult Move(glm::vec3 displacement) {
         MoveResult result;
+        reach = glm::length(displacement) + c.desc.stepOffset + 2 * skin + 0.5f;
         glm::vec3 start = c.position;
+        // The proxies near the move, gathered around the penetration probe where it starts.
+        btVector3 probeLo, probeHi;
+        c.probeShape->getAabb(btTransform(btQuaternion::getIdentity(), ToBt(start + c.desc.center)),
+                              probeLo, probeHi);
+        Gather(probeLo, probeHi);
         glm::vec3 pos = Recover(c.position);
         float length = glm::length(displacement);
         float maxPiece = std::max(c.desc.radius, 0.05f);
@@ -405,10 +416,62 @@ private:
         SweepCandidates candidates(c.shape.get(), from, to, callback);
         btVector3 lo, hi;
         c.shape->getAabb(btTransform::getIdentity(), lo, hi);
-        impl.broadphase.rayTest(from.getOrigin(), to.getOrigin(), candidates, lo, hi);
+        // The proxies the broadphase's ray test would hand over, in its order: those whose
+        // leaf, grown by the capsule's bounds, the centre's path meets.
+        const btVector3 &a = from.getOrigin(), &b = to.getOrigin();
+        btVector3 pathLo = a, pathHi = a;
+        pathLo.setMin(b);
+        pathHi.setMax(b);
+        Gather(pathLo + lo, pathHi + hi);
+        btVector3 bounds[2];
+        for (btDbvtProxy* proxy : nearby) {
+            const btDbvtVolume& volume = proxy->leaf->volume;
+            bounds[0] = volume.Mins() - hi;
+            bounds[1] = volume.Maxs() - lo;
+            btScalar tmin = 1;
+            if (btRayAabb2(a, candidates.m_rayDirectionInverse, candidates.m_signs, bounds, tmin, 0,
+                           candidates.m_lambda_max))
+                candidates.process(proxy);
+        }
         if (!callback.hasHit()) return std::nullopt;
         callback.hit.distance = callback.m_closestHitFraction * distance;
         return callback.hit;
+    }
+
+    // Keeps `nearby` holding, in the broadphase's own order, every proxy whose leaf reaches
+    // into the box: one tree walk for the whole move instead of one per sweep (the tree does
+    // not change while a character moves).
+    void Gather(btVector3 lo, btVector3 hi) {
+        const btVector3 slack(0.01f, 0.01f, 0.01f);
+        if (gathered && (lo - slack).x() >= gatheredLo.x() && (lo - slack).y() >= gatheredLo.y() &&
+            (lo - slack).z() >= gatheredLo.z() && (hi + slack).x() <= gatheredHi.x() &&
+            (hi + slack).y() <= gatheredHi.y() && (hi + slack).z() <= gatheredHi.z())
+            return;
+        // Room for the rest of the move around the first sweep.
+        btVector3 pad(reach, reach, reach);
+        lo -= pad;
+        hi += pad;
+        if (gathered) {
+            lo.setMin(gatheredLo);
+            hi.setMax(gatheredHi);
+        }
+        struct Collect : btBroadphaseAabbCallback {
+            std::vector<btDbvtProxy*>* out;
+            bool process(const btBroadphaseProxy* proxy) override {
+                out->push_back(static_cast<btDbvtProxy*>(const_cast<btBroadphaseProxy*>(proxy)));
+                return true;
+            }
+        } collect;
+        nearby.clear();
+        collect.out = &nearby;
+        impl.broadphase.WalkTrees(lo, hi, collect);
+        gatheredLo = lo;
+        gatheredHi = hi;
+        gathered = true;
+        // The penetration probe's contact tests are box queries inside the same box.
+        impl.broadphase.gathered = &nearby;
+        impl.broadphase.gatheredLo = lo;
+        impl.broadphase.gatheredHi = hi;
     }
 
     // The face behind a contact: at an edge the contact normal leans toward the capsule, so a
@@ -450,6 +513,11 @@ private:
     float cosLimit;
     bool stepRejected = false;
     bool stepBlocked = false;  // the stepped side pass hit something
+    // Proxies near this move (Gather) and the box they were gathered for.
+    std::vector<btDbvtProxy*> nearby;
+    btVector3 gatheredLo, gatheredHi;
+    bool gathered = false;
+    float reach = 0.5f;  // how far around a sweep to gather: the move's length and a step
 };
 
 float Positive(float value, float fallback) {
@@ -457,6 +525,20 @@ float Positive(float value, float fallback) {
 }
 
 }  // namespace
+
+void GatheringBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
+                                   btBroadphaseAabbCallback& callback) {
+    const btVector3 slack(0.01f, 0.01f, 0.01f);
+    btVector3 lo = aabbMin - slack, hi = aabbMax + slack;
+    if (!gathered || lo.x() < gatheredLo.x() || lo.y() < gatheredLo.y() ||
+        lo.z() < gatheredLo.z() || hi.x() > gatheredHi.x() || hi.y() > gatheredHi.y() ||
+        hi.z() > gatheredHi.z())
+        return btDbvtBroadphase::aabbTest(aabbMin, aabbMax, callback);
+    // What the trees' walk would hand over: the leaves overlapping the box, in the same order.
+    const btDbvtVolume box = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    for (btDbvtProxy* proxy : *gathered)
+        if (Intersect(proxy->leaf->volume, box)) callback.process(proxy);
+}
 
 MoveResult PhysicsWorld::Impl::Move(CharacterRecord& character, glm::vec3 displacement) {
     if (!Finite(displacement)) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -23,12 +24,6 @@ constexpr float kInsideFraction = 1e-6f;
 bool Finite(glm::vec3 v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
-
-struct RayHitRecord {
-    const btCollisionObject* object;
-    float distance;
-    glm::vec3 normal;
-};
 
 // Exact ray against a box in its local frame (slab test); nullopt when missed or when the
 // origin is inside. Returns the distance and the local normal.
@@ -96,9 +91,11 @@ std::optional<std::pair<float, glm::vec3>> RayCapsule(glm::vec3 o, glm::vec3 d, 
 // object.
 class RayWalker {
 public:
+    using Accept = std::function<bool(const btCollisionObject*)>;
     RayWalker(glm::vec3 origin, glm::vec3 dir, float distance, uint32_t mask,
-              QueryTriggers triggers, bool all)
-        : origin(origin),
+              QueryTriggers triggers, bool all, Accept accept = {})
+        : accept(std::move(accept)),
+          origin(origin),
           dir(dir),
           distance(distance),
           mask(mask),
@@ -111,10 +108,15 @@ public:
     // How far the ray still needs to look: the nearest hit so far ends a single-hit walk.
     float Limit() const { return limit; }
 
+    // Whether this ray looks at the object at all: its kind, layer and trigger flag.
+    bool Considers(const btCollisionObject* object) const {
+        if (static_cast<ObjectKind>(object->getUserIndex2()) == ObjectKind::Probe) return false;
+        if (!((mask >> object->getUserIndex3()) & 1u)) return false;
+        return triggers == QueryTriggers::Collide || object->hasContactResponse();
+    }
+
     bool Process(const btCollisionObject* object) {
-        if (static_cast<ObjectKind>(object->getUserIndex2()) == ObjectKind::Probe) return true;
-        if (!((mask >> object->getUserIndex3()) & 1u)) return true;
-        if (triggers == QueryTriggers::Ignore && !object->hasContactResponse()) return true;
+        if (!Considers(object)) return true;
         const btTransform& transform = object->getWorldTransform();
         const btCollisionShape* shape = object->getCollisionShape();
         int type = shape->getShapeType();
@@ -156,6 +158,8 @@ public:
 
 private:
     void Add(const btCollisionObject* object, float at, glm::vec3 normal) {
+        // A hit the caller does not take leaves the ray looking as far as before.
+        if (accept && !accept(object)) return;
         if (!all) {
             hits.clear();
             limit = at;
@@ -163,6 +167,7 @@ private:
         hits.push_back({object, at, normal});
     }
 
+    Accept accept;
     glm::vec3 origin, dir;
     float distance;
     uint32_t mask;
@@ -226,7 +231,7 @@ StaticTree::Ref BuildTree(StaticTree& tree, uint32_t begin, uint32_t end) {
 }
 
 // Files the items into grid cells of about 64 by their centre, wide ones into their own tree,
-// and builds a small tree per cell.
+// and builds the wide ones' tree (each cell's own waits for its first query).
 void BuildGrid(StaticTree& tree) {
     constexpr float kItemsPerCell = 64;
     tree.big = {glm::vec3(INFINITY), glm::vec3(-INFINITY), 0, 0};
@@ -271,14 +276,32 @@ void BuildGrid(StaticTree& tree) {
     tree.items.swap(sorted);
     tree.cells.assign(static_cast<size_t>(side * side),
                       {glm::vec3(INFINITY), glm::vec3(-INFINITY), 0, 0});
-    for (size_t k = 0; k < buckets; ++k) {
+    tree.cellBuilt.assign(static_cast<size_t>(side * side), 1);
+    if (start[buckets - 1] != start[buckets])
+        tree.big = BuildTree(tree, start[buckets - 1], start[buckets]);
+    // A cell's own tree is built when a query first reaches it (EnsureCell): the statics of a
+    // big level mostly lie where no ray or sweep of the moment goes. Its bounds are known now.
+    for (size_t k = 0; k + 1 < buckets; ++k) {
         if (start[k] == start[k + 1]) continue;
-        StaticTree::Ref root = BuildTree(tree, start[k], start[k + 1]);
-        if (k == buckets - 1)
-            tree.big = root;
-        else
-            tree.cells[k] = root;
+        StaticTree::Ref& cell = tree.cells[k];
+        for (uint32_t i = start[k]; i < start[k + 1]; ++i) {
+            cell.lo = glm::min(cell.lo, tree.items[i].lo);
+            cell.hi = glm::max(cell.hi, tree.items[i].hi);
+        }
+        cell.index = start[k];
+        cell.count = start[k + 1] - start[k];
+        tree.cellBuilt[k] = 0;
     }
+}
+
+// The cell's tree, built on first use.
+const StaticTree::Ref& EnsureCell(StaticTree& tree, size_t k) {
+    StaticTree::Ref& cell = tree.cells[k];
+    if (!tree.cellBuilt[k]) {
+        cell = BuildTree(tree, cell.index, cell.index + cell.count);
+        tree.cellBuilt[k] = 1;
+    }
+    return cell;
 }
 
 // Front to back, so the nearest hit so far prunes every farther branch.
@@ -323,7 +346,7 @@ void WalkTree(const StaticTree& tree, const StaticTree::Ref& root, float rootEnt
     }
 }
 
-void WalkStaticTree(const StaticTree& tree, const std::vector<BodyRecord>& bodies, glm::vec3 origin,
+void WalkStaticTree(StaticTree& tree, const std::vector<BodyRecord>& bodies, glm::vec3 origin,
                     glm::vec3 dir, glm::vec3 inverse, RayWalker& walker) {
     float enter;
     if (tree.big.lo.x <= tree.big.hi.x &&
@@ -350,10 +373,11 @@ void WalkStaticTree(const StaticTree& tree, const std::vector<BodyRecord>& bodie
     candidates.reserve(static_cast<size_t>((x1 - x0 + 1) * (z1 - z0 + 1)));
     for (int z = z0; z <= z1; ++z) {
         for (int x = x0; x <= x1; ++x) {
-            const StaticTree::Ref& root = tree.cells[static_cast<size_t>(z * tree.gridSide + x)];
+            const auto k = static_cast<size_t>(z * tree.gridSide + x);
+            const StaticTree::Ref& root = tree.cells[k];
             if (root.lo.x > root.hi.x) continue;  // empty cell
             if (RayEntersAabb(origin, inverse, root.lo, root.hi, walker.Limit(), enter))
-                candidates.push_back({&root, enter});
+                candidates.push_back({&EnsureCell(tree, k), enter});
         }
     }
     std::sort(candidates.begin(), candidates.end(),
@@ -361,6 +385,35 @@ void WalkStaticTree(const StaticTree& tree, const std::vector<BodyRecord>& bodie
     for (const Candidate& candidate : candidates) {
         if (candidate.enter > walker.Limit()) break;
         WalkTree(tree, *candidate.ref, candidate.enter, bodies, origin, inverse, walker);
+    }
+}
+
+// Every static in the tree whose bounds overlap the box, with the bounds the ray walk tests.
+void CollectStaticsInBox(const StaticTree& tree, const StaticTree::Ref& root,
+                         const std::vector<BodyRecord>& bodies, glm::vec3 lo, glm::vec3 hi,
+                         std::vector<RayCandidate>& out) {
+    auto overlaps = [&lo, &hi](glm::vec3 a, glm::vec3 b) {
+        return a.x <= hi.x && a.y <= hi.y && a.z <= hi.z && b.x >= lo.x && b.y >= lo.y &&
+               b.z >= lo.z;
+    };
+    if (root.lo.x > root.hi.x || !overlaps(root.lo, root.hi)) return;
+    const StaticTree::Ref* stack[128];
+    int top = 0;
+    stack[top++] = &root;
+    while (top > 0) {
+        const StaticTree::Ref& ref = *stack[--top];
+        if (ref.count > 0) {
+            for (uint32_t i = ref.index; i < ref.index + ref.count; ++i) {
+                const StaticTree::Item& item = tree.items[i];
+                if (!overlaps(item.lo, item.hi)) continue;
+                const BodyRecord& record = bodies[item.slot];
+                if (record.treeStamp == tree.stamp && record.inWorld)
+                    out.push_back({item.lo, item.hi, record.body.get()});
+            }
+            continue;
+        }
+        for (const StaticTree::Ref& child : tree.nodes[ref.index].child)
+            if (overlaps(child.lo, child.hi)) stack[top++] = &child;
     }
 }
 
@@ -484,6 +537,124 @@ bool PhysicsWorld::AnyBodyNear(glm::vec3 lo, glm::vec3 hi, uint32_t layerMask,
     return finder.found;
 }
 
+std::optional<RayHit> PhysicsWorld::RaycastFirst(
+    glm::vec3 origin, glm::vec3 direction, float maxDistance, uint32_t layerMask,
+    QueryTriggers triggers, const std::function<bool(const ColliderRef&)>& accept) const {
+    std::vector<RayHit> hits =
+        impl->Raycast(origin, direction, maxDistance, layerMask, triggers, false, accept);
+    if (hits.empty()) return std::nullopt;
+    return hits.front();
+}
+
+std::vector<std::optional<RayHit>> PhysicsWorld::RaycastFirstEach(
+    std::span<const RayCast> rays, uint32_t layerMask, QueryTriggers triggers,
+    const std::function<bool(const ColliderRef&)>& accept) const {
+    std::vector<std::optional<RayHit>> out(rays.size());
+    struct Prepared {
+        glm::vec3 origin, dir, inverse;
+        float distance;
+        bool valid;
+    };
+    std::vector<Prepared> prepared(rays.size(), Prepared{{}, {}, {}, 0.0f, false});
+    glm::vec3 lo(INFINITY), hi(-INFINITY);
+    for (size_t r = 0; r < rays.size(); ++r) {
+        const Ray& ray = rays[r].ray;
+        float len = glm::length(ray.direction);
+        if (!(len > 0) || !std::isfinite(len) || !(rays[r].maxDistance > 0) || !Finite(ray.origin))
+            continue;
+        Prepared& p = prepared[r];
+        p.origin = ray.origin;
+        p.dir = ray.direction / len;
+        p.distance = std::min(rays[r].maxDistance, 1.0e5f);  // as Raycast: Bullet needs an end
+        for (int i = 0; i < 3; ++i) p.inverse[i] = p.dir[i] == 0 ? 1e30f : 1.0f / p.dir[i];
+        glm::vec3 end = p.origin + p.dir * p.distance;
+        lo = glm::min(lo, glm::min(p.origin, end));
+        hi = glm::max(hi, glm::max(p.origin, end));
+        p.valid = true;
+    }
+    if (!(lo.x <= hi.x)) return out;
+    // Everything a ray can enter overlaps the rays' box; a little more keeps rounding out.
+    const glm::vec3 pad(1e-2f);
+    // The scratch lists are borrowed, so that a filter casting rays of its own stays correct.
+    std::vector<RayCandidate> near = std::move(impl->rayCandidates);
+    std::vector<signed char> taken = std::move(impl->rayTaken);
+    near.clear();
+    impl->RayCandidatesIn(lo - pad, hi + pad, near);
+    // Whether the caller takes a candidate is asked once for all the rays, and only of those a
+    // ray may hit at all; refused ones are never solved exactly.
+    taken.assign(near.size(), -1);
+    for (size_t r = 0; r < rays.size() && !near.empty(); ++r) {
+        if (!prepared[r].valid) continue;
+        const Prepared& p = prepared[r];
+        RayWalker walker(p.origin, p.dir, p.distance, layerMask, triggers, false);
+        float enter;
+        for (size_t i = 0; i < near.size(); ++i) {
+            const RayCandidate& c = near[i];
+            if (!RayEntersAabb(p.origin, p.inverse, c.lo, c.hi, walker.Limit(), enter) ||
+                !walker.Considers(c.object))
+                continue;
+            if (taken[i] < 0) taken[i] = !accept || accept(impl->RefOf(c.object)) ? 1 : 0;
+            if (taken[i]) walker.Process(c.object);
+        }
+        if (!walker.hits.empty()) out[r] = impl->ToRayHit(walker.hits.front(), p.origin, p.dir);
+    }
+    impl->rayCandidates = std::move(near);
+    impl->rayTaken = std::move(taken);
+    return out;
+}
+
+void PhysicsWorld::Impl::RayCandidatesIn(glm::vec3 lo, glm::vec3 hi,
+                                         std::vector<RayCandidate>& out) const {
+    if (!staticTree.built || staticTree.loose.size() > 64 + staticTree.items.size() / 8)
+        RebuildStaticTree();
+    StaticTree& tree = staticTree;
+    CollectStaticsInBox(tree, tree.big, bodies, lo, hi, out);
+    if (tree.gridSide > 0) {
+        // Items are filed by their centre and reach at most half a cell beyond it.
+        auto cell = [&tree](float v, float o) {
+            return std::clamp(static_cast<int>(std::floor((v - o) / tree.cellSize)), 0,
+                              tree.gridSide - 1);
+        };
+        float margin = tree.cellSize * 0.5f;
+        int x0 = cell(lo.x - margin, tree.gridOrigin.x),
+            x1 = cell(hi.x + margin, tree.gridOrigin.x);
+        int z0 = cell(lo.z - margin, tree.gridOrigin.y),
+            z1 = cell(hi.z + margin, tree.gridOrigin.y);
+        for (int z = z0; z <= z1; ++z)
+            for (int x = x0; x <= x1; ++x) {
+                const auto k = static_cast<size_t>(z * tree.gridSide + x);
+                const StaticTree::Ref& bounds = tree.cells[k];
+                if (bounds.lo.x <= hi.x && bounds.lo.y <= hi.y && bounds.lo.z <= hi.z &&
+                    bounds.hi.x >= lo.x && bounds.hi.y >= lo.y && bounds.hi.z >= lo.z)
+                    CollectStaticsInBox(tree, EnsureCell(tree, k), bodies, lo, hi, out);
+            }
+    }
+    auto addProxy = [&out, &lo, &hi](const btCollisionObject* object) {
+        const btBroadphaseProxy* proxy = object->getBroadphaseHandle();
+        if (!proxy) return;
+        glm::vec3 a = ToGlm(proxy->m_aabbMin), b = ToGlm(proxy->m_aabbMax);
+        if (a.x <= hi.x && a.y <= hi.y && a.z <= hi.z && b.x >= lo.x && b.y >= lo.y && b.z >= lo.z)
+            out.push_back({a, b, object});
+    };
+    for (uint32_t slot : tree.loose)
+        if (bodies[slot].loose && bodies[slot].inWorld) addProxy(bodies[slot].body.get());
+    for (uint32_t slot : nonStaticBodies)
+        if (bodies[slot].inWorld) addProxy(bodies[slot].body.get());
+    for (const CharacterRecord& record : characters)
+        if (record.inWorld) addProxy(record.object.get());
+}
+
+RayHit PhysicsWorld::Impl::ToRayHit(const RayHitRecord& hit, glm::vec3 origin,
+                                    glm::vec3 dir) const {
+    RayHit result;
+    result.distance = hit.distance;
+    result.point = origin + dir * hit.distance;
+    result.normal = glm::normalize(hit.normal);
+    if (glm::dot(result.normal, dir) > 0) result.normal = -result.normal;
+    result.collider = RefOf(hit.object);
+    return result;
+}
+
 std::optional<RayHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction,
                                             float maxDistance, uint32_t layerMask,
                                             QueryTriggers triggers) const {
@@ -493,16 +664,19 @@ std::optional<RayHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 directio
     return hits.front();
 }
 
-std::vector<RayHit> PhysicsWorld::Impl::Raycast(glm::vec3 origin, glm::vec3 direction,
-                                                float maxDistance, uint32_t layerMask,
-                                                QueryTriggers triggers, bool all) const {
+std::vector<RayHit> PhysicsWorld::Impl::Raycast(
+    glm::vec3 origin, glm::vec3 direction, float maxDistance, uint32_t layerMask,
+    QueryTriggers triggers, bool all, const std::function<bool(const ColliderRef&)>& accept) const {
     std::vector<RayHit> out;
     float len = glm::length(direction);
     if (!(len > 0) || !std::isfinite(len) || !(maxDistance > 0) || !Finite(origin)) return out;
     glm::vec3 dir = direction / len;
     // Bullet needs a finite ray; 100 km stands in for "unlimited".
     float distance = std::min(maxDistance, 1.0e5f);
-    RayWalker walker(origin, dir, distance, layerMask, triggers, all);
+    RayWalker::Accept takes;
+    if (accept)
+        takes = [this, &accept](const btCollisionObject* object) { return accept(RefOf(object)); };
+    RayWalker walker(origin, dir, distance, layerMask, triggers, all, std::move(takes));
     glm::vec3 inverse;
     for (int i = 0; i < 3; ++i) inverse[i] = dir[i] == 0 ? 1e30f : 1.0f / dir[i];
     // Statics through their tree, recently changed statics, then the few things that move.
@@ -524,15 +698,7 @@ std::vector<RayHit> PhysicsWorld::Impl::Raycast(glm::vec3 origin, glm::vec3 dire
         if (record.inWorld && RayEntersProxy(origin, inverse, record.object.get(), walker.Limit()))
             walker.Process(record.object.get());
     }
-    for (const RayHitRecord& hit : walker.hits) {
-        RayHit result;
-        result.distance = hit.distance;
-        result.point = origin + dir * hit.distance;
-        result.normal = glm::normalize(hit.normal);
-        if (glm::dot(result.normal, dir) > 0) result.normal = -result.normal;
-        result.collider = RefOf(hit.object);
-        out.push_back(result);
-    }
+    for (const RayHitRecord& hit : walker.hits) out.push_back(ToRayHit(hit, origin, dir));
     std::sort(out.begin(), out.end(),
               [](const RayHit& a, const RayHit& b) { return a.distance < b.distance; });
     return out;

@@ -212,6 +212,18 @@ std::vector<RaycastHit> PhysicsSystem::RaycastAll(glm::vec3 origin, glm::vec3 di
     return out;
 }
 
+std::vector<std::optional<RaycastHit>> PhysicsSystem::RaycastFirstEach(
+    std::span<const RayCast> rays, uint32_t layerMask, QueryTriggers triggers,
+    const std::function<bool(const Component*)>& accept) const {
+    std::vector<std::optional<RaycastHit>> out;
+    out.reserve(rays.size());
+    for (const std::optional<RayHit>& hit : world_.RaycastFirstEach(
+             rays, layerMask, triggers,
+             [this, &accept](const ColliderRef& ref) { return accept(SlotOwner(ref.userData)); }))
+        out.push_back(hit ? std::optional(SceneHit(*hit)) : std::nullopt);
+    return out;
+}
+
 RaycastHit PhysicsSystem::SceneHit(const RayHit& hit) const {
     RaycastHit out{hit.point, hit.normal, hit.distance, SlotOwner(hit.collider.userData), nullptr};
     if (out.collider) out.object = &out.collider->GetObject();

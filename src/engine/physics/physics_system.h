@@ -2,7 +2,9 @@
 // The scene side of physics: colliders, rigid bodies and character controllers are components;
 // PhysicsSystem keeps their bodies in step with their objects, runs the fixed step and delivers
 // trigger and collision callbacks to every component on both objects.
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,12 @@ public:
     std::vector<RaycastHit> RaycastAll(glm::vec3 origin, glm::vec3 direction, float maxDistance,
                                        uint32_t layerMask = kAllLayers,
                                        QueryTriggers triggers = QueryTriggers::Ignore) const;
+    /// For each ray the nearest hit that `accept` takes (given the Collider or CharacterController
+    /// hit, null for one whose component is gone): RaycastAll's first such hit, for the price of
+    /// one broadphase box query for all the rays (see PhysicsWorld::RaycastFirstEach).
+    std::vector<std::optional<RaycastHit>> RaycastFirstEach(
+        std::span<const RayCast> rays, uint32_t layerMask, QueryTriggers triggers,
+        const std::function<bool(const Component*)>& accept) const;
     /// Whether any collider on the mask's layers may reach into the box (see PhysicsWorld).
     bool AnyColliderNear(glm::vec3 lo, glm::vec3 hi, uint32_t layerMask = kAllLayers,
                          QueryTriggers triggers = QueryTriggers::Ignore) const {

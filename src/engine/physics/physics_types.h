@@ -131,6 +131,12 @@ struct ColliderRef {
     bool IsCharacter() const { return character.index != 0; }  ///< true for a controller
 };
 
+/// A ray to cast as far as maxDistance; the direction need not be normalised.
+struct RayCast {
+    Ray ray;
+    float maxDistance = 0.0f;
+};
+
 /// The nearest hit of a ray.
 struct RayHit {
     glm::vec3 point{0.0f};   ///< world position of the hit

@@ -125,6 +125,11 @@ PhysicsWorld::Impl::Impl() {
     // Pairs are found once per step, not at every moved box: coins, doors and the character
     // move several times between steps.
     broadphase.m_deferedcollide = true;
+    // Bullet re-inserts 1% of the still tree every step for a hundred steps whenever a mover
+    // comes to rest there, which on a map with pausing obstacles is every few steps: with
+    // thousands of statics (many maps loaded) that walk through a cold tree was most of a frame,
+    // while sweeps and rays through the untidied tree measure the same.
+    broadphase.m_fupdates = 0;
     world.setGravity(btVector3(0, -9.81f, 0));
 }
 
@@ -478,7 +483,16 @@ void PhysicsWorld::SetTransform(BodyId id, glm::vec3 position, glm::quat rotatio
             body.getCollisionShape()->getAabb(transform, lo, hi);
             btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
                                 gContactBreakingThreshold);
-            if (lo - threshold == proxy->m_aabbMin && hi + threshold == proxy->m_aabbMax) return;
+            lo -= threshold;
+            hi += threshold;
+            if (lo == proxy->m_aabbMin && hi == proxy->m_aabbMax) return;
+            // What updateSingleAabb does for a body that is not simulated, without measuring
+            // the shape a second time.
+            if (body.isStaticObject() || (hi - lo).length2() < btScalar(1e12)) {
+                impl->broadphase.setAabb(proxy, lo, hi, &impl->dispatcher);
+                impl->StaticChanged(*record);
+                return;
+            }
         }
         impl->world.updateSingleAabb(&body);
     }

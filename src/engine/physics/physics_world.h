@@ -156,6 +156,16 @@ public:
     std::vector<RayHit> RaycastAll(glm::vec3 origin, glm::vec3 direction, float maxDistance,
                                    uint32_t layerMask = kAllLayers,
                                    QueryTriggers triggers = QueryTriggers::Ignore) const;
+    /// The nearest hit along a ray that `accept` takes: what the first of RaycastAll's hits that
+    /// it takes would be, at the cost of one Raycast (nothing beyond a taken hit is tested).
+    std::optional<RayHit> RaycastFirst(glm::vec3 origin, glm::vec3 direction, float maxDistance,
+                                       uint32_t layerMask, QueryTriggers triggers,
+                                       const std::function<bool(const ColliderRef&)>& accept) const;
+    /// For each ray what RaycastFirst would find (by distance), with the colliders near the rays
+    /// gathered once: far cheaper than one cast after another for rays that run close together.
+    std::vector<std::optional<RayHit>> RaycastFirstEach(
+        std::span<const RayCast> rays, uint32_t layerMask, QueryTriggers triggers,
+        const std::function<bool(const ColliderRef&)>& accept) const;
     /// Whether any enabled body (characters aside) on the mask's layers may reach into the box:
     /// its broadphase bounds overlap it. A ray inside the box can only hit such a body, so a
     /// false answer spares every ray cast there.

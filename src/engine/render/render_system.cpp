@@ -129,6 +129,13 @@ void RenderSystem::Render() {
     if (lighting) sky = lighting->ClearColor(sky);
     renderer_.BeginFrame({screen.width, screen.height}, sky);
     DrawPreviews();
+    // The UI is laid out before the scene is drawn: what it covers of the scene, and its dims
+    // over all of it, decide how the scene is drawn.
+    Canvas2D canvas(renderer_.Fonts());
+    if (paintUi_) {
+        paintUi_(canvas);
+        renderer_.SetBackdrop(canvas.TakeBackdrop({float(screen.width), float(screen.height)}));
+    }
     if (camera && camera->GetObject().ActiveInHierarchy()) {
         SceneView view;
         view.view = camera->ViewMatrix();
@@ -154,11 +161,7 @@ void RenderSystem::Render() {
         FitWorldLabels(view, screen);
         renderer_.DrawScene(view);
     }
-    if (paintUi_) {
-        Canvas2D canvas(renderer_.Fonts());
-        paintUi_(canvas);
-        renderer_.DrawCanvas(canvas);
-    }
+    if (paintUi_) renderer_.DrawCanvas(canvas);
     stats_ = renderer_.Stats();
     screenshots_.Collect();
     if (!screenshotPath_.empty()) {

@@ -7,6 +7,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <numeric>
+#include <tuple>
 
 #include "engine/core/log.h"
 #include "engine/core/tasks.h"
@@ -25,6 +26,15 @@ void SceneView::DrawText3D(std::string text, const glm::mat4& world, float size,
     labels.push_back(std::move(label));
 }
 
+namespace {
+
+// Distance from the eye to the nearest point of the box: 0 inside it.
+float DistanceToBox(const Aabb& box, glm::vec3 eye) {
+    return glm::length(glm::max(glm::max(box.min - eye, eye - box.max), glm::vec3(0.0f)));
+}
+
+}  // namespace
+
 DrawPlan PlanDraws(const SceneView& view, const std::vector<Aabb>& worldBounds) {
     DrawPlan plan;
     CullParams cull{Frustum::FromMatrix(view.projection * view.view),
@@ -40,19 +50,45 @@ DrawPlan PlanDraws(const SceneView& view, const std::vector<Aabb>& worldBounds) 
             distance[i] = glm::length(worldBounds[i].Center() - cull.cameraPosition);
             plan.sorted.push_back(i);
         } else {
+            distance[i] = DistanceToBox(worldBounds[i], cull.cameraPosition);
             plan.opaque.push_back(i);
         }
     }
-    // Opaque: by queue, then the state that splits batches (texture, mesh).
+    // Opaque: by queue, then the state that splits batches (texture, shading, mesh), each batch
+    // near to far; then the batches of a queue by their nearest item. Near things drawn first
+    // let the depth test drop the hidden pixels behind them before they are shaded.
+    auto batchKey = [&](uint32_t i) {
+        const Surface& m = view.items[i].material;
+        return std::make_tuple(EffectiveQueue(m), m.texture.id, SceneShading(m),
+                               view.items[i].mesh.index, view.items[i].mesh.generation);
+    };
     std::stable_sort(plan.opaque.begin(), plan.opaque.end(), [&](uint32_t a, uint32_t b) {
-        const DrawItem& x = view.items[a];
-        const DrawItem& y = view.items[b];
-        int qx = EffectiveQueue(x.material), qy = EffectiveQueue(y.material);
-        if (qx != qy) return qx < qy;
-        if (x.material.texture.id != y.material.texture.id)
-            return x.material.texture.id < y.material.texture.id;
-        return x.mesh.index < y.mesh.index;
+        auto ka = batchKey(a), kb = batchKey(b);
+        if (ka != kb) return ka < kb;
+        return distance[a] < distance[b];
     });
+    struct Batch {
+        size_t begin, end;
+        int queue;
+        float nearest;
+    };
+    std::vector<Batch> batches;
+    for (size_t i = 0; i < plan.opaque.size(); ++i) {
+        uint32_t item = plan.opaque[i];
+        if (batches.empty() || batchKey(plan.opaque[batches.back().begin]) != batchKey(item))
+            batches.push_back({i, i, EffectiveQueue(view.items[item].material), distance[item]});
+        batches.back().end = i + 1;
+    }
+    std::stable_sort(batches.begin(), batches.end(), [](const Batch& a, const Batch& b) {
+        if (a.queue != b.queue) return a.queue < b.queue;
+        return a.nearest < b.nearest;
+    });
+    std::vector<uint32_t> opaque;
+    opaque.reserve(plan.opaque.size());
+    for (const Batch& b : batches)
+        opaque.insert(opaque.end(), plan.opaque.begin() + ptrdiff_t(b.begin),
+                      plan.opaque.begin() + ptrdiff_t(b.end));
+    plan.opaque = std::move(opaque);
     std::stable_sort(plan.sorted.begin(), plan.sorted.end(), [&](uint32_t a, uint32_t b) {
         return SortedPassBefore(EffectiveQueue(view.items[a].material), distance[a],
                                 EffectiveQueue(view.items[b].material), distance[b]);
@@ -103,6 +139,8 @@ std::string SceneDefines(int features) {
     if (features & kSceneShadows) defines += "#define SHADOWS\n";
     if (features & kSceneFog) defines += "#define FOG\n";
     if (features & kSceneTextured) defines += "#define TEXTURED\n";
+    if (features & kSceneUnlit) defines += "#define UNLIT\n";
+    if (features & kSceneTrim) defines += "#define TRIM\n";
     return defines;
 }
 
@@ -129,11 +167,11 @@ void Renderer::Impl::UseScene(int extra) {
             LogOnce(LogLevel::Warn,
                     "render: renderer: " + built.error() + "; using the full scene shader");
             program = {};
-            variant = kSceneVariants - 1;
+            variant = kSceneFullVariant;
         }
     }
     const Program& p = sceneVariants[size_t(variant)].id != 0 ? sceneVariants[size_t(variant)]
-                                                              : sceneVariants[kSceneVariants - 1];
+                                                              : sceneVariants[kSceneFullVariant];
     const SceneUniforms& u = sceneUniforms;
     glUseProgram(p.id);
     glUniformMatrix4fv(p.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(u.viewProj));
@@ -147,6 +185,7 @@ void Renderer::Impl::UseScene(int extra) {
     glUniform3fv(p.Uniform("uCameraPos"), 1, glm::value_ptr(u.cameraPos));
     glUniform1f(p.Uniform("uShadowStrength"), u.shadowStrength);
     glUniform1f(p.Uniform("uShadowTexel"), u.shadowTexel);
+    glUniform4fv(p.Uniform("uTint"), 1, glm::value_ptr(u.tint));
     boundScene = variant;
 }
 
@@ -192,7 +231,7 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDesc& desc, Fon
         const char* vs;
         const char* fs;
     };
-    Program& fullScene = impl->sceneVariants[kSceneVariants - 1];
+    Program& fullScene = impl->sceneVariants[kSceneFullVariant];
     std::vector<Source> sources = {{&fullScene, "scene", kSceneVertex, kSceneFragment},
                                    {&impl->overlay, "overlay", kOverlayVertex, kOverlayFragment}};
     // Only the shadow map pass uses the depth shader: no compile where it never runs.
@@ -200,7 +239,9 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDesc& desc, Fon
         sources.push_back({&impl->depth, "depth", kDepthVertex, kDepthFragment});
     for (const Source& s : sources) {
         auto program = BuildProgram(impl->gles, s.name, s.vs, s.fs,
-                                    s.out == &fullScene ? SceneDefines(kSceneVariants - 1) : "");
+                                    s.out == &fullScene       ? SceneDefines(kSceneFullVariant)
+                                    : s.out == &impl->overlay ? CanvasDefines(kCanvasAll)
+                                                              : "");
         if (!program) return Fail("renderer: " + program.error());
         *s.out = program.value();
     }
@@ -310,7 +351,8 @@ Renderer::~Renderer() {
     glDeleteBuffers(1, &r.overlayEbo);
     glDeleteVertexArrays(1, &r.overlayVao);
     for (Program& p : r.sceneVariants) glDeleteProgram(p.id);
-    for (Program* p : {&r.depth, &r.overlay}) glDeleteProgram(p->id);
+    for (Program* p : {&r.depth, &r.overlay, &r.flat}) glDeleteProgram(p->id);
+    for (Program& p : r.canvasVariants) glDeleteProgram(p.id);
 }
 
 // ---- Resources -------------------------------------------------------------------------------
@@ -484,12 +526,19 @@ void Renderer::BeginFrame(glm::ivec2 viewport, glm::vec4 clearColor) {
     // that opens a pass as a cheap per-tile note, but fills every pixel when the shadow map or
     // a preview target is drawn in between.
     r.pendingClear = clearColor;
+    r.backdrop = {};
+}
+
+void Renderer::SetBackdrop(CanvasBackdrop backdrop) {
+    impl_->backdrop = std::move(backdrop);
 }
 
 void Renderer::Impl::ClearScreenIfPending() {
     if (!pendingClear) return;
     glm::vec4 c = *pendingClear;
     pendingClear.reset();
+    const glm::vec4& t = backdrop.tint;
+    c = {glm::vec3(c) * t.w + glm::vec3(t), c.a};
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -500,6 +549,10 @@ void Renderer::Impl::ClearScreenIfPending() {
 }
 
 void Renderer::DrawScene(const SceneView& view) {
+    if (impl_->backdrop.HidesScene()) {
+        impl_->ClearScreenIfPending();
+        return;
+    }
     impl_->DrawView(view);
 }
 
@@ -593,21 +646,20 @@ void Renderer::Impl::DrawInstanced(const std::vector<uint32_t>& order, const Sce
     for (size_t i = 0; i < order.size(); ++i) {
         const DrawItem& item = view.items[order[i]];
         const Surface& m = item.material;
-        // The emission's w tells the shader how to shade: 0 lit, 1 unlit, 2 lit with trim.
-        const float shading = m.unlit ? 1.0f : m.trim ? 2.0f : 0.0f;
-        instances[i] = {item.world, m.color, glm::vec4(m.emission, shading)};
+        instances[i] = {item.world, m.color, glm::vec4(m.emission, 0.0f)};
     }
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instances.size() * sizeof(GpuInstance)),
                  instances.data(), GL_STREAM_DRAW);
-    // Consecutive items that share mesh, texture and blend state are one instanced draw.
+    // Consecutive items that share mesh, texture, shading and blend state are one instanced draw.
     for (size_t start = 0; start < order.size();) {
         const DrawItem& first = view.items[order[start]];
         size_t end = start + 1;
         while (end < order.size()) {
             const DrawItem& next = view.items[order[end]];
             if (!(next.mesh == first.mesh) || !(next.material.texture == first.material.texture) ||
-                next.material.blend != first.material.blend)
+                next.material.blend != first.material.blend ||
+                SceneShading(next.material) != SceneShading(first.material))
                 break;
             ++end;
         }
@@ -618,7 +670,7 @@ void Renderer::Impl::DrawInstanced(const std::vector<uint32_t>& order, const Sce
                 glActiveTexture(GL_TEXTURE0);
                 glBindTexture(GL_TEXTURE_2D, tex != nullptr ? tex->id : whiteTexture);
                 // Untextured batches skip the fetch: a software rasterizer pays for every one.
-                UseScene(tex != nullptr ? kSceneTextured : 0);
+                UseScene((tex != nullptr ? kSceneTextured : 0) | SceneShading(first.material));
                 if (sorted) {
                     bool blend = first.material.blend;
                     if (blend)
@@ -689,7 +741,10 @@ void Renderer::Impl::DrawView(const SceneView& view) {
         glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
         glViewport(0, 0, viewport.x, viewport.y);
     }
-    if (target == 0) ClearScreenIfPending();
+    if (target == 0) {
+        ClearScreenIfPending();
+        BeginBackdrop();
+    }
 
     // 3. Opaque queues, instanced.
     SceneUniforms& u = sceneUniforms;
@@ -705,6 +760,7 @@ void Renderer::Impl::DrawView(const SceneView& view) {
     u.shadowStrength = shadows ? std::clamp(view.shadow.strength, 0.0f, 1.0f) : 0.0f;
     u.shadowTexel = 1.0f / float(desc.shadowMapSize);
     u.features = (shadows ? kSceneShadows : 0) | (view.fog.end > view.fog.start ? kSceneFog : 0);
+    u.tint = target == 0 ? backdrop.tint : glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
     boundScene = -1;
     UseScene(0);
     glActiveTexture(GL_TEXTURE2);
@@ -730,6 +786,7 @@ void Renderer::Impl::DrawView(const SceneView& view) {
 
     // 6. Labels last: they blend over everything they are in front of.
     DrawLabels(view);
+    if (target == 0) EndBackdrop();
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     glDisable(GL_CULL_FACE);

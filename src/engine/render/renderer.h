@@ -116,6 +116,7 @@ struct RenderStats {
     int64_t triangles = 0;  ///< triangles submitted (all passes)
     int instances = 0;      ///< scene items drawn in the camera passes
     int culled = 0;         ///< scene items skipped by frustum or distance
+    float uiCoverage = 0;   ///< pixels the canvas painted over the screen's (1 = one layer)
 };
 
 /// Creation settings.
@@ -181,6 +182,9 @@ public:
     /// Starts a frame on the window: viewport in drawable pixels, cleared to the sky colour
     /// before the first thing drawn on it (DrawScene, DrawCanvas or ReadPixels).
     void BeginFrame(glm::ivec2 viewport, glm::vec4 clearColor);
+    /// What this frame's canvas hides of the scene (from Canvas2D::TakeBackdrop); the next
+    /// DrawScene on the screen is tinted, limited and skipped accordingly. BeginFrame resets it.
+    void SetBackdrop(CanvasBackdrop backdrop);
     /// Draws a camera's view into the current viewport.
     void DrawScene(const SceneView& view);
     /// Draws the 2D list over everything, in drawable pixels.
@@ -209,7 +213,7 @@ private:
 
 /// Items sorted into the opaque batches and the back-to-front pass; CPU only, for tests.
 struct DrawPlan {
-    std::vector<uint32_t> opaque;  ///< item indices, grouped by queue, texture and mesh
+    std::vector<uint32_t> opaque;  ///< item indices: batches nearest first, each near to far
     std::vector<uint32_t> sorted;  ///< item indices, by queue then farther first
     int culled = 0;                ///< items not drawn
 };

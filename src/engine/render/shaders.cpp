@@ -25,7 +25,7 @@ out vec3 vWorldPos;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
-flat out vec4 vEmission;
+flat out vec3 vEmission;
 out vec4 vLightPos;
 void main() {
     mat4 world = mat4(iWorld0, iWorld1, iWorld2, iWorld3);
@@ -37,7 +37,7 @@ void main() {
     vNormal = cof * aNormal;
     vUv = aUv;
     vColor = aColor * iColor;
-    vEmission = iEmission;
+    vEmission = iEmission.rgb;
     vLightPos = uLightViewProj * wp;
     gl_Position = uViewProj * wp;
 }
@@ -48,7 +48,7 @@ in vec3 vWorldPos;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
-flat in vec4 vEmission;
+flat in vec3 vEmission;
 in vec4 vLightPos;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
@@ -61,10 +61,12 @@ uniform float uShadowStrength;
 uniform float uShadowTexel;
 uniform sampler2D uTexture;
 uniform sampler2DShadow uShadowMap;
+uniform vec4 uTint;
 out vec4 fragColor;
 
-// Features are compiled in or out (SHADOWS, FOG, TEXTURED) rather than branched on: a software
-// rasterizer runs both sides of a branch, so a disabled shadow lookup would still cost its taps.
+// Features are compiled in or out (SHADOWS, FOG, TEXTURED, and the shading: UNLIT, TRIM) rather
+// than branched on: a software rasterizer runs both sides of a branch, so a disabled shadow
+// lookup or the trim of an untrimmed surface would still cost every pixel its instructions.
 float SunVisibility(float ndl) {
     vec3 p = vLightPos.xyz * 0.5 + 0.5;  // the sun's projection is orthographic: w is 1
     if (p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
@@ -103,34 +105,39 @@ void main() {
     vec3 toEye = uCameraPos - vWorldPos;
     float eyeDistance = length(toEye);
     vec3 color;
-    if (vEmission.w > 0.5 && vEmission.w < 1.5) {
-        color = albedo.rgb;
-    } else {
-        vec3 n = normalize(vNormal);
-        if (vEmission.w > 1.5) albedo.rgb = Trim(albedo.rgb, n);
-        vec3 l = -uLightDir;
-        float ndl = max(dot(n, l), 0.0);
-        vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-        float sun = ndl;
-#ifdef SHADOWS
-        if (ndl > 0.0) sun *= SunVisibility(ndl);
+#ifdef UNLIT
+    color = albedo.rgb;
+#else
+    vec3 n = normalize(vNormal);
+#ifdef TRIM
+    albedo.rgb = Trim(albedo.rgb, n);
 #endif
-        // Specular power 32 by squaring: a software rasterizer pays dearly for pow().
-        float s = max(dot(n, normalize(l + toEye / max(eyeDistance, 1e-4))), 0.0);
-        s *= s;
-        s *= s;
-        s *= s;
-        s *= s;
-        s *= s;
-        color = albedo.rgb * (ambient + uLightColor * sun) + uLightColor * (0.12 * s * sun);
-    }
+    vec3 l = -uLightDir;
+    float ndl = max(dot(n, l), 0.0);
+    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+    float sun = ndl;
+#ifdef SHADOWS
+    if (ndl > 0.0) sun *= SunVisibility(ndl);
+#endif
+    // Specular power 32 by squaring: a software rasterizer pays dearly for pow().
+    float s = max(dot(n, normalize(l + toEye / max(eyeDistance, 1e-4))), 0.0);
+    s *= s;
+    s *= s;
+    s *= s;
+    s *= s;
+    s *= s;
+    color = albedo.rgb * (ambient + uLightColor * sun) + uLightColor * (0.12 * s * sun);
+#endif
 #ifdef FOG
     {
         float f = clamp((eyeDistance - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
         color = mix(color, uFogColor, f);
     }
 #endif
-    fragColor = vec4(color + vEmission.rgb, albedo.a);
+    // The dims of the UI over the scene, folded in: blending them over the stored (clamped)
+    // colour afterwards gives the same picture.
+    vec3 stored = clamp(color + vEmission, 0.0, 1.0);
+    fragColor = vec4(stored * uTint.w + uTint.rgb, albedo.a);
 }
 )";
 
@@ -191,6 +198,7 @@ uniform sampler2D uImage;
 uniform sampler2D uDistance;
 uniform float uFlipImageV;
 uniform float uAlphaCut;
+uniform vec4 uTint;
 out vec4 fragColor;
 
 const float kTau = 6.28318530718;
@@ -221,11 +229,26 @@ bool Hidden(vec4 fill, vec2 local) {
     return t > fill.y;
 }
 
+// Compiled per batch for the kinds it holds (SHAPES, IMAGES, GLYPHS) and whether any item is
+// partly filled (FILLS): a software rasterizer runs both sides of a branch, so a batch of plain
+// boxes would still pay for the texture taps of glyphs and images.
+#if defined(GLYPHS) && (defined(SHAPES) || defined(IMAGES))
+#define MIXED_KINDS
+#endif
+#if defined(IMAGES) && (defined(SHAPES) || defined(GLYPHS))
+#define IMAGE_TEST
+#endif
+
 void main() {
+#ifdef FILLS
     if (Hidden(vFill, vLocal)) discard;
-    int kind = int(vShape.x + 0.5);
+#endif
     vec4 color = vColor;
+#ifdef MIXED_KINDS
+    int kind = int(vShape.x + 0.5);
     if (kind == 2) {
+#endif
+#ifdef GLYPHS
         float d = texture(uDistance, vUv).r;
         float w = max(fwidth(d) * 0.7, 0.004);
         float body = smoothstep(0.5 - w, 0.5 + w, d);
@@ -237,23 +260,46 @@ void main() {
         } else {
             color.a *= body;
         }
+#endif
+#ifdef MIXED_KINDS
     } else {
+#endif
+#if defined(SHAPES) || defined(IMAGES)
         vec2 size = vShape.zw;
         float d = RoundBox((vLocal - 0.5) * size, size * 0.5, vShape.y) + vExtra.z;
         float soft = vExtra.y;
         float cover = 1.0 - smoothstep(-soft * 0.5, soft * 0.5, d);
-        if (kind == 1) {
+#ifdef IMAGES
+#ifdef IMAGE_TEST
+        if (int(vShape.x + 0.5) == 1) {
+#endif
             vec2 uv = vec2(vUv.x, mix(vUv.y, 1.0 - vUv.y, uFlipImageV));
+            // An image's outline colour is added: the dims over it, folded in (see TakeBackdrop).
             color *= texture(uImage, uv);
+            color.rgb += vOutline.rgb;
+#ifdef IMAGE_TEST
         }
+#endif
+#endif
         if (vExtra.x > 0.0) {
             float inner = 1.0 - smoothstep(-soft * 0.5, soft * 0.5, d + vExtra.x);
             color = mix(vOutline, color, inner);
         }
         color.a *= cover;
+#endif
+#ifdef MIXED_KINDS
     }
+#endif
     if (color.a <= uAlphaCut) discard;
-    fragColor = color;
+    fragColor = vec4(clamp(color.rgb, 0.0, 1.0) * uTint.w + uTint.rgb, color.a);
+}
+)";
+
+const char* const kFlatFragment = R"(
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+    fragColor = vColor;
 }
 )";
 

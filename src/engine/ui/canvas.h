@@ -87,6 +87,7 @@ public:
 class SafeArea : public Component {
     HS_COMPONENT(SafeArea)
 public:
+    HS_FAMILY_HEAD(SafeArea)  // every UI frame looks for one on the element and its parent
     bool reserveBand = true;  ///< keep the children out of the banner's band too
     bool placeSelf = false;   ///< anchor this element in the safe rectangle, not its children
     glm::vec2 minSize{0.0f};  ///< 0: no minimum along that axis

@@ -111,6 +111,7 @@ private:
 class PointerHandlers : public Component, public UiPointerListener {
     HS_COMPONENT(PointerHandlers)
 public:
+    HS_FAMILY_HEAD(PointerHandlers)
     std::vector<UiBinding> onPointerDown;
     std::vector<UiBinding> onPointerUp;
 

@@ -174,7 +174,7 @@ void CollectControls(const Object& o, const UiFrame& frame, const glm::mat3& toS
         Component* c = o.ComponentAt(i);
         if (!c->Enabled()) continue;
         auto* button = ComponentAs<Button>(c);
-        auto* handlers = dynamic_cast<PointerHandlers*>(c);
+        auto* handlers = ComponentAs<PointerHandlers>(c);
         bool match = (button && button->interactable && BoundTo(button->onClick, method)) ||
                      (handlers && BoundTo(handlers->onPointerDown, method));
         if (!match) continue;
