@@ -140,6 +140,8 @@ line "draw calls, 500 -> 5,000 boxes" "${draws[0]}->${draws[1]}" calls "flat" \
 
 # Start-up: the game logs when its first frame (the loading screen) is on screen, counted from
 # the start of its main loop (the loader before it takes about a millisecond); median of five.
+# The runs share a data folder, as a player's runs do: the first bakes the glyph atlases into
+# it, the others read them back.
 data="$tmp/data"
 mkdir -p "$data"
 times=()
