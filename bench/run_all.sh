@@ -171,12 +171,21 @@ attract 1280 720 p720
 if [[ -f $tmp/p1080.json ]]; then
   v=$(fps_of "$tmp/p1080.json"); line "whole content in the window, 1920x1080" "$v" fps ">= 60" "$(verdict "${v:-0} >= 59.5")"
   v=$(all_row "$tmp/p1080.json" p99_ms); line "frame work p99, 1920x1080" "$v" ms "<= 16.7" "$(verdict "${v:-999} <= 16.7")"
+  # What the UI paints (each item's pixels, clipped; dims folded into the scene count nothing)
+  # over the screen's pixels, in the home screen's busiest frame.
+  v=$(python3 -c "import json; r=[s for s in json.load(open('$tmp/p1080.json'))['screens'] if s['screen']=='panelHome']; print(r[0]['ui_cover_max'] if r else '')" 2>/dev/null || echo "")
+  if [[ -n $v ]]; then
+    line "UI overdraw of the home screen, 1920x1080" "$v" x "<= 1.0" "$(verdict "$v <= 1.0")"
+  else
+    line "UI overdraw of the home screen, 1920x1080" "-" x "<= 1.0" "not measurable: no home screen in the frame log"
+  fi
   mb=$(python3 -c "print(f'{$(tail -1 "$tmp/p1080.rss") / 1024:.0f}')")
   line "windowed game peak resident memory, 1920x1080" "$mb" MB "<= 100" "$(verdict "$mb <= 100")"
   python3 - "$tmp/p1080.json" <<'EOF'
 import json, sys
 for s in json.load(open(sys.argv[1]))["screens"]:
-    print(f"    {s['screen']:<24} {s['frames']:>7} frames  p50 {s['p50_ms']:6.1f}  p95 {s['p95_ms']:6.1f}  p99 {s['p99_ms']:6.1f} ms")
+    cover = f"  UI {s['ui_cover_max']:.2f}x" if "ui_cover_max" in s else ""
+    print(f"    {s['screen']:<24} {s['frames']:>7} frames  p50 {s['p50_ms']:6.1f}  p95 {s['p95_ms']:6.1f}  p99 {s['p99_ms']:6.1f} ms{cover}")
 EOF
 else
   line "whole content in the window, 1920x1080" "-" fps ">= 60" "not measurable: the run wrote no frame log"

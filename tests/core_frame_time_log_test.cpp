@@ -44,5 +44,29 @@ TEST(FrameTimeLog, SlowFramesAndOddNamesStayReadable) {
     EXPECT_NE(json.find("\"screen\": \"Pa_nel_\", \"frames\": 1"), std::string::npos) << json;
 }
 
+TEST(FrameTimeLog, UiCoverageMeanAndMostPerScreen) {
+    FrameTimeLog log;
+    log.Add("Home", 0.010);
+    log.Add("Play", 0.010);
+    log.AddUiCoverage("Home", 0.2);
+    log.AddUiCoverage("Home", 0.6);
+    log.AddUiCoverage("Home", -1.0);  // not a coverage: dropped
+    auto s = log.Summaries();
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_DOUBLE_EQ(s[0].uiCoverMean, 0.4);
+    EXPECT_DOUBLE_EQ(s[0].uiCoverMax, 0.6);
+    EXPECT_LT(s[1].uiCoverMax, 0.0);  // never counted
+    std::string json = log.ToJson(1.0);
+    EXPECT_NE(json.find("\"over_budget\": 0, \"ui_cover_mean\": 0.400, \"ui_cover_max\": 0.600}"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(
+        json.find(
+            "\"screen\": \"Play\", \"frames\": 1, \"mean_ms\": 10.000, \"p50_ms\": 10.000, "
+            "\"p95_ms\": 10.000, \"p99_ms\": 10.000, \"max_ms\": 10.000, \"over_budget\": 0}"),
+        std::string::npos)
+        << json;
+}
+
 }  // namespace
 }  // namespace hs

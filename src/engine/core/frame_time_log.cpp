@@ -16,8 +16,18 @@ void FrameTimeLog::Histogram::Add(double ms) {
     if (ms > 1000.0 / 60.0) ++overBudget;
 }
 
+void FrameTimeLog::Histogram::AddCover(double cover) {
+    ++coverFrames;
+    coverSum += cover;
+    coverMax = std::max(coverMax, cover);
+}
+
 FrameTimeLog::Summary FrameTimeLog::Histogram::Summarise(std::string screen) const {
     Summary s{.screen = std::move(screen), .frames = frames, .overBudget = overBudget};
+    if (coverFrames > 0) {
+        s.uiCoverMean = coverSum / double(coverFrames);
+        s.uiCoverMax = coverMax;
+    }
     if (frames == 0) return s;
     s.meanMs = sumMs / double(frames);
     s.maxMs = maxMs;
@@ -37,9 +47,7 @@ FrameTimeLog::Summary FrameTimeLog::Histogram::Summarise(std::string screen) con
     return s;
 }
 
-void FrameTimeLog::Add(std::string_view screen, double seconds) {
-    if (!(seconds >= 0.0) || !std::isfinite(seconds)) return;
-    double ms = seconds * 1000.0;
+FrameTimeLog::Histogram& FrameTimeLog::Screen(std::string_view screen) {
     auto it = screens_.find(screen);
     if (it == screens_.end()) {
         // Names go into JSON as they are; keep them to plain characters.
@@ -48,8 +56,20 @@ void FrameTimeLog::Add(std::string_view screen, double seconds) {
             if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) c = '_';
         it = screens_.emplace(std::move(name), Histogram{}).first;
     }
-    it->second.Add(ms);
+    return it->second;
+}
+
+void FrameTimeLog::Add(std::string_view screen, double seconds) {
+    if (!(seconds >= 0.0) || !std::isfinite(seconds)) return;
+    double ms = seconds * 1000.0;
+    Screen(screen).Add(ms);
     all_.Add(ms);
+}
+
+void FrameTimeLog::AddUiCoverage(std::string_view screen, double cover) {
+    if (!(cover >= 0.0) || !std::isfinite(cover)) return;
+    Screen(screen).AddCover(cover);
+    all_.AddCover(cover);
 }
 
 std::vector<FrameTimeLog::Summary> FrameTimeLog::Summaries() const {
@@ -67,9 +87,13 @@ std::string FrameTimeLog::ToJson(double wallSeconds) const {
     for (const Summary& s : Summaries()) {
         json += fmt::format(
             "{}\n  {{\"screen\": \"{}\", \"frames\": {}, \"mean_ms\": {:.3f}, \"p50_ms\": {:.3f}, "
-            "\"p95_ms\": {:.3f}, \"p99_ms\": {:.3f}, \"max_ms\": {:.3f}, \"over_budget\": {}}}",
+            "\"p95_ms\": {:.3f}, \"p99_ms\": {:.3f}, \"max_ms\": {:.3f}, \"over_budget\": {}{}}}",
             first ? "" : ",", s.screen, s.frames, s.meanMs, s.p50Ms, s.p95Ms, s.p99Ms, s.maxMs,
-            s.overBudget);
+            s.overBudget,
+            s.uiCoverMax < 0.0
+                ? std::string()
+                : fmt::format(", \"ui_cover_mean\": {:.3f}, \"ui_cover_max\": {:.3f}",
+                              s.uiCoverMean, s.uiCoverMax));
         first = false;
     }
     return json + "\n]}\n";

@@ -20,10 +20,14 @@ public:
         int64_t frames = 0;
         double meanMs = 0.0, p50Ms = 0.0, p95Ms = 0.0, p99Ms = 0.0, maxMs = 0.0;
         int64_t overBudget = 0;  ///< frames over 1/60 s of work
+        /// Pixels the UI painted over the screen's, mean and most in a frame (-1: not counted).
+        double uiCoverMean = -1.0, uiCoverMax = -1.0;
     };
 
     /// Counts one frame of `seconds` of work on `screen`; negative or non-finite times are dropped.
     void Add(std::string_view screen, double seconds);
+    /// Counts the UI's coverage of one frame on `screen` (pixels painted / screen pixels).
+    void AddUiCoverage(std::string_view screen, double cover);
     /// Every screen, then "all", in name order.
     std::vector<Summary> Summaries() const;
     /// The summaries as one JSON object {"fps": ..., "screens": [...]}, for scripts to read;
@@ -39,9 +43,13 @@ private:
         std::array<uint32_t, kBins> bins{};
         int64_t frames = 0, overBudget = 0;
         double sumMs = 0.0, maxMs = 0.0;
+        int64_t coverFrames = 0;
+        double coverSum = 0.0, coverMax = 0.0;
         void Add(double ms);
+        void AddCover(double cover);
         Summary Summarise(std::string screen) const;
     };
+    Histogram& Screen(std::string_view screen);
     std::map<std::string, Histogram, std::less<>> screens_;
     Histogram all_;
 };

@@ -13,9 +13,37 @@ const IconAtlas& IconLayout() {
     return layout;
 }
 
+// Opaque boxes whose insides are at least this many pixels are drawn as flat insides and rims.
+constexpr float kFlatMinPixels = 128.0f * 128.0f;
+
+// r without the hole, as up to four bands (top, bottom, left, right).
+void Subtract(const Rect2D& r, const Rect2D& hole, std::vector<Rect2D>& out) {
+    Rect2D h = r.Intersect(hole);
+    if (h.Empty()) {
+        out.push_back(r);
+        return;
+    }
+    const Rect2D parts[4] = {{r.x, r.y, r.w, h.y - r.y},
+                             {r.x, h.y + h.h, r.w, r.y + r.h - (h.y + h.h)},
+                             {r.x, h.y, h.x - r.x, h.h},
+                             {h.x + h.w, h.y, r.x + r.w - (h.x + h.w), h.h}};
+    for (const Rect2D& p : parts)
+        if (!p.Empty()) out.push_back(p);
+}
+
 bool Compatible(const CanvasTexture& a, const CanvasTexture& b) {
     using S = CanvasTexture::Source;
     return a.source == S::None || b.source == S::None || a == b;
+}
+
+// Bounds of the quad whose four vertices start at v.
+Rect2D QuadBounds(std::vector<CanvasVertex>::const_iterator v) {
+    float x0 = v->pos.x, x1 = x0, y0 = v->pos.y, y1 = y0;
+    for (int i = 1; i < 4; ++i) {
+        x0 = std::min(x0, v[i].pos.x), x1 = std::max(x1, v[i].pos.x);
+        y0 = std::min(y0, v[i].pos.y), y1 = std::max(y1, v[i].pos.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
 }
 
 }  // namespace
@@ -50,6 +78,7 @@ void Canvas2D::Clear() {
     batches_.clear();
     clips_.clear();
     mask_ = CanvasMask::None;
+    maskBounds_.reset();
     newBatch_ = true;
 }
 
@@ -58,10 +87,10 @@ bool Canvas2D::Culled(const Rect2D& r) const {
     return !clips_.empty() && r.Intersect(clips_.back()).Empty();
 }
 
-CanvasBatch& Canvas2D::BatchFor(CanvasTexture image, CanvasTexture distance) {
+CanvasBatch& Canvas2D::BatchFor(CanvasTexture image, CanvasTexture distance, bool flat) {
     if (!newBatch_ && !batches_.empty()) {
         CanvasBatch& b = batches_.back();
-        if (Compatible(b.image, image) && Compatible(b.distance, distance)) {
+        if (b.flat == flat && Compatible(b.image, image) && Compatible(b.distance, distance)) {
             if (image.source != CanvasTexture::Source::None) b.image = image;
             if (distance.source != CanvasTexture::Source::None) b.distance = distance;
             return b;
@@ -71,15 +100,17 @@ CanvasBatch& Canvas2D::BatchFor(CanvasTexture image, CanvasTexture distance) {
     b.image = image;
     b.distance = distance;
     if (!clips_.empty()) b.clip = clips_.back();
-    b.mask = mask_;
+    // Flat insides lie outside the mask's shape: they need no stencil.
+    b.mask = flat ? CanvasMask::None : mask_;
+    b.flat = flat;
     b.firstIndex = uint32_t(indices_.size());
     batches_.push_back(b);
     newBatch_ = false;
     return batches_.back();
 }
 
-void Canvas2D::AddQuad(const Quad& q, CanvasTexture image, CanvasTexture distance) {
-    CanvasBatch& batch = BatchFor(image, distance);
+void Canvas2D::AddQuad(const Quad& q, CanvasTexture image, CanvasTexture distance, bool flat) {
+    CanvasBatch& batch = BatchFor(image, distance, flat);
     uint32_t base = uint32_t(vertices_.size());
     const glm::vec2 corners[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     for (const glm::vec2& c : corners) {
@@ -93,7 +124,7 @@ void Canvas2D::AddQuad(const Quad& q, CanvasTexture image, CanvasTexture distanc
         }
         v.pos = {p.x, p.y, 0.0f};
         v.uv = {c.x < 0.5f ? q.uv.x : q.uv.z, c.y < 0.5f ? q.uv.y : q.uv.w};
-        v.local = c;
+        v.local = glm::mix(glm::vec2(q.local.x, q.local.y), glm::vec2(q.local.z, q.local.w), c);
         v.color = q.color;
         v.shape = q.shape;
         v.shape.x = float(q.kind);
@@ -104,20 +135,76 @@ void Canvas2D::AddQuad(const Quad& q, CanvasTexture image, CanvasTexture distanc
     }
     indices_.insert(indices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
     batch.indexCount += 6;
+    batch.kinds |= uint8_t(1u << unsigned(q.kind));
+    batch.fills |= q.fill.x > 0.5f && q.fill.y < 1.0f;
+}
+
+void Canvas2D::AddPiece(const Quad& q, const Rect2D& piece) {
+    Quad p = q;
+    p.rect = piece;
+    glm::vec2 a = (glm::vec2(piece.x, piece.y) - glm::vec2(q.rect.x, q.rect.y)) /
+                  glm::vec2(q.rect.w, q.rect.h);
+    glm::vec2 b = a + glm::vec2(piece.w, piece.h) / glm::vec2(q.rect.w, q.rect.h);
+    glm::vec2 l0 = glm::mix(glm::vec2(q.local.x, q.local.y), glm::vec2(q.local.z, q.local.w), a);
+    glm::vec2 l1 = glm::mix(glm::vec2(q.local.x, q.local.y), glm::vec2(q.local.z, q.local.w), b);
+    p.local = {l0, l1};
+    AddQuad(p, {}, {});
+}
+
+bool Canvas2D::AddSplitBox(const Quad& q, float inset) {
+    Rect2D inside{q.rect.x + inset, q.rect.y + inset, q.rect.w - 2.0f * inset,
+                  q.rect.h - 2.0f * inset};
+    if (!clips_.empty()) inside = inside.Intersect(clips_.back());
+    if (inside.Empty() || inside.w * inside.h < kFlatMinPixels) return false;
+    std::vector<Rect2D> flats;
+    if (mask_ == CanvasMask::TestOutside && maskBounds_)
+        Subtract(inside, *maskBounds_, flats);
+    else
+        flats.push_back(inside);
+    std::vector<Rect2D> rest{q.rect}, next;
+    for (const Rect2D& f : flats) {
+        next.clear();
+        for (const Rect2D& r : rest) Subtract(r, f, next);
+        rest.swap(next);
+    }
+    // The insides in a batch of their own, in paint order; the rims after them (they do not
+    // overlap, so their order does not matter).
+    newBatch_ = true;
+    for (const Rect2D& f : flats) {
+        Quad flat = q;
+        flat.rect = f;
+        flat.outline = flat.color;
+        flat.shape = {0, 0, f.w, f.h};
+        flat.extra = glm::vec4(0.0f);
+        AddQuad(flat, {}, {}, /*flat=*/true);
+    }
+    newBatch_ = true;
+    for (const Rect2D& r : rest)
+        if (!(clips_.empty() ? r : r.Intersect(clips_.back())).Empty()) AddPiece(q, r);
+    return true;
 }
 
 void Canvas2D::DrawRect(const RectDesc& d) {
     if (Culled(d.rect) && mask_ != CanvasMask::Write) return;
     float radius = std::clamp(d.radius, 0.0f, std::min(d.rect.w, d.rect.h) * 0.5f);
-    AddQuad({d.rect,
-             glm::vec4(0, 0, 1, 1),
-             CanvasKind::Shape,
-             d.color,
-             d.outlineColor,
-             {0, radius, d.rect.w, d.rect.h},
-             PackFill(d.fill),
-             {d.outlineWidth, std::max(d.softness, 0.01f), 0, 0}},
-            {}, {});
+    float softness = std::max(d.softness, 0.01f);
+    Quad q{d.rect,
+           glm::vec4(0, 0, 1, 1),
+           CanvasKind::Shape,
+           d.color,
+           d.outlineColor,
+           {0, radius, d.rect.w, d.rect.h},
+           PackFill(d.fill),
+           {d.outlineWidth, softness, 0, 0}};
+    bool filled = d.fill.method == FillMethod::None || d.fill.amount >= 1.0f;
+    bool opaque = d.color.a >= 1.0f && (d.outlineWidth <= 0.0f || d.outlineColor.a >= 1.0f);
+    bool turned = rotSin_ != 0.0f || rotCos_ != 1.0f;
+    bool flatInside = mask_ != CanvasMask::Write && mask_ != CanvasMask::Test && filled && opaque &&
+                      !turned && d.outlineWidth <= 0.0f;
+    // The inside: past the corner radius and half the edge blur, every pixel centre gets the
+    // box's whole colour.
+    if (flatInside && AddSplitBox(q, radius + 0.5f * softness)) return;
+    AddQuad(q, {}, {});
 }
 
 void Canvas2D::DrawIcon(const IconDesc& d) {
@@ -214,6 +301,9 @@ void Canvas2D::BeginMask(const RectDesc& shape, bool inverted) {
     mask_ = CanvasMask::Write;
     newBatch_ = true;
     DrawRect(shape);
+    maskBounds_ = batches_.empty() || batches_.back().mask != CanvasMask::Write
+                      ? Rect2D{}
+                      : QuadBounds(vertices_.end() - 4);
     if (batches_.empty() || batches_.back().mask != CanvasMask::Write) {
         // The shape was empty; keep a batch so EndMask has something to close.
         CanvasBatch b;
@@ -232,6 +322,7 @@ void Canvas2D::EndMask() {
     }
     batches_.back().clearMaskAfter = true;
     mask_ = CanvasMask::None;
+    maskBounds_.reset();
     newBatch_ = true;
 }
 

@@ -104,7 +104,7 @@ struct CanvasVertex {
     glm::vec4 color{1.0f};    ///< colour
     glm::vec4 shape{0.0f};    ///< kind, corner radius, item width, item height
     glm::vec4 fill{0.0f};     ///< method, amount, origin, clockwise
-    glm::vec4 outline{0.0f};  ///< outline colour
+    glm::vec4 outline{0.0f};  ///< outline colour; images: rgb added to the picture
     glm::vec4 extra{0.0f};    ///< outline width (px or distance threshold), softness, inset
 };
 
@@ -130,8 +130,28 @@ struct CanvasBatch {
     std::optional<Rect2D> clip;          ///< scissor, if any
     CanvasMask mask = CanvasMask::None;  ///< stencil state
     bool clearMaskAfter = false;         ///< the mask ends after this batch
-    uint32_t firstIndex = 0;             ///< first index
-    uint32_t indexCount = 0;             ///< number of indices
+    /// One flat colour, nothing blended: the opaque insides of boxes (their rims and the parts
+    /// under a mask stay in the other batches). Drawn with a shader that only writes the colour.
+    bool flat = false;
+    uint8_t kinds = 0;        ///< 1 << CanvasKind of every item in the batch
+    bool fills = false;       ///< some item is partly filled
+    uint32_t firstIndex = 0;  ///< first index
+    uint32_t indexCount = 0;  ///< number of indices
+};
+
+/// What a canvas means for the 3D scene drawn under it, worked out before the scene is drawn.
+/// The affine tint x * k + m (k in `tint.w`, m in `tint.rgb`) is what the canvas's leading
+/// full-screen dims do to everything under them: blending an untextured dim over a picture is
+/// the same as drawing the picture with its colours tinted, so the scene pass tints instead and
+/// the screen is not blended over once more.
+struct CanvasBackdrop {
+    glm::vec4 tint{0.0f, 0.0f, 0.0f, 1.0f};  ///< m (rgb) and k (w); identity: no dim folded in
+    /// The scene shows at most inside this rectangle (empty: the canvas covers it all).
+    std::optional<Rect2D> visible;
+    /// Opaque parts of the canvas inside `visible`: the scene under them is never seen.
+    std::vector<Rect2D> occluders;
+
+    bool HidesScene() const { return visible && visible->Empty(); }
 };
 
 /// The draw list.
@@ -175,6 +195,15 @@ public:
     /// Fonts the canvas uses.
     const FontSet& Fonts() const { return fonts_; }
 
+    /// Before the scene is drawn under the list: takes out full-screen untextured dims (tinting
+    /// the items before them, which the dims covered) and returns them as
+    /// the scene's tint, with the parts of the screen the list covers opaquely. The picture
+    /// stays the same when the scene is drawn tinted and not under the opaque parts.
+    CanvasBackdrop TakeBackdrop(glm::vec2 screen);
+    /// Pixels the list's items cover (each item's bounds, clipped to its clip and the screen;
+    /// stencil-only mask shapes count: they are shaded too), over the screen's pixels.
+    float Coverage(glm::vec2 screen) const;
+
 private:
     struct Quad {
         Rect2D rect;
@@ -182,9 +211,14 @@ private:
         CanvasKind kind;
         glm::vec4 color, outline;
         glm::vec4 shape, fill, extra;
+        glm::vec4 local{0.0f, 0.0f, 1.0f, 1.0f};  ///< the quad's corners in the item, 0..1
     };
-    void AddQuad(const Quad& q, CanvasTexture image, CanvasTexture distance);
-    CanvasBatch& BatchFor(CanvasTexture image, CanvasTexture distance);
+    void AddQuad(const Quad& q, CanvasTexture image, CanvasTexture distance, bool flat = false);
+    // The part `piece` of the item q (local coordinates and uv follow), in the current batch.
+    void AddPiece(const Quad& q, const Rect2D& piece);
+    // Draws an opaque box as flat insides and blended rims; false when not worth it.
+    bool AddSplitBox(const Quad& q, float inset);
+    CanvasBatch& BatchFor(CanvasTexture image, CanvasTexture distance, bool flat = false);
     bool Culled(const Rect2D& r) const;
 
     FontSet fonts_;
@@ -193,6 +227,7 @@ private:
     std::vector<CanvasBatch> batches_;
     std::vector<Rect2D> clips_;
     CanvasMask mask_ = CanvasMask::None;
+    std::optional<Rect2D> maskBounds_;  // bounds of the current mask's shape
     float rotCos_ = 1.0f, rotSin_ = 0.0f;
     glm::vec2 rotPivot_{0.0f};
     bool newBatch_ = true;

@@ -2,6 +2,7 @@
 // canvas on top. All of it uses the overlay shader and the CanvasVertex layout.
 
 #include <algorithm>
+#include <array>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -38,9 +39,10 @@ void Renderer::Impl::UploadOverlay(const std::vector<CanvasVertex>& v,
                  GL_STREAM_DRAW);
 }
 
-void Renderer::Impl::UseOverlay(const glm::mat4& transform) {
+void Renderer::Impl::UseOverlay(const glm::mat4& transform, glm::vec4 tint) {
     glUseProgram(overlay.id);
     glUniformMatrix4fv(overlay.Uniform("uTransform"), 1, GL_FALSE, glm::value_ptr(transform));
+    glUniform4fv(overlay.Uniform("uTint"), 1, glm::value_ptr(tint));
     glUniform1f(overlay.Uniform("uFlipImageV"), 0.0f);
     glUniform1f(overlay.Uniform("uAlphaCut"), 0.002f);
     glActiveTexture(GL_TEXTURE0);
@@ -81,7 +83,7 @@ void Renderer::Impl::DrawBlobShadows(const SceneView& view) {
         PushQuad(overlayVertices, overlayIndices, corners, proto, {0, 0, 1, 1});
     }
     UploadOverlay(overlayVertices, overlayIndices);
-    UseOverlay(view.projection * view.view);
+    UseOverlay(view.projection * view.view, sceneUniforms.tint);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
@@ -149,7 +151,7 @@ void Renderer::Impl::DrawLabels(const SceneView& view) {
         }
         if (overlayIndices.empty()) continue;
         UploadOverlay(overlayVertices, overlayIndices);
-        UseOverlay(view.projection * view.view);
+        UseOverlay(view.projection * view.view, sceneUniforms.tint);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, Texture(isBoldFace ? boldAtlas : regularAtlas)->id);
         glDrawElements(GL_TRIANGLES, GLsizei(overlayIndices.size()), GL_UNSIGNED_INT, nullptr);
@@ -159,18 +161,133 @@ void Renderer::Impl::DrawLabels(const SceneView& view) {
     glDepthMask(GL_TRUE);
 }
 
+const Program& Renderer::Impl::Flat() {
+    if (flat.id == 0) {
+        auto built = BuildProgram(gles, "flat", kOverlayVertex, kFlatFragment);
+        if (built)
+            flat = built.value();
+        else
+            LogOnce(LogLevel::Warn, "render: " + built.error() + "; the scene is drawn everywhere");
+    }
+    return flat;
+}
+
+void Renderer::Impl::BeginBackdrop() {
+    if (!backdrop.visible) return;
+    const Rect2D& v = *backdrop.visible;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(GLint(v.x), GLint(float(viewport.y) - v.y - v.h), GLsizei(v.w), GLsizei(v.h));
+    if (backdrop.occluders.empty() || Flat().id == 0) return;
+    // The occluders at the near plane, in depth only: the scene's fragments behind them fail
+    // the depth test before they are shaded.
+    overlayVertices.clear();
+    overlayIndices.clear();
+    for (const Rect2D& r : backdrop.occluders) {
+        const glm::vec3 corners[4] = {{r.x, r.y, 1.0f},
+                                      {r.x + r.w, r.y, 1.0f},
+                                      {r.x + r.w, r.y + r.h, 1.0f},
+                                      {r.x, r.y + r.h, 1.0f}};
+        PushQuad(overlayVertices, overlayIndices, corners, CanvasVertex{}, {0, 0, 1, 1});
+    }
+    UploadOverlay(overlayVertices, overlayIndices);
+    glUseProgram(flat.id);
+    glm::vec2 size(viewport);
+    glm::mat4 transform = glm::ortho(0.0f, size.x, size.y, 0.0f, -1.0f, 1.0f);
+    glUniformMatrix4fv(flat.Uniform("uTransform"), 1, GL_FALSE, glm::value_ptr(transform));
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDrawElements(GL_TRIANGLES, GLsizei(overlayIndices.size()), GL_UNSIGNED_INT, nullptr);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthFunc(GL_LEQUAL);
+    glBindVertexArray(0);
+    stats.drawCalls += 1;
+    stats.triangles += int64_t(overlayIndices.size() / 3);
+}
+
+void Renderer::Impl::EndBackdrop() {
+    glDisable(GL_SCISSOR_TEST);
+}
+
+std::string CanvasDefines(int features) {
+    std::string defines;
+    if (features & kCanvasShapes) defines += "#define SHAPES\n";
+    if (features & kCanvasImages) defines += "#define IMAGES\n";
+    if (features & kCanvasGlyphs) defines += "#define GLYPHS\n";
+    if (features & kCanvasFills) defines += "#define FILLS\n";
+    return defines;
+}
+
+const Program& Renderer::Impl::CanvasProgram(int variant) {
+    Program& p = canvasVariants[size_t(variant)];
+    if (p.id == 0 && variant != kCanvasAll) {
+        auto built =
+            BuildProgram(gles, "overlay", kOverlayVertex, kOverlayFragment, CanvasDefines(variant));
+        if (built) {
+            p = built.value();
+            glUseProgram(p.id);
+            glUniform1i(p.Uniform("uImage"), 0);
+            glUniform1i(p.Uniform("uDistance"), 1);
+        } else {
+            LogOnce(LogLevel::Warn, "render: " + built.error() + "; using the full canvas shader");
+        }
+    }
+    return p.id != 0 ? p : overlay;
+}
+
 void Renderer::Impl::DrawCanvasList(const Canvas2D& canvas) {
+    stats.uiCoverage = canvas.Coverage(glm::vec2(viewport));
     if (canvas.Batches().empty()) return;
     UploadOverlay(canvas.Vertices(), canvas.Indices());
     glm::vec2 size(viewport);
-    UseOverlay(glm::ortho(0.0f, size.x, size.y, 0.0f, -1.0f, 1.0f));
+    const glm::mat4 transform = glm::ortho(0.0f, size.x, size.y, 0.0f, -1.0f, 1.0f);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    GLint alphaCut = overlay.Uniform("uAlphaCut");
-    GLint flip = overlay.Uniform("uFlipImageV");
+    // Each program's frame-wide uniforms are set the first time this list binds it.
+    std::array<bool, kCanvasVariants> ready{};
+    bool flatReady = false;
+    GLuint bound = 0;
+    GLint alphaCut = -1, flip = -1;
+    glUseProgram(0);
     for (const CanvasBatch& b : canvas.Batches()) {
+        // Opaque insides: one colour written, nothing blended (the overlay program draws the
+        // same pixels when the flat one is missing).
+        const bool flatBatch = b.flat && Flat().id != 0;
+        if (flatBatch) {
+            if (bound != flat.id) {
+                glUseProgram(flat.id);
+                if (!flatReady)
+                    glUniformMatrix4fv(flat.Uniform("uTransform"), 1, GL_FALSE,
+                                       glm::value_ptr(transform));
+                flatReady = true;
+                bound = flat.id;
+                glDisable(GL_BLEND);
+            }
+        } else {
+            int variant = b.kinds == 0 ? kCanvasAll : b.kinds | (b.fills ? kCanvasFills : 0);
+            const Program& p = CanvasProgram(variant);
+            if (bound != p.id) {
+                if (bound == 0 || bound == flat.id) glEnable(GL_BLEND);
+                if (!ready[size_t(variant)]) {
+                    UseOverlay(transform);  // binds the full program; then this one
+                    glUseProgram(p.id);
+                    glUniformMatrix4fv(p.Uniform("uTransform"), 1, GL_FALSE,
+                                       glm::value_ptr(transform));
+                    glUniform4f(p.Uniform("uTint"), 0.0f, 0.0f, 0.0f, 1.0f);
+                    glUniform1f(p.Uniform("uAlphaCut"), 0.002f);
+                    ready[size_t(variant)] = true;
+                } else {
+                    glUseProgram(p.id);
+                }
+                alphaCut = p.Uniform("uAlphaCut");
+                flip = p.Uniform("uFlipImageV");
+                bound = p.id;
+            }
+        }
         if (b.clip) {
             // Canvas rectangles are y down; GL scissors are y up.
             glEnable(GL_SCISSOR_TEST);
@@ -179,10 +296,12 @@ void Renderer::Impl::DrawCanvasList(const Canvas2D& canvas) {
         } else {
             glDisable(GL_SCISSOR_TEST);
         }
-        bool flipImage = false, flipUnused = false;
-        BindCanvasTexture(b.image, GL_TEXTURE0, flipImage);
-        BindCanvasTexture(b.distance, GL_TEXTURE1, flipUnused);
-        glUniform1f(flip, flipImage ? 1.0f : 0.0f);
+        if (!flatBatch) {
+            bool flipImage = false, flipUnused = false;
+            BindCanvasTexture(b.image, GL_TEXTURE0, flipImage);
+            BindCanvasTexture(b.distance, GL_TEXTURE1, flipUnused);
+            glUniform1f(flip, flipImage ? 1.0f : 0.0f);
+        }
         switch (b.mask) {
             case CanvasMask::None:
                 glDisable(GL_STENCIL_TEST);

@@ -129,6 +129,13 @@ void RenderSystem::Render() {
     if (lighting) sky = lighting->ClearColor(sky);
     renderer_.BeginFrame({screen.width, screen.height}, sky);
     DrawPreviews();
+    // The UI is laid out before the scene is drawn: what it covers of the scene, and its dims
+    // over all of it, decide how the scene is drawn.
+    Canvas2D canvas(renderer_.Fonts());
+    if (paintUi_) {
+        paintUi_(canvas);
+        renderer_.SetBackdrop(canvas.TakeBackdrop({float(screen.width), float(screen.height)}));
+    }
     if (camera && camera->GetObject().ActiveInHierarchy()) {
         SceneView view;
         view.view = camera->ViewMatrix();
@@ -154,11 +161,7 @@ void RenderSystem::Render() {
         FitWorldLabels(view, screen);
         renderer_.DrawScene(view);
     }
-    if (paintUi_) {
-        Canvas2D canvas(renderer_.Fonts());
-        paintUi_(canvas);
-        renderer_.DrawCanvas(canvas);
-    }
+    if (paintUi_) renderer_.DrawCanvas(canvas);
     stats_ = renderer_.Stats();
     screenshots_.Collect();
     if (!screenshotPath_.empty()) {
@@ -203,7 +206,11 @@ int RenderSystem::AddPreview(PreviewDesc desc) {
 }
 
 void RenderSystem::RemovePreview(int id) {
-    std::erase_if(previews_, [id](const Preview& p) { return p.id == id; });
+    std::erase_if(previews_, [this, id](const Preview& p) {
+        if (p.id != id) return false;
+        renderer_.ReleaseRenderTarget(p.target);
+        return true;
+    });
 }
 
 TextureHandle RenderSystem::PreviewTexture(int id) const {
@@ -221,8 +228,13 @@ bool RenderSystem::InPreview(const Object& object) const {
 }
 
 void RenderSystem::DrawPreviews() {
-    // Previews whose model went away are dropped; their ids then show nothing.
-    std::erase_if(previews_, [](const Preview& p) { return !p.desc.root; });
+    // Previews whose model went away are dropped with their targets; their ids then show
+    // nothing.
+    std::erase_if(previews_, [this](const Preview& p) {
+        if (p.desc.root) return false;
+        renderer_.ReleaseRenderTarget(p.target);
+        return true;
+    });
     for (Preview& p : previews_) {
         const PreviewDesc& d = p.desc;
         if (d.size.x <= 0 || d.size.y <= 0) continue;

@@ -55,7 +55,7 @@ public:
     /// Labels, blob shadows and lighting join while enabled (no scene walk per frame).
     void Add(Component* c) { others_.push_back(c); }
     void Remove(Component* c) { std::erase(others_, c); }
-    /// Draws the UI into the canvas after the scene (installed by the UI integration).
+    /// Fills the frame's canvas, drawn over the scene (installed by the UI integration).
     void SetUiPainter(std::function<void(Canvas2D&)> paint) { paintUi_ = std::move(paint); }
     /// Saves the next frame as a PNG; the file is written behind the following frames.
     void RequestScreenshot(std::string path) { screenshotPath_ = std::move(path); }

@@ -185,6 +185,7 @@ void Renderer::Impl::UseScene(int extra) {
     glUniform3fv(p.Uniform("uCameraPos"), 1, glm::value_ptr(u.cameraPos));
     glUniform1f(p.Uniform("uShadowStrength"), u.shadowStrength);
     glUniform1f(p.Uniform("uShadowTexel"), u.shadowTexel);
+    glUniform4fv(p.Uniform("uTint"), 1, glm::value_ptr(u.tint));
     boundScene = variant;
 }
 
@@ -194,15 +195,16 @@ Renderer::Renderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 namespace {
 
-std::future<Result<Font>> StartFace(const std::string& path, float baseSize) {
-    return RunAsync([path, baseSize] { return Font::Load(path, baseSize); });
+std::future<Result<Font>> StartFace(const std::string& path, const RendererDesc& desc) {
+    return RunAsync([path, baseSize = desc.fontBaseSize, cache = desc.glyphCacheDir] {
+        return Font::Load(path, baseSize, cache);
+    });
 }
 
 }  // namespace
 
 FontBake StartFontBake(const RendererDesc& desc) {
-    return {.regular = StartFace(desc.regularFont, desc.fontBaseSize),
-            .bold = StartFace(desc.boldFont, desc.fontBaseSize)};
+    return {.regular = StartFace(desc.regularFont, desc), .bold = StartFace(desc.boldFont, desc)};
 }
 
 Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDesc& desc, FontBake fonts) {
@@ -213,8 +215,8 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDesc& desc, Fon
     impl->gles = std::strncmp(version, "OpenGL ES", 9) == 0;
     // Baking the glyph atlases is the slowest part of start-up and needs no GL: whatever the
     // caller has not started yet bakes on worker threads while the shaders compile here.
-    if (!fonts.regular.valid()) fonts.regular = StartFace(desc.regularFont, desc.fontBaseSize);
-    if (!fonts.bold.valid()) fonts.bold = StartFace(desc.boldFont, desc.fontBaseSize);
+    if (!fonts.regular.valid()) fonts.regular = StartFace(desc.regularFont, desc);
+    if (!fonts.bold.valid()) fonts.bold = StartFace(desc.boldFont, desc);
 
     // A CPU rasterizer fills and filters every texel of a shadow map each frame.
     const char* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -237,7 +239,9 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDesc& desc, Fon
         sources.push_back({&impl->depth, "depth", kDepthVertex, kDepthFragment});
     for (const Source& s : sources) {
         auto program = BuildProgram(impl->gles, s.name, s.vs, s.fs,
-                                    s.out == &fullScene ? SceneDefines(kSceneFullVariant) : "");
+                                    s.out == &fullScene       ? SceneDefines(kSceneFullVariant)
+                                    : s.out == &impl->overlay ? CanvasDefines(kCanvasAll)
+                                                              : "");
         if (!program) return Fail("renderer: " + program.error());
         *s.out = program.value();
     }
@@ -331,6 +335,7 @@ Renderer::~Renderer() {
         glDeleteBuffers(1, &m.ebo);
     }
     for (GpuTarget& t : r.targets) {
+        if (t.fbo == 0) continue;
         glDeleteFramebuffers(1, &t.fbo);
         glDeleteRenderbuffers(1, &t.depth);
     }
@@ -343,7 +348,8 @@ Renderer::~Renderer() {
     glDeleteBuffers(1, &r.overlayEbo);
     glDeleteVertexArrays(1, &r.overlayVao);
     for (Program& p : r.sceneVariants) glDeleteProgram(p.id);
-    for (Program* p : {&r.depth, &r.overlay}) glDeleteProgram(p->id);
+    for (Program* p : {&r.depth, &r.overlay, &r.flat}) glDeleteProgram(p->id);
+    for (Program& p : r.canvasVariants) glDeleteProgram(p.id);
 }
 
 // ---- Resources -------------------------------------------------------------------------------
@@ -457,8 +463,37 @@ RenderTargetHandle Renderer::CreateRenderTarget(int width, int height) {
         glDeleteRenderbuffers(1, &t.depth);
         return {};
     }
-    impl_->targets.push_back(t);
-    return {uint32_t(impl_->targets.size())};
+    // A released slot is taken again, so previews made and dropped over a long game do not
+    // pile up; the colour texture's handle is new, so an old handle still names nothing.
+    auto& targets = impl_->targets;
+    auto freeSlot =
+        std::find_if(targets.begin(), targets.end(), [](const GpuTarget& g) { return g.fbo == 0; });
+    if (freeSlot != targets.end()) {
+        *freeSlot = t;
+        return {uint32_t(freeSlot - targets.begin()) + 1};
+    }
+    targets.push_back(t);
+    return {uint32_t(targets.size())};
+}
+
+void Renderer::ReleaseRenderTarget(RenderTargetHandle target) {
+    if (target.index == 0 || target.index > impl_->targets.size() ||
+        impl_->targets[target.index - 1].fbo == 0)
+        return;
+    GpuTarget& t = impl_->targets[target.index - 1];
+    glDeleteFramebuffers(1, &t.fbo);
+    glDeleteRenderbuffers(1, &t.depth);
+    if (t.color.id != 0 && t.color.id <= impl_->textures.size()) {
+        GLuint& color = impl_->textures[t.color.id - 1].id;
+        glDeleteTextures(1, &color);
+        color = 0;
+    }
+    t = {};
+}
+
+size_t Renderer::RenderTargetCount() const {
+    return size_t(std::count_if(impl_->targets.begin(), impl_->targets.end(),
+                                [](const GpuTarget& t) { return t.fbo != 0; }));
 }
 
 TextureHandle Renderer::TargetTexture(RenderTargetHandle target) const {
@@ -488,12 +523,19 @@ void Renderer::BeginFrame(glm::ivec2 viewport, glm::vec4 clearColor) {
     // that opens a pass as a cheap per-tile note, but fills every pixel when the shadow map or
     // a preview target is drawn in between.
     r.pendingClear = clearColor;
+    r.backdrop = {};
+}
+
+void Renderer::SetBackdrop(CanvasBackdrop backdrop) {
+    impl_->backdrop = std::move(backdrop);
 }
 
 void Renderer::Impl::ClearScreenIfPending() {
     if (!pendingClear) return;
     glm::vec4 c = *pendingClear;
     pendingClear.reset();
+    const glm::vec4& t = backdrop.tint;
+    c = {glm::vec3(c) * t.w + glm::vec3(t), c.a};
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -504,12 +546,17 @@ void Renderer::Impl::ClearScreenIfPending() {
 }
 
 void Renderer::DrawScene(const SceneView& view) {
+    if (impl_->backdrop.HidesScene()) {
+        impl_->ClearScreenIfPending();
+        return;
+    }
     impl_->DrawView(view);
 }
 
 void Renderer::DrawSceneToTarget(RenderTargetHandle target, const SceneView& view,
                                  glm::vec4 clearColor) {
-    if (target.index == 0 || target.index > impl_->targets.size()) {
+    if (target.index == 0 || target.index > impl_->targets.size() ||
+        impl_->targets[target.index - 1].fbo == 0) {
         LogOnce(LogLevel::Warn, "render: DrawSceneToTarget: unknown render target");
         return;
     }
@@ -691,7 +738,10 @@ void Renderer::Impl::DrawView(const SceneView& view) {
         glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
         glViewport(0, 0, viewport.x, viewport.y);
     }
-    if (target == 0) ClearScreenIfPending();
+    if (target == 0) {
+        ClearScreenIfPending();
+        BeginBackdrop();
+    }
 
     // 3. Opaque queues, instanced.
     SceneUniforms& u = sceneUniforms;
@@ -707,6 +757,7 @@ void Renderer::Impl::DrawView(const SceneView& view) {
     u.shadowStrength = shadows ? std::clamp(view.shadow.strength, 0.0f, 1.0f) : 0.0f;
     u.shadowTexel = 1.0f / float(desc.shadowMapSize);
     u.features = (shadows ? kSceneShadows : 0) | (view.fog.end > view.fog.start ? kSceneFog : 0);
+    u.tint = target == 0 ? backdrop.tint : glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
     boundScene = -1;
     UseScene(0);
     glActiveTexture(GL_TEXTURE2);
@@ -732,6 +783,7 @@ void Renderer::Impl::DrawView(const SceneView& view) {
 
     // 6. Labels last: they blend over everything they are in front of.
     DrawLabels(view);
+    if (target == 0) EndBackdrop();
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     glDisable(GL_CULL_FACE);

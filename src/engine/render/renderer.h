@@ -7,6 +7,7 @@
 // Create it only while a GL context is current; headless runs never create one.
 
 #include <cstdint>
+#include <filesystem>
 #include <future>
 #include <glm/glm.hpp>
 #include <memory>
@@ -115,13 +116,16 @@ struct RenderStats {
     int64_t triangles = 0;  ///< triangles submitted (all passes)
     int instances = 0;      ///< scene items drawn in the camera passes
     int culled = 0;         ///< scene items skipped by frustum or distance
+    float uiCoverage = 0;   ///< pixels the canvas painted over the screen's (1 = one layer)
 };
 
 /// Creation settings.
 struct RendererDesc {
     std::string regularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";    ///< path
     std::string boldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";  ///< path
-    float fontBaseSize = 36.0f;        ///< atlas bake size
+    float fontBaseSize = 36.0f;  ///< atlas bake size
+    /// Where baked glyph atlases are kept between runs; empty bakes them every time.
+    std::filesystem::path glyphCacheDir;
     int shadowMapSize = 2048;          ///< shadow map side in texels
     int softwareShadowMapSize = 1024;  ///< the side used instead on a CPU rasterizer
     /// Shadow maps on a CPU rasterizer cost a third of the frame there; without them the game's
@@ -164,6 +168,11 @@ public:
     TextureHandle UploadTexture(const PixelImage& image);
     /// Off-screen target of the given size (for shop previews).
     RenderTargetHandle CreateRenderTarget(int width, int height);
+    /// Frees a target and its colour texture; its handles then name nothing (a later target
+    /// may take the slot under a new handle).
+    void ReleaseRenderTarget(RenderTargetHandle target);
+    /// Live off-screen targets.
+    size_t RenderTargetCount() const;
     /// Colour texture of a target, usable in a canvas image.
     TextureHandle TargetTexture(RenderTargetHandle target) const;
     /// Draws a view into the target, clearing it first. Call between BeginFrame and DrawScene
@@ -173,6 +182,9 @@ public:
     /// Starts a frame on the window: viewport in drawable pixels, cleared to the sky colour
     /// before the first thing drawn on it (DrawScene, DrawCanvas or ReadPixels).
     void BeginFrame(glm::ivec2 viewport, glm::vec4 clearColor);
+    /// What this frame's canvas hides of the scene (from Canvas2D::TakeBackdrop); the next
+    /// DrawScene on the screen is tinted, limited and skipped accordingly. BeginFrame resets it.
+    void SetBackdrop(CanvasBackdrop backdrop);
     /// Draws a camera's view into the current viewport.
     void DrawScene(const SceneView& view);
     /// Draws the 2D list over everything, in drawable pixels.

@@ -74,6 +74,18 @@ enum SceneFeature : int {
     kSceneFullVariant = kSceneShadows | kSceneFog | kSceneTextured | kSceneTrim
 };
 
+// Feature bits of the canvas shader's variants: the item kinds a batch holds (bit 1 << kind)
+// and whether any item is partly filled.
+enum CanvasFeature : int {
+    kCanvasShapes = 1,
+    kCanvasImages = 2,
+    kCanvasGlyphs = 4,
+    kCanvasFills = 8,
+    kCanvasVariants = 16,
+    kCanvasAll = kCanvasVariants - 1
+};
+std::string CanvasDefines(int features);
+
 // The shading bits a surface draws with: unlit wins over trim.
 inline int SceneShading(const Surface& m) {
     return m.unlit ? kSceneUnlit : m.trim ? kSceneTrim : 0;
@@ -86,7 +98,8 @@ struct SceneUniforms {
     glm::vec3 fogColor{0.0f}, cameraPos{0.0f};
     glm::vec2 fogRange{0.0f};
     float shadowStrength = 0.0f, shadowTexel = 0.0f;
-    int features = 0;  // shadows and fog of this view; texturing is per batch
+    glm::vec4 tint{0.0f, 0.0f, 0.0f, 1.0f};  // the canvas's dims folded in (CanvasBackdrop)
+    int features = 0;                        // shadows and fog of this view; texturing is per batch
 };
 
 // Shader bodies (without #version).
@@ -96,12 +109,16 @@ extern const char* const kDepthVertex;
 extern const char* const kDepthFragment;
 extern const char* const kOverlayVertex;
 extern const char* const kOverlayFragment;
+extern const char* const kFlatFragment;
 
 struct Renderer::Impl {
     bool gles = true;
     RendererDesc desc;
     bool shadowsAllowed = true;  // false on a CPU rasterizer unless asked for
     Program depth, overlay;
+    Program flat;  // one colour, no discard: the canvas's occluders; built on first use
+    // Canvas batches' variants, built on first use; the full one is `overlay`.
+    std::array<Program, kCanvasVariants> canvasVariants;
     std::array<Program, kSceneVariants> sceneVariants;  // built on first use; the full one at start
     SceneUniforms sceneUniforms;
     int boundScene = -1;  // variant whose view uniforms are current
@@ -116,6 +133,7 @@ struct Renderer::Impl {
     TextureHandle regularAtlas, boldAtlas, iconAtlas;
     glm::ivec2 viewport{0};
     std::optional<glm::vec4> pendingClear;  // BeginFrame's clear, not yet applied
+    CanvasBackdrop backdrop;                // what this frame's canvas hides of the scene
     RenderStats stats;
 
     // Scratch buffers kept between frames to avoid reallocating.
@@ -149,7 +167,13 @@ struct Renderer::Impl {
     void DrawLabels(const SceneView& view);
     void DrawCanvasList(const Canvas2D& canvas);
     void UploadOverlay(const std::vector<CanvasVertex>& v, const std::vector<uint32_t>& i);
-    void UseOverlay(const glm::mat4& transform);
+    void UseOverlay(const glm::mat4& transform, glm::vec4 tint = {0.0f, 0.0f, 0.0f, 1.0f});
+    // Before the scene on the screen: limits it to what the canvas leaves visible and fills
+    // the depth buffer under the canvas's opaque parts, so the scene is not shaded there.
+    void BeginBackdrop();
+    void EndBackdrop();
+    const Program& Flat();
+    const Program& CanvasProgram(int variant);
     void BindCanvasTexture(const CanvasTexture& t, GLenum unit, bool& flipY);
 };
 

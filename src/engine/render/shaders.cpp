@@ -61,6 +61,7 @@ uniform float uShadowStrength;
 uniform float uShadowTexel;
 uniform sampler2D uTexture;
 uniform sampler2DShadow uShadowMap;
+uniform vec4 uTint;
 out vec4 fragColor;
 
 // Features are compiled in or out (SHADOWS, FOG, TEXTURED, and the shading: UNLIT, TRIM) rather
@@ -133,7 +134,10 @@ void main() {
         color = mix(color, uFogColor, f);
     }
 #endif
-    fragColor = vec4(color + vEmission, albedo.a);
+    // The dims of the UI over the scene, folded in: blending them over the stored (clamped)
+    // colour afterwards gives the same picture.
+    vec3 stored = clamp(color + vEmission, 0.0, 1.0);
+    fragColor = vec4(stored * uTint.w + uTint.rgb, albedo.a);
 }
 )";
 
@@ -194,6 +198,7 @@ uniform sampler2D uImage;
 uniform sampler2D uDistance;
 uniform float uFlipImageV;
 uniform float uAlphaCut;
+uniform vec4 uTint;
 out vec4 fragColor;
 
 const float kTau = 6.28318530718;
@@ -224,11 +229,26 @@ bool Hidden(vec4 fill, vec2 local) {
     return t > fill.y;
 }
 
+// Compiled per batch for the kinds it holds (SHAPES, IMAGES, GLYPHS) and whether any item is
+// partly filled (FILLS): a software rasterizer runs both sides of a branch, so a batch of plain
+// boxes would still pay for the texture taps of glyphs and images.
+#if defined(GLYPHS) && (defined(SHAPES) || defined(IMAGES))
+#define MIXED_KINDS
+#endif
+#if defined(IMAGES) && (defined(SHAPES) || defined(GLYPHS))
+#define IMAGE_TEST
+#endif
+
 void main() {
+#ifdef FILLS
     if (Hidden(vFill, vLocal)) discard;
-    int kind = int(vShape.x + 0.5);
+#endif
     vec4 color = vColor;
+#ifdef MIXED_KINDS
+    int kind = int(vShape.x + 0.5);
     if (kind == 2) {
+#endif
+#ifdef GLYPHS
         float d = texture(uDistance, vUv).r;
         float w = max(fwidth(d) * 0.7, 0.004);
         float body = smoothstep(0.5 - w, 0.5 + w, d);
@@ -240,23 +260,46 @@ void main() {
         } else {
             color.a *= body;
         }
+#endif
+#ifdef MIXED_KINDS
     } else {
+#endif
+#if defined(SHAPES) || defined(IMAGES)
         vec2 size = vShape.zw;
         float d = RoundBox((vLocal - 0.5) * size, size * 0.5, vShape.y) + vExtra.z;
         float soft = vExtra.y;
         float cover = 1.0 - smoothstep(-soft * 0.5, soft * 0.5, d);
-        if (kind == 1) {
+#ifdef IMAGES
+#ifdef IMAGE_TEST
+        if (int(vShape.x + 0.5) == 1) {
+#endif
             vec2 uv = vec2(vUv.x, mix(vUv.y, 1.0 - vUv.y, uFlipImageV));
+            // An image's outline colour is added: the dims over it, folded in (see TakeBackdrop).
             color *= texture(uImage, uv);
+            color.rgb += vOutline.rgb;
+#ifdef IMAGE_TEST
         }
+#endif
+#endif
         if (vExtra.x > 0.0) {
             float inner = 1.0 - smoothstep(-soft * 0.5, soft * 0.5, d + vExtra.x);
             color = mix(vOutline, color, inner);
         }
         color.a *= cover;
+#endif
+#ifdef MIXED_KINDS
     }
+#endif
     if (color.a <= uAlphaCut) discard;
-    fragColor = color;
+    fragColor = vec4(clamp(color.rgb, 0.0, 1.0) * uTint.w + uTint.rgb, color.a);
+}
+)";
+
+const char* const kFlatFragment = R"(
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+    fragColor = vColor;
 }
 )";
 
