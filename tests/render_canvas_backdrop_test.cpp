@@ -132,6 +132,24 @@ TEST(CanvasBackdrop, OpaqueCoverShowsTheSceneOnlyInItsHole) {
     shut.EndMask();
     EXPECT_TRUE(shut.TakeBackdrop(kScreen).HidesScene());
 
+    // Open past the screen's corners: the cover and its mask are not drawn at all.
+    Canvas2D open;
+    open.DrawRect({.rect = {10, 10, 20, 20}, .color = {1, 0, 0, 1}});
+    open.BeginMask({.rect = {-20, -70, 240, 240}, .radius = 120}, true);
+    open.DrawRect({.rect = {-3000, -3000, 8000, 8000}, .color = {0.1f, 0.1f, 0.1f, 1}});
+    open.EndMask();
+    CanvasBackdrop ob = open.TakeBackdrop(kScreen);
+    ASSERT_TRUE(ob.visible.has_value());  // the scene shows all over (under the red box too)
+    EXPECT_EQ(*ob.visible, (Rect2D{0, 0, 200, 100}));
+    EXPECT_EQ(Quads(open), 1u);  // the red box alone
+    // Not quite past the corners: the cover stays.
+    Canvas2D ajar;
+    ajar.BeginMask({.rect = {-10, -60, 220, 220}, .radius = 110}, true);
+    ajar.DrawRect({.rect = {-3000, -3000, 8000, 8000}, .color = {0.1f, 0.1f, 0.1f, 1}});
+    ajar.EndMask();
+    ajar.TakeBackdrop(kScreen);
+    EXPECT_GT(Quads(ajar), 1u);
+
     // A see-through cover hides nothing.
     Canvas2D faint;
     faint.DrawRect({.rect = {0, 0, 200, 100}, .color = {0, 0, 0, 0.99f}, .radius = 30});
