@@ -148,7 +148,8 @@ TEST(CanvasBackdrop, OpaqueCoverShowsTheSceneOnlyInItsHole) {
     ajar.DrawRect({.rect = {-3000, -3000, 8000, 8000}, .color = {0.1f, 0.1f, 0.1f, 1}});
     ajar.EndMask();
     ajar.TakeBackdrop(kScreen);
-    EXPECT_GT(Quads(ajar), 1u);
+    ASSERT_EQ(Quads(ajar), 1u);  // the hole; the cover's flat parts are all off the screen
+    EXPECT_GT(ajar.Vertices()[ajar.Indices()[ajar.Batches().back().firstIndex]].extra.w, 0.0f);
 
     // A see-through cover hides nothing.
     Canvas2D faint;
@@ -202,17 +203,40 @@ TEST(CanvasBackdrop, LargeOpaqueBoxIsFlatInsideWithBlendedRims) {
     wipe.BeginMask({.rect = {400, 200, 100, 100}, .radius = 50}, true);
     wipe.DrawRect({.rect = {-3000, -3000, 8000, 8000}, .color = {0, 0, 0, 1}});
     wipe.EndMask();
-    size_t flat = 0, masked = 0;
+    // The cover draws the hole itself: the mask's quad in the cover's colour, cut out where
+    // the stencil would have been written; so no stencil is written or tested.
+    size_t flat = 0, holes = 0;
     for (const CanvasBatch& batch : wipe.Batches()) {
-        if (batch.flat) {
+        EXPECT_FALSE(batch.clearMaskAfter);
+        if (batch.mask == CanvasMask::Write) {
+            EXPECT_EQ(batch.indexCount, 0u);
+        } else {
             EXPECT_EQ(batch.mask, CanvasMask::None);
-            flat += batch.indexCount / 6;
-        } else if (batch.mask == CanvasMask::TestOutside) {
-            masked += batch.indexCount / 6;
+        }
+        if (batch.flat) flat += batch.indexCount / 6;
+        for (uint32_t i = batch.firstIndex; i < batch.firstIndex + batch.indexCount; i += 6) {
+            const CanvasVertex* h = &wipe.Vertices()[wipe.Indices()[i]];
+            if (h->extra.w <= 0.0f) continue;
+            ++holes;
+            EXPECT_EQ(h[0].pos, glm::vec3(400, 200, 0));
+            EXPECT_EQ(h[2].pos, glm::vec3(500, 300, 0));
+            EXPECT_FLOAT_EQ(h[0].shape.y, 50.0f);
+            EXPECT_EQ(h[0].color, glm::vec4(0, 0, 0, 1));
         }
     }
     EXPECT_EQ(flat, 4u);
-    EXPECT_GE(masked, 1u);
+    EXPECT_EQ(holes, 1u);
+
+    // Anything else under the mask still needs the stencil.
+    Canvas2D shared;
+    shared.BeginMask({.rect = {400, 200, 100, 100}, .radius = 50}, true);
+    shared.DrawRect({.rect = {-3000, -3000, 8000, 8000}, .color = {0, 0, 0, 1}});
+    shared.DrawRect({.rect = {420, 220, 10, 10}, .color = {1, 1, 1, 0.5f}});
+    shared.EndMask();
+    EXPECT_EQ(shared.Batches()[0].mask, CanvasMask::Write);
+    EXPECT_EQ(shared.Batches()[0].indexCount, 6u);
+    EXPECT_EQ(shared.Batches().back().mask, CanvasMask::TestOutside);
+    EXPECT_TRUE(shared.Batches().back().clearMaskAfter);
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ struct QuadView {
     bool PlainBox() const {
         const CanvasVertex& c = v[0];
         bool filled = c.fill.x < 0.5f || c.fill.y >= 1.0f;
-        return Kind() == CanvasKind::Shape && filled && c.extra.z == 0.0f && AxisAligned();
+        return Kind() == CanvasKind::Shape && filled && c.extra.z == 0.0f && c.extra.w == 0.0f &&
+               AxisAligned();
     }
     // Where a pixel centre gets the box's whole colour: inside the corner radius and half the
     // edge blur (the blur's ramp ends half its width inside the edge).
@@ -46,8 +47,7 @@ struct QuadView {
 // True when every pixel centre of the area gets the stencil of a mask's one box: the box's
 // distance field (as the shader has it) is past half the blur inside at the area's corners,
 // and a rounded box is convex.
-bool MaskCovers(const QuadView& q, const Rect2D& area) {
-    if (!q.PlainBox() || q.v[0].color.a < 1.0f) return false;
+bool ShapeCovers(const QuadView& q, const Rect2D& area) {
     Rect2D r = q.Bounds();
     glm::vec2 centre{r.x + 0.5f * r.w, r.y + 0.5f * r.h}, half{0.5f * r.w, 0.5f * r.h};
     float radius = q.v[0].shape.y, soft = q.v[0].extra.y;
@@ -61,6 +61,16 @@ bool MaskCovers(const QuadView& q, const Rect2D& area) {
         if (dist > -0.5f * soft - 0.01f) return false;
     }
     return true;
+}
+
+bool MaskCovers(const QuadView& q, const Rect2D& area) {
+    return q.PlainBox() && q.v[0].color.a >= 1.0f && ShapeCovers(q, area);
+}
+
+// A cover's hole (see Canvas2D::AddSplitBox) that takes in the whole area: nothing of it shows.
+bool HoleCovers(const QuadView& q, const Rect2D& area) {
+    return q.Kind() == CanvasKind::Shape && q.v[0].extra.w >= 1.0f && q.AxisAligned() &&
+           ShapeCovers(q, area);
 }
 
 bool Contains(const Rect2D& outer, const Rect2D& inner) {
@@ -142,6 +152,7 @@ CanvasBackdrop Canvas2D::TakeBackdrop(glm::vec2 screen) {
         for (uint32_t i = b.firstIndex; i < b.firstIndex + b.indexCount; i += 6) {
             uint32_t quad = indices_[i] / 4;
             QuadView q{&vertices_[size_t(quad) * 4]};
+            if (!dropped[quad] && HoleCovers(q, full)) dropped[quad] = true;
             if (dropped[quad]) continue;
             if (b.mask == CanvasMask::Write) {
                 Rect2D r = q.Bounds();
