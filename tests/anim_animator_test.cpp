@@ -296,33 +296,72 @@ TEST_F(AnimatorFixture, TracksDriveTransformsActivityAndComponentFields) {
     EXPECT_EQ(LogsContaining("has no field 'nothing'"), 1);
 }
 
-// Past the focus (the main camera's far plane) an animator rests where it is and plays on from
-// there once the focus comes near again; with no focus set, everything plays.
-TEST_F(AnimatorFixture, AnimatorsBeyondTheFocusRestUntilItComesNear) {
+// Past the focus (the main camera's far plane) an animator whose course is a matter of time
+// rests; once the focus comes near, or its parameters are set, it stands exactly where a twin
+// that never rested stands. Event clips and transitions that could fire keep it running.
+TEST_F(AnimatorFixture, AnimatorsBeyondTheFocusRestAndWakeWhereTheyWouldHaveBeen) {
     WriteFile("animations/spin.json", R"({
-      "states": [ { "name": "Spin", "clip": "spin", "loop": true } ],
+      "parameters": { "Stop": "bool" },
+      "states": [ { "name": "Spin", "clip": "spin", "loop": true }, { "name": "Still" } ],
+      "transitions": [ { "from": "Spin", "to": "Still", "conditions": ["Stop"] } ],
       "clips": { "spin": { "duration": 4, "tracks": [
         { "property": "localRotation", "keys": [[0, [0, 0, 0]], [4, [0, 360, 0]]] } ] } }
     })");
-    Animator* a = Make("spin");
-    a->GetObject().SetPosition({0, 0, 600});
-    a->Play("Spin", 0.0f);
+    WriteFile("animations/ticking.json", R"({
+      "states": [ { "name": "Tick", "clip": "tick", "loop": true } ],
+      "clips": { "tick": { "duration": 1, "events": [ { "time": 0.5, "handler": "Tick" } ] } }
+    })");
+    auto* system = engine->GetService<AnimatorSystem>();
+    Animator* far = Make("spin");
+    far->GetObject().SetPosition({0, 0, 600});
+    Animator* twin = Make("spin");  // at the focus: never rests
+    Animator* ticking = Make("ticking");
+    ticking->GetObject().SetPosition({0, 0, -900});
+    Receiver* ticks = receiver;
+    auto angle = [](Animator* a) { return a->GetObject().LocalRotation(); };
+    auto same = [&](const char* when) {
+        EXPECT_GT(std::abs(glm::dot(angle(far), angle(twin))), 1.0f - 1e-6f) << when;
+    };
+
     engine->Simulate(1.0f);
-    EXPECT_NEAR(a->GetObject().LocalEulerAngles().y, 90.0f, 1.0f) << "no focus: it plays";
+    EXPECT_EQ(system->RestingCount(), 0u) << "no focus: everything plays";
+    same("no focus");
 
     engine->SetFocus({0, 0, 0}, 500.0f);
     engine->Simulate(1.0f);
-    float rested = a->GetObject().LocalEulerAngles().y;
-    // Distances are looked at every 16 frames: up to 16 frames (24 degrees) pass before it rests
-    // or plays again.
-    EXPECT_NEAR(rested, 90.0f, 25.0f) << "600 m off, past a 500 m reach";
-    engine->Simulate(1.0f);
-    EXPECT_EQ(a->GetObject().LocalEulerAngles().y, rested);
+    EXPECT_EQ(system->RestingCount(), 1u) << "the far spin rests; the far ticking one does not";
+    EXPECT_EQ(system->Count(), 3u);
+    glm::quat rested = angle(far);
+    engine->Simulate(1.2f);
+    EXPECT_EQ(angle(far), rested) << "a resting animator writes nothing";
+    EXPECT_EQ(ticks->calls.size(), 3u) << "events keep firing far away";
 
     engine->SetFocus({0, 0, 200}, 500.0f);
+    engine->Simulate(0.3f);
+    EXPECT_EQ(system->RestingCount(), 0u);
+    same("woken by the focus coming near");
+
+    engine->SetFocus({0, 0, 0}, 500.0f);
     engine->Simulate(1.0f);
-    EXPECT_NEAR(a->GetObject().LocalEulerAngles().y, rested + 90.0f, 25.0f)
-        << "plays on from where it rested once the focus is near";
+    ASSERT_EQ(system->RestingCount(), 1u);
+    engine->Simulate(0.7f);
+    twin->SetBool("Stop", true);
+    far->SetBool("Stop", true);  // wakes it before the write, brought up to this moment
+    EXPECT_EQ(system->RestingCount(), 0u);
+    same("woken by a parameter");
+    engine->Simulate(0.5f);
+    EXPECT_TRUE(far->IsInState("Still") && twin->IsInState("Still"));
+    same("stopped in the same frame");
+
+    // A state it cannot leave rests too; NormalizedTime reads the time it would have.
+    far->Play("Spin", 0.0f);
+    twin->Play("Spin", 0.0f);
+    far->SetBool("Stop", false);
+    twin->SetBool("Stop", false);
+    engine->Simulate(2.0f);
+    EXPECT_EQ(system->RestingCount(), 1u);
+    EXPECT_NEAR(far->NormalizedTime(), twin->NormalizedTime(), 1e-5f);
+    same("read while resting");
 }
 
 TEST_F(AnimatorFixture, DisabledAnimatorNeitherAdvancesNorWritesAndPlayJumps) {

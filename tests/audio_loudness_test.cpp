@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <future>
+#include <mutex>
 #include <numbers>
 #include <thread>
 
@@ -342,6 +344,34 @@ TEST(AudioMix, AMusicSwitchKeepsTheOldTrackUntilTheNewOneIsMade) {
     }
     ASSERT_FALSE(switched.empty());
     EXPECT_NEAR(switched.back(), -0.25f, 1e-5) << "then the map's track, the home one faded";
+}
+
+TEST(AudioMix, TracksSharingATurnAreMadeOneAfterAnother) {
+    // Two tracks asked for at once (a scene switching its music as it opens): each render
+    // holds a whole track of floats, so the second waits for the first.
+    auto turn = std::make_shared<std::mutex>();
+    std::atomic<int> rendering{0}, most{0};
+    const auto render = [&](float value) {
+        return [&, value] {
+            const int now = ++rendering;
+            for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            --rendering;
+            return std::vector<float>(4800, value);
+        };
+    };
+    DeferredSamples home(render(0.5f), 4800, turn), map(render(-0.5f), 4800, turn);
+    DeferredSamples::Samples a = home.TryGet(), b = map.TryGet();
+    for (int i = 0; i < 400 && (!a || !b); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!a) a = home.TryGet();
+        if (!b) b = map.TryGet();
+    }
+    ASSERT_TRUE(a && b) << "both tracks are made";
+    EXPECT_EQ(most, 1);
+    EXPECT_EQ(a->front(), 16384);  // 0.5 of full scale, rounded
+    EXPECT_EQ(b->back(), -16384);
 }
 
 TEST(AudioMix, AClipSoundsAtMostItsVoiceCapOverAllSources) {

@@ -121,6 +121,28 @@ TEST_F(Fixture, InactiveParentHoldsChildAndDisabledComponentSkipsUpdate) {
     EXPECT_EQ(r->updates, 1);
 }
 
+// Components waiting for Start while inactive or disabled are out of the frame's walk, and
+// start in the order they woke once enabled, whatever the order of enabling.
+TEST_F(Fixture, WaitingStartsRunInTheOrderOfWaking) {
+    Object* a = engine.CreateObject("A");
+    Attach(a);
+    Object* c = engine.CreateObject("C");
+    Recorder* rc = Attach(c);
+    a->SetActive(false);
+    rc->SetEnabled(false);
+    Attach(engine.CreateObject("B"));
+    engine.Frame(1 / 60.f);
+    log.clear();
+    Attach(engine.CreateObject("D"));
+    rc->SetEnabled(true);
+    a->SetActive(true);
+    engine.Frame(1 / 60.f);
+    std::vector<std::string> starts;
+    for (auto& l : log)
+        if (l.ends_with(".Start")) starts.push_back(l);
+    EXPECT_EQ(starts, (Log{"A.Start", "C.Start", "D.Start"}));
+}
+
 class Timed : public Component {
     HS_COMPONENT(Timed)
 public:

@@ -123,6 +123,10 @@ TEST_P(RenderWindow, FixtureFrameShowsSceneLabelShadowAndUi) {
     const auto& pv = r["preview"];
     glm::u8vec4 ball = img.At((pv[0] + pv[2]) / 2, (pv[1] + pv[3]) / 2 - 20);
     EXPECT_GT(int(ball.r) - int(ball.g), 60);
+
+    // Twenty targets made and released one by one take one slot after the preview's; once the
+    // preview is released too none is live and its old handle names no texture.
+    EXPECT_EQ(r["targets"], (std::vector<int>{1, 2, 0, 1})) << report;
 }
 
 INSTANTIATE_TEST_SUITE_P(GlFlavors, RenderWindow, ::testing::Values("es", "desktop"),

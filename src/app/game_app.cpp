@@ -167,8 +167,9 @@ int RunDesktop(const Options& options) {
         return 1;
     }
     run->dataDir = dataDir.value();
-    // The glyph atlases need no GL: they bake while the window and its context come up.
-    FontBake fonts = StartFontBake();
+    // The glyph atlases need no GL: they bake while the window and its context come up, or
+    // come from the data folder where an earlier run stored them.
+    FontBake fonts = StartFontBake({.glyphCacheDir = run->dataDir / "glyphs"});
     auto window = Window::Create(
         {.width = options.width, .height = options.height, .fullscreen = options.fullscreen});
     if (!window) {

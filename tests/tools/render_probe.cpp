@@ -293,6 +293,17 @@ int RunFixture(Window& window, Renderer& r, const Args& args) {
     std::printf("stats draws %d triangles %lld\n", s.drawCalls,
                 static_cast<long long>(s.triangles));
     std::printf("gl %s\n", r.IsGles() ? "es" : "desktop");
+    // Targets made and dropped (previews over a long game) are freed and their slots reused.
+    const size_t live = r.RenderTargetCount();
+    uint32_t highest = 0;
+    for (int i = 0; i < 20; ++i) {
+        RenderTargetHandle t = r.CreateRenderTarget(64, 64);
+        highest = std::max(highest, t.index);
+        r.ReleaseRenderTarget(t);
+    }
+    r.ReleaseRenderTarget(preview);
+    std::printf("targets %d %d %d %d\n", int(live), int(highest), int(r.RenderTargetCount()),
+                r.TargetTexture(preview).id == 0 ? 1 : 0);
     return 0;
 }
 

@@ -108,42 +108,151 @@ double Occurrences(double e, double t, double len, bool loop) {
 
 // --- system ---------------------------------------------------------------------------------
 
+uint64_t AnimatorSystem::CellOf(glm::vec3 position) {
+    auto cell = [](float v) {
+        return uint64_t(uint32_t(int32_t(std::clamp(std::floor(v / kCellSize), -1e9f, 1e9f))));
+    };
+    return cell(position.x) << 32 | cell(position.z);
+}
+
 void AnimatorSystem::Animate(float dt) {
-    walking_ = true;
-    // Animators past the camera's far plane rest where they are: nobody can see them, and a
-    // map left far behind (or a large world) costs nothing until the player comes near. Each
-    // one's distance is looked at every kRestCheckFrames frames, spread over the frames.
+    if (!engine_) return;  // no animator has joined yet
+    Engine& engine = *engine_;
+    // Distances are looked at every kRestCheckFrames frames: resting animators by their cells,
+    // running ones each on its own frame of the round.
     ++frame_;
-    // Index loop: animators enabled by an event during the walk are appended and run too.
-    for (size_t i = 0; i < animators_.size(); ++i) {
-        Entry& e = animators_[i];
+    if (frame_ % kRestCheckFrames == 0) WakeNear(engine);
+    float unscaled = clock_ ? clock_->UnscaledDeltaTime() : dt;
+    playedBefore_ = played_, playedUnscaledBefore_ = playedUnscaled_;
+    played_ += double(dt), playedUnscaled_ += double(unscaled);
+    walking_ = true;
+    // Index loop: animators enabled or woken by an event during the walk join it too.
+    for (walkIndex_ = 0; walkIndex_ < running_.size(); ++walkIndex_) {
+        Entry& e = running_[walkIndex_];
         Animator* a = e.animator.Get();
         if (!a || !a->IsActiveAndEnabled()) continue;
-        if ((i + frame_) % kRestCheckFrames == 0 || e.fresh) {
-            e.resting = a->GetEngine().BeyondFocus(a->GetObject().Position());
+        if (e.fresh || (e.order + frame_) % kRestCheckFrames == 0) {
             e.fresh = false;
+            if (a->CanRest() && engine.BeyondFocus(a->GetObject().Position())) {
+                PutToRest(walkIndex_);
+                continue;
+            }
         }
-        if (!e.resting) a->Advance(a->unscaledTime && clock_ ? clock_->UnscaledDeltaTime() : dt);
+        a->Advance(a->unscaledTime && clock_ ? unscaled : dt);
     }
     walking_ = false;
-    std::erase_if(animators_, [](const Entry& e) { return !e.animator; });
+    std::erase_if(running_, [](const Entry& e) { return !e.animator; });
+}
+
+void AnimatorSystem::PutToRest(size_t index) {
+    Animator* a = running_[index].animator.Get();
+    a->resting_ = true;
+    a->restCell_ = CellOf(a->GetObject().Position());
+    // It has not played this frame: it stands where the frames before this one left it.
+    a->restingSince_ = a->unscaledTime && clock_ ? playedUnscaledBefore_ : playedBefore_;
+    a->restedWith_ = a->controller;
+    restingCells_[a->restCell_].push_back(
+        {.animator = running_[index].animator, .order = running_[index].order, .fresh = false});
+    ++restingCount_;
+    running_[index].animator.Reset();  // compacted after the walk
+}
+
+void AnimatorSystem::WakeNear(Engine& engine) {
+    glm::vec3 focus = engine.FocusPoint();
+    float reach = engine.FocusReach();
+    // One cell a round is looked at whole, near or not: an animator carried while it rests is
+    // filed again (or woken) within a few hundred rounds.
+    auto sweep = restingCells_.upper_bound(sweepCell_);
+    if (sweep == restingCells_.end()) sweep = restingCells_.begin();
+    if (sweep != restingCells_.end()) sweepCell_ = sweep->first;
+    std::vector<Animator*> waking;
+    std::vector<std::pair<uint64_t, Entry>> moved;
+    for (auto& [key, entries] : restingCells_) {
+        // The nearest point of the cell's column to the focus decides whether any can be near.
+        float x0 = float(int32_t(uint32_t(key >> 32))) * kCellSize;
+        float z0 = float(int32_t(uint32_t(key))) * kCellSize;
+        glm::vec3 nearest{std::clamp(focus.x, x0, x0 + kCellSize), focus.y,
+                          std::clamp(focus.z, z0, z0 + kCellSize)};
+        bool whole = key == sweepCell_;
+        glm::vec3 d = nearest - focus;
+        if (!whole && glm::dot(d, d) > reach * reach) continue;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            Animator* a = entries[i].animator.Get();
+            if (!a) {
+                entries[i] = std::move(entries.back()), entries.pop_back(), --i, --restingCount_;
+                continue;
+            }
+            glm::vec3 at = a->GetObject().Position();
+            if (!engine.BeyondFocus(at)) {
+                waking.push_back(a);
+            } else if (uint64_t cell = CellOf(at); cell != key) {
+                a->restCell_ = cell;
+                moved.emplace_back(cell, std::move(entries[i]));
+                entries[i] = std::move(entries.back()), entries.pop_back(), --i;
+            }
+        }
+    }
+    for (auto& [cell, entry] : moved) restingCells_[cell].push_back(std::move(entry));
+    for (Animator* a : waking) Wake(a);
+    std::erase_if(restingCells_, [](const auto& cell) { return cell.second.empty(); });
+}
+
+void AnimatorSystem::Wake(Animator* animator) {
+    if (!animator->resting_) return;
+    auto cell = restingCells_.find(animator->restCell_);
+    if (cell == restingCells_.end()) return;
+    auto& entries = cell->second;
+    auto it = std::find_if(entries.begin(), entries.end(),
+                           [&](const Entry& e) { return e.animator.Raw() == animator; });
+    if (it == entries.end()) return;
+    Entry entry = std::move(*it);
+    entries.erase(it);
+    if (entries.empty() && !walking_) restingCells_.erase(cell);
+    --restingCount_;
+    animator->resting_ = false;
+    // Back into the walk at its place of joining; one put before the walk's position has
+    // missed this frame's turn, so it catches up this frame too.
+    auto at = std::lower_bound(running_.begin(), running_.end(), entry.order,
+                               [](const Entry& e, uint64_t order) { return e.order < order; });
+    bool missedTurn = walking_ && at <= running_.begin() + long(walkIndex_);
+    running_.insert(at, std::move(entry));
+    if (missedTurn) ++walkIndex_;
+    bool real = animator->unscaledTime && clock_;
+    double now = walking_ && !missedTurn ? (real ? playedUnscaledBefore_ : playedBefore_)
+                                         : (real ? playedUnscaled_ : played_);
+    double seconds = now - animator->restingSince_;
+    if (animator->controller != animator->restedWith_) seconds = 0.0;  // swapped: starts anew
+    animator->CatchUp(seconds);
 }
 
 void AnimatorSystem::Add(Animator* animator) {
-    for (auto& e : animators_)
+    engine_ = &animator->GetEngine();
+    if (animator->resting_) return;
+    for (auto& e : running_)
         if (e.animator.Get() == animator) return;
-    animators_.push_back({.animator = Ref<Animator>(animator)});
+    running_.push_back({.animator = Ref<Animator>(animator), .order = nextOrder_++});
 }
 
 void AnimatorSystem::Remove(Animator* animator) {
-    for (auto& e : animators_)
+    if (animator->resting_) {
+        animator->resting_ = false;
+        if (auto cell = restingCells_.find(animator->restCell_); cell != restingCells_.end()) {
+            auto& entries = cell->second;
+            auto it = std::find_if(entries.begin(), entries.end(),
+                                   [&](const Entry& e) { return e.animator.Raw() == animator; });
+            if (it != entries.end()) entries.erase(it), --restingCount_;
+            if (entries.empty() && !walking_) restingCells_.erase(cell);
+        }
+        return;
+    }
+    for (auto& e : running_)
         if (e.animator.Get() == animator) e.animator.Reset();  // compacted after the walk
-    if (!walking_) std::erase_if(animators_, [](const Entry& e) { return !e.animator; });
+    if (!walking_) std::erase_if(running_, [](const Entry& e) { return !e.animator; });
 }
 
 size_t AnimatorSystem::Count() const {
-    return size_t(std::count_if(animators_.begin(), animators_.end(),
-                                [](auto& e) { return bool(e.animator); }));
+    return restingCount_ + size_t(std::count_if(running_.begin(), running_.end(),
+                                                [](auto& e) { return bool(e.animator); }));
 }
 
 // --- lifecycle and binding ------------------------------------------------------------------
@@ -235,6 +344,7 @@ Animator::Value* Animator::Param(std::string_view name, ParameterType type, cons
 }
 
 void Animator::SetBool(std::string_view name, bool value) {
+    WakeIfResting();
     if (Value* v = Param(name, ParameterType::Bool, "SetBool")) v->b = value;
 }
 bool Animator::GetBool(std::string_view name) const {
@@ -242,12 +352,15 @@ bool Animator::GetBool(std::string_view name) const {
     return v && v->b;
 }
 void Animator::SetTrigger(std::string_view name) {
+    WakeIfResting();
     if (Value* v = Param(name, ParameterType::Trigger, "SetTrigger")) v->b = true;
 }
 void Animator::ResetTrigger(std::string_view name) {
+    WakeIfResting();
     if (Value* v = Param(name, ParameterType::Trigger, "ResetTrigger")) v->b = false;
 }
 void Animator::SetFloat(std::string_view name, float value) {
+    WakeIfResting();
     if (Value* v = Param(name, ParameterType::Float, "SetFloat")) v->f = value;
 }
 float Animator::GetFloat(std::string_view name) const {
@@ -255,6 +368,7 @@ float Animator::GetFloat(std::string_view name) const {
     return v ? v->f : 0.0f;
 }
 void Animator::SetInteger(std::string_view name, int value) {
+    WakeIfResting();
     if (Value* v = Param(name, ParameterType::Int, "SetInteger")) v->i = value;
 }
 int Animator::GetInteger(std::string_view name) const {
@@ -269,6 +383,7 @@ bool Animator::HasParameter(std::string_view name) const {
 // --- states and transitions -----------------------------------------------------------------
 
 void Animator::Play(std::string_view state, float normalizedTime) {
+    WakeIfResting();
     if (!EnsureReady())
         return WarnOnce("controller", Describe() + ": has no controller; Play ignored");
     int s = bound_->FindState(state);
@@ -287,7 +402,7 @@ const std::string& Animator::CurrentStateName() const {
 }
 
 float Animator::NormalizedTime() const {
-    Synced();
+    Synced().WakeIfResting();
     return current_.state >= 0 ? float(current_.time / StateLength(current_.state)) : 0.0f;
 }
 
@@ -361,15 +476,55 @@ void Animator::StartTransition(int index) {
 
 namespace {
 
+// time modulo len for time >= 0 and len > 0, the same number std::fmod gives (an exact
+// remainder is representable, so one fused multiply-add with the right quotient yields it)
+// without fmod's bit-by-bit division, which was a tenth of the pose writes.
+double LoopTime(double time, double len) {
+    if (time < len) return time;
+    double q = std::floor(time / len);
+    double r = std::fma(-q, len, time);
+    if (r < 0.0) return std::fma(-(q - 1.0), len, time);  // the quotient rounded up
+    if (r >= len) return std::fma(-(q + 1.0), len, time);
+    return r;
+}
+
 // Where in its clip a state playing for `time` seconds is.
 double ClipTime(const AnimationClip& clip, bool loop, double time) {
     double len = clip.duration;
-    return len <= 0.0 ? 0.0 : loop ? std::fmod(time, len) : std::min(time, len);
+    return len <= 0.0 ? 0.0 : loop ? LoopTime(time, len) : std::min(time, len);
 }
 
 }  // namespace
 
 // --- a frame --------------------------------------------------------------------------------
+
+bool Animator::CanRest() const {
+    if (controller != boundRef_ || !bound_ || current_.state < 0 || next_.state >= 0) return false;
+    const AnimatorState& s = bound_->states[size_t(current_.state)];
+    if (s.clip >= 0 && !bound_->clips[size_t(s.clip)].events.empty()) return false;
+    // A transition out must wait for a parameter write, which wakes the animator first.
+    for (const AnimatorTransition& t : bound_->transitions) {
+        bool any = t.from == AnimatorTransition::kAnyState;
+        if (!any && t.from != current_.state) continue;
+        if (any && t.to == current_.state && !t.toSelf) continue;
+        if (t.conditions.empty() || std::all_of(t.conditions.begin(), t.conditions.end(),
+                                                [&](auto& c) { return Holds(c); }))
+            return false;
+    }
+    return true;
+}
+
+void Animator::CatchUp(double seconds) {
+    if (!EnsureReady() || current_.state < 0) return;
+    const AnimatorState& s = bound_->states[size_t(current_.state)];
+    current_.time = std::max(0.0, current_.time + seconds * double(speed) * double(s.speed));
+    WritePose();
+}
+
+void Animator::WakeIfResting() {
+    if (!resting_) return;
+    if (auto* system = GetEngine().GetService<AnimatorSystem>()) system->Wake(this);
+}
 
 void Animator::Advance(float dt) {
     if (!EnsureReady() || current_.state < 0) return;

@@ -31,6 +31,7 @@
 //  10  | speed = 0, SetBool("Run", true)        | Run   | true  | -     | still cuts when frozen
 //  11  | SetTrigger during an uninterruptible   | (fade | -     | set   | fires once the fade ends
 //      | fade from Jump to Idle                 | ends) |       |       |
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -45,29 +46,55 @@ namespace hs {
 class Animator;
 
 /// Advances every enabled animator in the Animate phase.
+///
+/// Animators past the engine's focus (the main camera's far plane) rest when their future is
+/// a matter of time alone: no fade runs, the playing clip has no events and no transition out
+/// of the state holds or could come to hold without a parameter write. A resting animator is
+/// filed by where it stands and costs nothing per frame; when the focus comes near, or a
+/// parameter is set or a state played on it, it is brought up to the present (its time
+/// advanced by the frames it missed) and its pose written, so it stands exactly where it
+/// would have stood had it played all along.
 class AnimatorSystem final : public EngineSystem {
 public:
     /// With a clock, animators that ask for it run on real frame time.
     explicit AnimatorSystem(const Clock* clock = nullptr) : clock_(clock) {}
-    /// Advances every enabled animator within the engine's focus by dt game seconds.
+    /// Advances every running animator by dt game seconds; puts far ones to rest, wakes near.
     void Animate(float dt) override;
     /// Called by an animator as it is enabled.
     void Add(Animator* animator);
     /// Called by an animator as it is disabled (safe during Animate).
     void Remove(Animator* animator);
-    /// Number of enabled animators.
+    /// Brings a resting animator up to the present and back into the walk (safe during Animate).
+    void Wake(Animator* animator);
+    /// Number of enabled animators, resting ones included.
     size_t Count() const;
+    /// Number of resting animators.
+    size_t RestingCount() const { return restingCount_; }
 
 private:
-    const Clock* clock_;
     static constexpr uint64_t kRestCheckFrames = 16;
+    static constexpr float kCellSize = 64.0f;  // metres of a resting animator's filing cell
     struct Entry {
         Ref<Animator> animator;
-        bool resting = false;
-        bool fresh = true;  // not looked at yet: decided on its first frame
+        uint64_t order = 0;  // when it joined: the walk keeps that order
+        bool fresh = true;   // not looked at yet: decided on its first frame
     };
-    std::vector<Entry> animators_;
+    static uint64_t CellOf(glm::vec3 position);
+    void PutToRest(size_t index);
+    void WakeNear(Engine& engine);
+
+    const Clock* clock_;
+    Engine* engine_ = nullptr;    // the animators' engine, known once one joins
+    std::vector<Entry> running_;  // in the order they joined
+    std::map<uint64_t, std::vector<Entry>> restingCells_;  // by CellOf where each came to rest
+    size_t restingCount_ = 0;
+    uint64_t nextOrder_ = 0;
+    uint64_t sweepCell_ = 0;  // the cell looked at whole next, for animators moved while resting
+    // Game and real seconds played since the start, and before this frame.
+    double played_ = 0.0, playedUnscaled_ = 0.0;
+    double playedBefore_ = 0.0, playedUnscaledBefore_ = 0.0;
     uint64_t frame_ = 0;
+    size_t walkIndex_ = 0;
     bool walking_ = false;
 };
 
@@ -126,6 +153,14 @@ public:
     void Rebind();
 
 private:
+    friend class AnimatorSystem;
+    /// True when the animator's future is a matter of time alone (see AnimatorSystem).
+    bool CanRest() const;
+    /// Advances a rested animator's time by the seconds it missed and writes its pose.
+    void CatchUp(double seconds);
+    /// A resting animator wakes before anything that could change its course.
+    void WakeIfResting();
+
     struct Playing {
         int state = -1;
         double time = 0.0;  // seconds of clip time since the state was entered
@@ -185,6 +220,11 @@ private:
     mutable std::set<std::string, std::less<>> warned_;  // diagnostics only
     std::vector<Pending> pending_;
     Pose from_, to_;
+    // Kept by the AnimatorSystem while resting: where it is filed and since when.
+    bool resting_ = false;
+    uint64_t restCell_ = 0;
+    double restingSince_ = 0.0;
+    AssetRef<AnimatorController> restedWith_;
 };
 
 }  // namespace hs

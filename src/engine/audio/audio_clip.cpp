@@ -9,8 +9,9 @@
 
 namespace hs {
 
-DeferredSamples::DeferredSamples(std::function<std::vector<float>()> render, size_t frames)
-    : render_(std::move(render)), frames_(frames) {}
+DeferredSamples::DeferredSamples(std::function<std::vector<float>()> render, size_t frames,
+                                 std::shared_ptr<std::mutex> oneAtATime)
+    : render_(std::move(render)), frames_(frames), oneAtATime_(std::move(oneAtATime)) {}
 
 DeferredSamples::~DeferredSamples() {
     Join();
@@ -21,6 +22,8 @@ void DeferredSamples::Join() {
 }
 
 DeferredSamples::Samples DeferredSamples::Make() const {
+    std::unique_lock<std::mutex> turn;
+    if (oneAtATime_) turn = std::unique_lock(*oneAtATime_);
     const std::vector<float> rendered = render_();
     std::vector<int16_t> kept(rendered.size());
     for (size_t i = 0; i < rendered.size(); ++i)

@@ -40,8 +40,12 @@ public:
     using Samples = std::shared_ptr<const std::vector<int16_t>>;
     /// The level of one step of a kept value.
     static constexpr float kUnit = 1.0f / 32767.0f;
-    /// `render` makes the samples; `frames` is how many it will make.
-    DeferredSamples(std::function<std::vector<float>()> render, size_t frames);
+    /// `render` makes the samples; `frames` is how many it will make. Clips that share
+    /// `oneAtATime` are made one after another: a track being made holds its float samples and
+    /// their 16-bit copy (three times what the track keeps), and a scene that switches its music
+    /// as it opens would otherwise make two at once.
+    DeferredSamples(std::function<std::vector<float>()> render, size_t frames,
+                    std::shared_ptr<std::mutex> oneAtATime = nullptr);
     ~DeferredSamples();
     DeferredSamples(const DeferredSamples&) = delete;
     DeferredSamples& operator=(const DeferredSamples&) = delete;
@@ -58,6 +62,7 @@ private:
     Samples Make() const;
     std::function<std::vector<float>()> render_;
     size_t frames_;
+    std::shared_ptr<std::mutex> oneAtATime_;
     std::mutex mutex_;
     std::weak_ptr<const std::vector<int16_t>> cached_;
     Samples fresh_;  // held from the render until the first caller takes it

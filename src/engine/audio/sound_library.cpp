@@ -55,7 +55,7 @@ Status SoundLibrary::LoadFile(const std::filesystem::path& file) {
     const size_t frames = ClipFrames(recipe.value());
     clip.deferred = std::make_shared<DeferredSamples>(
         [recipe = std::move(recipe).value(), name] { return RenderClip(recipe, name).samples; },
-        frames);
+        frames, musicTurn_);
     Add(std::move(clip));
     return {};
 }

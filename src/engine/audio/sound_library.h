@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -36,6 +38,8 @@ public:
 
 private:
     std::map<std::string, ClipRef, std::less<>> clips_;
+    // The library's music tracks are made one at a time.
+    std::shared_ptr<std::mutex> musicTurn_ = std::make_shared<std::mutex>();
     mutable std::set<std::string, std::less<>> warnedMissing_;
 };
 

@@ -22,6 +22,7 @@ void Component::SetEnabled(bool enabled) {
     if (!awoken_ || destroying_ || !object_->ActiveInHierarchy()) return;
     if (enabled && !enableCalled_) {
         enableCalled_ = true;
+        GetEngine().StartWhenEnabled(this);
         OnEnable();
     } else if (!enabled && enableCalled_) {
         enableCalled_ = false;

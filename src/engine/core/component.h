@@ -141,6 +141,8 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool enableCalled_ = false;  // OnEnable ran without a matching OnDisable
+    bool startWaiting_ = false;  // awoken, not started, out of the engine's walk until enabled
+    uint64_t startOrder_ = 0;    // when it woke: Starts run in that order
     bool destroying_ = false;
     unsigned families_ = 0;
     size_t slot_ = 0;  // index in the engine's list of all components

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include "engine/core/log.h"
 #include "engine/core/tasks.h"
@@ -42,18 +43,35 @@ void Engine::ForEachUpdatable(int phase, Fn fn) {
 }
 
 void Engine::RunStarts() {
-    for (size_t i = 0; i < pendingStart_.size(); ++i) {
-        Component* c = pendingStart_[i];
-        if (!c || c->destroying_) {
-            pendingStart_[i] = nullptr;
+    startWalking_ = true;
+    for (startWalk_ = 0; startWalk_ < pendingStart_.size(); ++startWalk_) {
+        Component* c = std::exchange(pendingStart_[startWalk_].second, nullptr);
+        if (!c || c->destroying_) continue;
+        if (!c->IsActiveAndEnabled()) {  // waits until enabled and active
+            c->startWaiting_ = true;
             continue;
         }
-        if (!c->IsActiveAndEnabled()) continue;  // waits until enabled and active
-        pendingStart_[i] = nullptr;
         c->started_ = true;
         c->Start();
     }
-    std::erase(pendingStart_, nullptr);
+    startWalking_ = false;
+    std::erase_if(pendingStart_, [](const auto& p) { return !p.second; });
+}
+
+void Engine::Awoke(Component* c) {
+    c->startOrder_ = nextStartOrder_++;
+    pendingStart_.emplace_back(c->startOrder_, c);
+}
+
+void Engine::StartWhenEnabled(Component* c) {
+    if (!c->startWaiting_) return;
+    c->startWaiting_ = false;
+    // Back at its place of waking; one behind the walk's position starts at the next walk.
+    auto at = std::lower_bound(pendingStart_.begin(), pendingStart_.end(), c->startOrder_,
+                               [](const auto& p, uint64_t order) { return p.first < order; });
+    bool behind = startWalking_ && at <= pendingStart_.begin() + long(startWalk_);
+    pendingStart_.insert(at, {c->startOrder_, c});
+    if (behind) ++startWalk_;
 }
 
 void Engine::Frame(float realSeconds) {
@@ -170,7 +188,8 @@ void Engine::ReleaseComponent(Component* c) {
     for (int p = 0; p < 3; ++p)
         if (c->phaseSlot_[p] < phases_[p].size() && phases_[p][c->phaseSlot_[p]] == c)
             phases_[p][c->phaseSlot_[p]] = nullptr;
-    std::replace(pendingStart_.begin(), pendingStart_.end(), c, static_cast<Component*>(nullptr));
+    for (auto& p : pendingStart_)
+        if (p.second == c) p.second = nullptr;
 }
 
 void Engine::DestroyComponentNow(Component* c) {

@@ -190,6 +190,8 @@ public:
         glm::vec3 d = position - focus_;
         return glm::dot(d, d) > focusReach_ * focusReach_;
     }
+    glm::vec3 FocusPoint() const { return focus_; }
+    float FocusReach() const { return focusReach_; }
     /// Wall clock for date-time features; replaceable for tests.
     const LocalClock& GetLocalClock() const { return *localClock_; }
     void SetLocalClock(std::unique_ptr<LocalClock> clock) { localClock_ = std::move(clock); }
@@ -198,7 +200,9 @@ private:
     friend class Object;
     friend class Component;
     void Register(Component* c);
-    void Awoke(Component* c) { pendingStart_.push_back(c); }
+    void Awoke(Component* c);
+    /// A component that waited for its Start while inactive or disabled is enabled again.
+    void StartWhenEnabled(Component* c);
     void RunStarts();
     template <class Fn>
     void ForEachUpdatable(int phase, Fn fn);
@@ -221,7 +225,12 @@ private:
     std::unique_ptr<Scene> active_;
     std::vector<Component*> components_;  // creation order; null slots compacted at frame end
     std::vector<Component*> phases_[3];   // components overriding FixedUpdate, Update, LateUpdate
-    std::vector<Component*> pendingStart_;
+    // Awoken components waiting for their Start, in the order they woke; inactive or disabled
+    // ones leave until they are enabled, so a frame does not walk them.
+    std::vector<std::pair<uint64_t, Component*>> pendingStart_;
+    uint64_t nextStartOrder_ = 0;
+    size_t startWalk_ = 0;
+    bool startWalking_ = false;
     std::vector<Ref<Object>> pendingDestroyObjects_;
     std::vector<Ref<Component>> pendingDestroyComponents_;
     std::vector<std::pair<int, EngineSystem*>> systems_;

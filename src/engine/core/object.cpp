@@ -131,6 +131,7 @@ void Object::UpdateActivity(bool parentActive) {
             }
             if (c->enabled_ && !c->enableCalled_ && activeInHierarchy_) {
                 c->enableCalled_ = true;
+                engine.StartWhenEnabled(c);
                 c->OnEnable();
             }
         }
@@ -278,6 +279,7 @@ Component* Object::AddComponent(std::unique_ptr<Component> component) {
         GetEngine().Awoke(c);
         if (c->enabled_ && activeInHierarchy_ && !c->enableCalled_) {
             c->enableCalled_ = true;
+            GetEngine().StartWhenEnabled(c);
             c->OnEnable();
         }
     }

@@ -247,11 +247,19 @@ public:
           c(c),
           skin(c.desc.skinWidth),
           cosLimit(std::cos(glm::radians(c.desc.slopeLimitDegrees))) {}
+    ~CharacterMover() { impl.broadphase.gathered = nullptr; }
+    CharacterMover(const CharacterMover&) = delete;
+    CharacterMover& operator=(const CharacterMover&) = delete;
 
     MoveResult Move(glm::vec3 displacement) {
         MoveResult result;
         reach = glm::length(displacement) + c.desc.stepOffset + 2 * skin + 0.5f;
         glm::vec3 start = c.position;
+        // The proxies near the move, gathered around the penetration probe where it starts.
+        btVector3 probeLo, probeHi;
+        c.probeShape->getAabb(btTransform(btQuaternion::getIdentity(), ToBt(start + c.desc.center)),
+                              probeLo, probeHi);
+        Gather(probeLo, probeHi);
         glm::vec3 pos = Recover(c.position);
         float length = glm::length(displacement);
         float maxPiece = std::max(c.desc.radius, 0.05f);
@@ -456,10 +464,14 @@ private:
         } collect;
         nearby.clear();
         collect.out = &nearby;
-        impl.broadphase.aabbTest(lo, hi, collect);
+        impl.broadphase.WalkTrees(lo, hi, collect);
         gatheredLo = lo;
         gatheredHi = hi;
         gathered = true;
+        // The penetration probe's contact tests are box queries inside the same box.
+        impl.broadphase.gathered = &nearby;
+        impl.broadphase.gatheredLo = lo;
+        impl.broadphase.gatheredHi = hi;
     }
 
     // The face behind a contact: at an edge the contact normal leans toward the capsule, so a
@@ -513,6 +525,20 @@ float Positive(float value, float fallback) {
 }
 
 }  // namespace
+
+void GatheringBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
+                                   btBroadphaseAabbCallback& callback) {
+    const btVector3 slack(0.01f, 0.01f, 0.01f);
+    btVector3 lo = aabbMin - slack, hi = aabbMax + slack;
+    if (!gathered || lo.x() < gatheredLo.x() || lo.y() < gatheredLo.y() ||
+        lo.z() < gatheredLo.z() || hi.x() > gatheredHi.x() || hi.y() > gatheredHi.y() ||
+        hi.z() > gatheredHi.z())
+        return btDbvtBroadphase::aabbTest(aabbMin, aabbMax, callback);
+    // What the trees' walk would hand over: the leaves overlapping the box, in the same order.
+    const btDbvtVolume box = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    for (btDbvtProxy* proxy : *gathered)
+        if (Intersect(proxy->leaf->volume, box)) callback.process(proxy);
+}
 
 MoveResult PhysicsWorld::Impl::Move(CharacterRecord& character, glm::vec3 displacement) {
     if (!Finite(displacement)) {

@@ -231,7 +231,7 @@ StaticTree::Ref BuildTree(StaticTree& tree, uint32_t begin, uint32_t end) {
 }
 
 // Files the items into grid cells of about 64 by their centre, wide ones into their own tree,
-// and builds a small tree per cell.
+// and builds the wide ones' tree (each cell's own waits for its first query).
 void BuildGrid(StaticTree& tree) {
     constexpr float kItemsPerCell = 64;
     tree.big = {glm::vec3(INFINITY), glm::vec3(-INFINITY), 0, 0};
@@ -276,14 +276,32 @@ void BuildGrid(StaticTree& tree) {
     tree.items.swap(sorted);
     tree.cells.assign(static_cast<size_t>(side * side),
                       {glm::vec3(INFINITY), glm::vec3(-INFINITY), 0, 0});
-    for (size_t k = 0; k < buckets; ++k) {
+    tree.cellBuilt.assign(static_cast<size_t>(side * side), 1);
+    if (start[buckets - 1] != start[buckets])
+        tree.big = BuildTree(tree, start[buckets - 1], start[buckets]);
+    // A cell's own tree is built when a query first reaches it (EnsureCell): the statics of a
+    // big level mostly lie where no ray or sweep of the moment goes. Its bounds are known now.
+    for (size_t k = 0; k + 1 < buckets; ++k) {
         if (start[k] == start[k + 1]) continue;
-        StaticTree::Ref root = BuildTree(tree, start[k], start[k + 1]);
-        if (k == buckets - 1)
-            tree.big = root;
-        else
-            tree.cells[k] = root;
+        StaticTree::Ref& cell = tree.cells[k];
+        for (uint32_t i = start[k]; i < start[k + 1]; ++i) {
+            cell.lo = glm::min(cell.lo, tree.items[i].lo);
+            cell.hi = glm::max(cell.hi, tree.items[i].hi);
+        }
+        cell.index = start[k];
+        cell.count = start[k + 1] - start[k];
+        tree.cellBuilt[k] = 0;
     }
+}
+
+// The cell's tree, built on first use.
+const StaticTree::Ref& EnsureCell(StaticTree& tree, size_t k) {
+    StaticTree::Ref& cell = tree.cells[k];
+    if (!tree.cellBuilt[k]) {
+        cell = BuildTree(tree, cell.index, cell.index + cell.count);
+        tree.cellBuilt[k] = 1;
+    }
+    return cell;
 }
 
 // Front to back, so the nearest hit so far prunes every farther branch.
@@ -328,7 +346,7 @@ void WalkTree(const StaticTree& tree, const StaticTree::Ref& root, float rootEnt
     }
 }
 
-void WalkStaticTree(const StaticTree& tree, const std::vector<BodyRecord>& bodies, glm::vec3 origin,
+void WalkStaticTree(StaticTree& tree, const std::vector<BodyRecord>& bodies, glm::vec3 origin,
                     glm::vec3 dir, glm::vec3 inverse, RayWalker& walker) {
     float enter;
     if (tree.big.lo.x <= tree.big.hi.x &&
@@ -355,10 +373,11 @@ void WalkStaticTree(const StaticTree& tree, const std::vector<BodyRecord>& bodie
     candidates.reserve(static_cast<size_t>((x1 - x0 + 1) * (z1 - z0 + 1)));
     for (int z = z0; z <= z1; ++z) {
         for (int x = x0; x <= x1; ++x) {
-            const StaticTree::Ref& root = tree.cells[static_cast<size_t>(z * tree.gridSide + x)];
+            const auto k = static_cast<size_t>(z * tree.gridSide + x);
+            const StaticTree::Ref& root = tree.cells[k];
             if (root.lo.x > root.hi.x) continue;  // empty cell
             if (RayEntersAabb(origin, inverse, root.lo, root.hi, walker.Limit(), enter))
-                candidates.push_back({&root, enter});
+                candidates.push_back({&EnsureCell(tree, k), enter});
         }
     }
     std::sort(candidates.begin(), candidates.end(),
@@ -588,7 +607,7 @@ void PhysicsWorld::Impl::RayCandidatesIn(glm::vec3 lo, glm::vec3 hi,
                                          std::vector<RayCandidate>& out) const {
     if (!staticTree.built || staticTree.loose.size() > 64 + staticTree.items.size() / 8)
         RebuildStaticTree();
-    const StaticTree& tree = staticTree;
+    StaticTree& tree = staticTree;
     CollectStaticsInBox(tree, tree.big, bodies, lo, hi, out);
     if (tree.gridSide > 0) {
         // Items are filed by their centre and reach at most half a cell beyond it.
@@ -602,9 +621,13 @@ void PhysicsWorld::Impl::RayCandidatesIn(glm::vec3 lo, glm::vec3 hi,
         int z0 = cell(lo.z - margin, tree.gridOrigin.y),
             z1 = cell(hi.z + margin, tree.gridOrigin.y);
         for (int z = z0; z <= z1; ++z)
-            for (int x = x0; x <= x1; ++x)
-                CollectStaticsInBox(tree, tree.cells[static_cast<size_t>(z * tree.gridSide + x)],
-                                    bodies, lo, hi, out);
+            for (int x = x0; x <= x1; ++x) {
+                const auto k = static_cast<size_t>(z * tree.gridSide + x);
+                const StaticTree::Ref& bounds = tree.cells[k];
+                if (bounds.lo.x <= hi.x && bounds.lo.y <= hi.y && bounds.lo.z <= hi.z &&
+                    bounds.hi.x >= lo.x && bounds.hi.y >= lo.y && bounds.hi.z >= lo.z)
+                    CollectStaticsInBox(tree, EnsureCell(tree, k), bodies, lo, hi, out);
+            }
     }
     auto addProxy = [&out, &lo, &hi](const btCollisionObject* object) {
         const btBroadphaseProxy* proxy = object->getBroadphaseHandle();

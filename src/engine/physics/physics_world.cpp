@@ -125,6 +125,11 @@ PhysicsWorld::Impl::Impl() {
     // Pairs are found once per step, not at every moved box: coins, doors and the character
     // move several times between steps.
     broadphase.m_deferedcollide = true;
+    // Bullet re-inserts 1% of the still tree every step for a hundred steps whenever a mover
+    // comes to rest there, which on a map with pausing obstacles is every few steps: with
+    // thousands of statics (many maps loaded) that walk through a cold tree was most of a frame,
+    // while sweeps and rays through the untidied tree measure the same.
+    broadphase.m_fupdates = 0;
     world.setGravity(btVector3(0, -9.81f, 0));
 }
 

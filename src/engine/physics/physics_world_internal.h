@@ -106,8 +106,9 @@ struct StaticTree {
         glm::vec3 lo{0.0f}, hi{0.0f};
         uint32_t slot = 0;
     };
-    Ref big;                 // items wider than half a cell
-    std::vector<Ref> cells;  // one small tree per grid cell, items filed by their centre
+    Ref big;                         // items wider than half a cell
+    std::vector<Ref> cells;          // one small tree per grid cell, items filed by their centre
+    std::vector<uint8_t> cellBuilt;  // 0: the cell's Ref is its run of items, its tree not built
     glm::vec2 gridOrigin{0.0f};
     float cellSize = 1.0f;
     int gridSide = 0;
@@ -129,6 +130,23 @@ struct RayHitRecord {
 struct RayCandidate {
     glm::vec3 lo, hi;
     const btCollisionObject* object;
+};
+
+/// Bullet's broadphase, whose box queries can be answered from a list of proxies gathered
+/// before (a character's move): while `gathered` is set and the box lies inside `gatheredLo` ..
+/// `gatheredHi`, the proxies of the list whose leaves overlap the box are handed over, in the
+/// list's order, which is the trees' own. Anything else walks the trees.
+class GatheringBroadphase : public btDbvtBroadphase {
+public:
+    void aabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
+                  btBroadphaseAabbCallback& callback) override;
+    /// Walks the trees whatever is gathered.
+    void WalkTrees(const btVector3& aabbMin, const btVector3& aabbMax,
+                   btBroadphaseAabbCallback& callback) {
+        btDbvtBroadphase::aabbTest(aabbMin, aabbMax, callback);
+    }
+    const std::vector<btDbvtProxy*>* gathered = nullptr;
+    btVector3 gatheredLo{0, 0, 0}, gatheredHi{0, 0, 0};
 };
 
 /// Broadphase pair filter: only pairs that need contact manifolds (a simulated dynamic body
@@ -160,7 +178,7 @@ struct PhysicsWorld::Impl {
     PairFilter pairFilter{layerMasks};
     btDefaultCollisionConfiguration config{PoolSizes()};
     btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
+    GatheringBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 

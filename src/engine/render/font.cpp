@@ -7,6 +7,9 @@
 #include <thread>
 #include <unordered_map>
 
+#include "engine/core/log.h"
+#include "engine/render/glyph_cache.h"
+
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
 #include <stb_truetype.h>
@@ -63,7 +66,53 @@ struct Font::Impl {
         return float(stbtt_GetCodepointKernAdvance(&info, int(a), int(b))) * scale;
     }
     void Bake();
+    BakedAtlas Baked() const;
+    void Take(BakedAtlas baked);
 };
+
+// Everything besides the font file that decides the baked atlas.
+std::vector<uint8_t> BakeSettings(float baseSize) {
+    std::vector<uint8_t> out;
+    const auto put = [&out](const auto& value) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
+        out.insert(out.end(), bytes, bytes + sizeof value);
+    };
+    put(baseSize);
+    put(kPadding);
+    put(kOnEdge);
+    put(kAtlasWidth);
+    put(Font::kDistanceScale);
+    for (char32_t cp : BakedCodepoints()) put(uint32_t(cp));
+    return out;
+}
+
+BakedAtlas Font::Impl::Baked() const {
+    BakedAtlas out;
+    out.size = atlasSize;
+    out.pixels = atlas;
+    for (const auto& [cp, g] : glyphs)
+        out.glyphs.push_back({.codepoint = uint32_t(cp),
+                              .advance = g.advance,
+                              .offset = g.offset,
+                              .extent = g.extent,
+                              .uv0 = g.uv0,
+                              .uv1 = g.uv1,
+                              .visible = g.visible});
+    return out;
+}
+
+void Font::Impl::Take(BakedAtlas baked) {
+    atlasSize = baked.size;
+    atlas = std::move(baked.pixels);
+    glyphs.clear();
+    for (const BakedGlyph& b : baked.glyphs)
+        glyphs[char32_t(b.codepoint)] = {.advance = b.advance,
+                                         .offset = b.offset,
+                                         .extent = b.extent,
+                                         .uv0 = b.uv0,
+                                         .uv1 = b.uv1,
+                                         .visible = b.visible};
+}
 
 void Font::Impl::Bake() {
     struct Bitmap {
@@ -135,15 +184,20 @@ Font::Font(Font&&) noexcept = default;
 Font& Font::operator=(Font&&) noexcept = default;
 Font::~Font() = default;
 
-Result<Font> Font::Load(const std::string& path, float basePixelSize) {
-    std::ifstream in(path, std::ios::binary);
+Result<Font> Font::Load(const std::string& path, float basePixelSize,
+                        const std::filesystem::path& cacheDir) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return Fail("font " + path + ": cannot open the file");
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-    return FromMemory(std::move(bytes), basePixelSize, path);
+    const std::streamoff size = in.tellg();
+    std::vector<uint8_t> bytes(size > 0 ? size_t(size) : 0);
+    in.seekg(0);
+    if (size < 0 || !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())))
+        return Fail("font " + path + ": cannot read the file");
+    return FromMemory(std::move(bytes), basePixelSize, path, cacheDir);
 }
 
 Result<Font> Font::FromMemory(std::vector<uint8_t> ttf, float basePixelSize,
-                              const std::string& name) {
+                              const std::string& name, const std::filesystem::path& cacheDir) {
     if (basePixelSize < 4.0f || basePixelSize > 256.0f)
         return Fail("font " + name + ": base size must be 4..256 pixels");
     auto impl = std::make_unique<Impl>();
@@ -161,7 +215,19 @@ Result<Font> Font::FromMemory(std::vector<uint8_t> ttf, float basePixelSize,
     impl->ascent = float(ascent) * impl->scale;
     impl->descent = float(descent) * impl->scale;
     impl->lineGap = float(gap) * impl->scale;
-    impl->Bake();
+    const uint64_t key =
+        cacheDir.empty() ? 0 : GlyphCacheKey(impl->ttf, BakeSettings(basePixelSize));
+    bool cached = false;
+    if (auto stored = cacheDir.empty() ? std::nullopt : ReadGlyphCache(cacheDir, key)) {
+        impl->Take(std::move(*stored));
+        cached = impl->glyphs.contains(U'?');
+    }
+    if (!cached) {
+        impl->glyphs.clear();
+        impl->Bake();
+        if (!cacheDir.empty() && !WriteGlyphCache(cacheDir, key, impl->Baked()))
+            LogOnce(LogLevel::Warn, "font: cannot store baked glyphs in " + cacheDir.string());
+    }
     if (impl->glyphs.find(U'?') == impl->glyphs.end())
         return Fail("font " + name + ": has no glyph for '?'");
     return (Font(std::move(impl)));

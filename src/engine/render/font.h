@@ -3,6 +3,7 @@
 // labels and the 2D canvas; nothing here needs a GL context.
 
 #include <cstdint>
+#include <filesystem>
 #include <glm/glm.hpp>
 #include <memory>
 #include <string>
@@ -53,11 +54,15 @@ struct TextLayout {
 /// A TrueType font baked into a distance-field atlas at a base size.
 class Font {
 public:
-    /// Loads a TrueType file and bakes its atlas at `basePixelSize`.
-    static Result<Font> Load(const std::string& path, float basePixelSize = 48.0f);
+    /// Loads a TrueType file and bakes its atlas at `basePixelSize`. With a `cacheDir` the
+    /// atlas baked by an earlier run of the same file and size is read from there instead, and
+    /// a fresh bake is stored there (a cache that cannot be read or written only costs time).
+    static Result<Font> Load(const std::string& path, float basePixelSize = 48.0f,
+                             const std::filesystem::path& cacheDir = {});
     /// Same as Load, from file bytes; `name` appears in error messages.
     static Result<Font> FromMemory(std::vector<uint8_t> ttf, float basePixelSize,
-                                   const std::string& name);
+                                   const std::string& name,
+                                   const std::filesystem::path& cacheDir = {});
 
     Font(Font&&) noexcept;
     Font& operator=(Font&&) noexcept;

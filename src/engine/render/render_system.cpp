@@ -206,7 +206,11 @@ int RenderSystem::AddPreview(PreviewDesc desc) {
 }
 
 void RenderSystem::RemovePreview(int id) {
-    std::erase_if(previews_, [id](const Preview& p) { return p.id == id; });
+    std::erase_if(previews_, [this, id](const Preview& p) {
+        if (p.id != id) return false;
+        renderer_.ReleaseRenderTarget(p.target);
+        return true;
+    });
 }
 
 TextureHandle RenderSystem::PreviewTexture(int id) const {
@@ -224,8 +228,13 @@ bool RenderSystem::InPreview(const Object& object) const {
 }
 
 void RenderSystem::DrawPreviews() {
-    // Previews whose model went away are dropped; their ids then show nothing.
-    std::erase_if(previews_, [](const Preview& p) { return !p.desc.root; });
+    // Previews whose model went away are dropped with their targets; their ids then show
+    // nothing.
+    std::erase_if(previews_, [this](const Preview& p) {
+        if (p.desc.root) return false;
+        renderer_.ReleaseRenderTarget(p.target);
+        return true;
+    });
     for (Preview& p : previews_) {
         const PreviewDesc& d = p.desc;
         if (d.size.x <= 0 || d.size.y <= 0) continue;

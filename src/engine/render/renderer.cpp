@@ -195,15 +195,16 @@ Renderer::Renderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 namespace {
 
-std::future<Result<Font>> StartFace(const std::string& path, float baseSize) {
-    return RunAsync([path, baseSize] { return Font::Load(path, baseSize); });
+std::future<Result<Font>> StartFace(const std::string& path, const RendererDesc& desc) {
+    return RunAsync([path, baseSize = desc.fontBaseSize, cache = desc.glyphCacheDir] {
+        return Font::Load(path, baseSize, cache);
+    });
 }
 
 }  // namespace
 
 FontBake StartFontBake(const RendererDesc& desc) {
-    return {.regular = StartFace(desc.regularFont, desc.fontBaseSize),
-            .bold = StartFace(desc.boldFont, desc.fontBaseSize)};
+    return {.regular = StartFace(desc.regularFont, desc), .bold = StartFace(desc.boldFont, desc)};
 }
 
 Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDesc& desc, FontBake fonts) {
@@ -214,8 +215,8 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDesc& desc, Fon
     impl->gles = std::strncmp(version, "OpenGL ES", 9) == 0;
     // Baking the glyph atlases is the slowest part of start-up and needs no GL: whatever the
     // caller has not started yet bakes on worker threads while the shaders compile here.
-    if (!fonts.regular.valid()) fonts.regular = StartFace(desc.regularFont, desc.fontBaseSize);
-    if (!fonts.bold.valid()) fonts.bold = StartFace(desc.boldFont, desc.fontBaseSize);
+    if (!fonts.regular.valid()) fonts.regular = StartFace(desc.regularFont, desc);
+    if (!fonts.bold.valid()) fonts.bold = StartFace(desc.boldFont, desc);
 
     // A CPU rasterizer fills and filters every texel of a shadow map each frame.
     const char* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -334,6 +335,7 @@ Renderer::~Renderer() {
         glDeleteBuffers(1, &m.ebo);
     }
     for (GpuTarget& t : r.targets) {
+        if (t.fbo == 0) continue;
         glDeleteFramebuffers(1, &t.fbo);
         glDeleteRenderbuffers(1, &t.depth);
     }
@@ -461,8 +463,37 @@ RenderTargetHandle Renderer::CreateRenderTarget(int width, int height) {
         glDeleteRenderbuffers(1, &t.depth);
         return {};
     }
-    impl_->targets.push_back(t);
-    return {uint32_t(impl_->targets.size())};
+    // A released slot is taken again, so previews made and dropped over a long game do not
+    // pile up; the colour texture's handle is new, so an old handle still names nothing.
+    auto& targets = impl_->targets;
+    auto freeSlot =
+        std::find_if(targets.begin(), targets.end(), [](const GpuTarget& g) { return g.fbo == 0; });
+    if (freeSlot != targets.end()) {
+        *freeSlot = t;
+        return {uint32_t(freeSlot - targets.begin()) + 1};
+    }
+    targets.push_back(t);
+    return {uint32_t(targets.size())};
+}
+
+void Renderer::ReleaseRenderTarget(RenderTargetHandle target) {
+    if (target.index == 0 || target.index > impl_->targets.size() ||
+        impl_->targets[target.index - 1].fbo == 0)
+        return;
+    GpuTarget& t = impl_->targets[target.index - 1];
+    glDeleteFramebuffers(1, &t.fbo);
+    glDeleteRenderbuffers(1, &t.depth);
+    if (t.color.id != 0 && t.color.id <= impl_->textures.size()) {
+        GLuint& color = impl_->textures[t.color.id - 1].id;
+        glDeleteTextures(1, &color);
+        color = 0;
+    }
+    t = {};
+}
+
+size_t Renderer::RenderTargetCount() const {
+    return size_t(std::count_if(impl_->targets.begin(), impl_->targets.end(),
+                                [](const GpuTarget& t) { return t.fbo != 0; }));
 }
 
 TextureHandle Renderer::TargetTexture(RenderTargetHandle target) const {
@@ -524,7 +555,8 @@ void Renderer::DrawScene(const SceneView& view) {
 
 void Renderer::DrawSceneToTarget(RenderTargetHandle target, const SceneView& view,
                                  glm::vec4 clearColor) {
-    if (target.index == 0 || target.index > impl_->targets.size()) {
+    if (target.index == 0 || target.index > impl_->targets.size() ||
+        impl_->targets[target.index - 1].fbo == 0) {
         LogOnce(LogLevel::Warn, "render: DrawSceneToTarget: unknown render target");
         return;
     }

@@ -7,6 +7,7 @@
 // Create it only while a GL context is current; headless runs never create one.
 
 #include <cstdint>
+#include <filesystem>
 #include <future>
 #include <glm/glm.hpp>
 #include <memory>
@@ -122,7 +123,9 @@ struct RenderStats {
 struct RendererDesc {
     std::string regularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";    ///< path
     std::string boldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";  ///< path
-    float fontBaseSize = 36.0f;        ///< atlas bake size
+    float fontBaseSize = 36.0f;  ///< atlas bake size
+    /// Where baked glyph atlases are kept between runs; empty bakes them every time.
+    std::filesystem::path glyphCacheDir;
     int shadowMapSize = 2048;          ///< shadow map side in texels
     int softwareShadowMapSize = 1024;  ///< the side used instead on a CPU rasterizer
     /// Shadow maps on a CPU rasterizer cost a third of the frame there; without them the game's
@@ -165,6 +168,11 @@ public:
     TextureHandle UploadTexture(const PixelImage& image);
     /// Off-screen target of the given size (for shop previews).
     RenderTargetHandle CreateRenderTarget(int width, int height);
+    /// Frees a target and its colour texture; its handles then name nothing (a later target
+    /// may take the slot under a new handle).
+    void ReleaseRenderTarget(RenderTargetHandle target);
+    /// Live off-screen targets.
+    size_t RenderTargetCount() const;
     /// Colour texture of a target, usable in a canvas image.
     TextureHandle TargetTexture(RenderTargetHandle target) const;
     /// Draws a view into the target, clearing it first. Call between BeginFrame and DrawScene

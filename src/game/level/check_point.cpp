@@ -46,7 +46,8 @@ void CheckPoint::Start() {
 }
 
 void CheckPoint::Update() {
-    if (Object* label = level::TextObject(textCheckPoint)) level::FaceMainCamera(*label);
+    if (facing_.StillFar(GetEngine())) return;
+    if (Object* label = level::TextObject(textCheckPoint)) facing_.Face(*label);
 }
 
 void CheckPoint::Fields(FieldVisitor& v) {

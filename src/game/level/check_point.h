@@ -1,6 +1,7 @@
 #pragma once
 // A stage checkpoint: its floating stage label and the stage's finish wall.
 #include "game/game_types.h"
+#include "game/level/level_links_internal.h"
 
 namespace hs::game {
 
@@ -25,6 +26,7 @@ private:
 
     int allPointFinish = 0;
     int stagesInMap = -1;  // playable stages of the current map; -1 without content
+    level::LabelFacing facing_;
 };
 
 }  // namespace hs::game

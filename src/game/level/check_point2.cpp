@@ -27,7 +27,8 @@ void CheckPoint2::OnTriggerEnter(const Contact& contact) {
 }
 
 void CheckPoint2::Update() {
-    if (Object* label = textCheckPoint.Get()) level::FaceMainCamera(*label);
+    if (facing_.StillFar(GetEngine())) return;
+    if (Object* label = textCheckPoint.Get()) facing_.Face(*label);
 }
 
 void CheckPoint2::Fields(FieldVisitor& v) {

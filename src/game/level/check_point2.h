@@ -1,6 +1,7 @@
 #pragma once
 // A mid-stage respawn marker: touched, it becomes the game manager's pointNear.
 #include "game/game_types.h"
+#include "game/level/level_links_internal.h"
 
 namespace hs::game {
 
@@ -21,6 +22,7 @@ class CheckPoint2 : public Component {
 private:
     // The banner shows once per visit; the marker lives with its map copy, which a replay renews.
     bool isBannerShown = false;
+    level::LabelFacing facing_;
 };
 
 }  // namespace hs::game

@@ -25,6 +25,24 @@ void FaceMainCamera(Object& object) {
     if (camera) object.LookAt(2.0f * object.Position() - camera->GetObject().Position());
 }
 
+bool LabelFacing::StillFar(const Engine& engine) const {
+    glm::vec3 moved = engine.FocusPoint() - focusAt_;
+    return glm::dot(moved, moved) < slack2_;
+}
+
+void LabelFacing::Face(Object& label) {
+    Engine& engine = label.GetEngine();
+    glm::vec3 at = label.Position();
+    if (engine.BeyondFocus(at)) {
+        float slack = glm::length(at - engine.FocusPoint()) - engine.FocusReach();
+        focusAt_ = engine.FocusPoint();
+        slack2_ = slack * slack;
+        return;
+    }
+    slack2_ = -1.0f;
+    FaceMainCamera(label);
+}
+
 void SetText(const Ref<TextMesh>& text, const std::string& value) {
     if (TextMesh* t = text.Get()) t->text = value;
 }

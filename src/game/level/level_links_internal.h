@@ -19,6 +19,21 @@ using AudioClipSlot = AssetRef<AudioClip> AudioManager::*;
 void PlayOnce(AudioSourceSlot source, AudioClipSlot clip);
 /// Turns a label so that its readable side faces the main camera.
 void FaceMainCamera(Object& object);
+
+/// A label's turning to the main camera, frame by frame. Past the camera's far plane nobody
+/// reads it: it is not looked at again until the camera has moved by as much as it lies
+/// beyond the plane, so a far label costs a distance test of the camera, not of itself.
+class LabelFacing {
+public:
+    /// True while the label is known to lie past the far plane.
+    bool StillFar(const Engine& engine) const;
+    /// Turns the label, or notes how far past the far plane it lies.
+    void Face(Object& label);
+
+private:
+    glm::vec3 focusAt_{0.0f};
+    float slack2_ = -1.0f;  // squared distance the focus may move before a look again
+};
 /// The object a 3D text sits on, or nullptr.
 Object* TextObject(const Ref<TextMesh>& text);
 

@@ -5,7 +5,8 @@
 namespace hs::game {
 
 void NpcManager::Update() {
-    if (Object* label = textNpc.Get()) level::FaceMainCamera(*label);
+    if (facing_.StillFar(GetEngine())) return;
+    if (Object* label = textNpc.Get()) facing_.Face(*label);
 }
 
 void NpcManager::Fields(FieldVisitor& v) {

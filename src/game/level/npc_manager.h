@@ -1,6 +1,7 @@
 #pragma once
 // A character in the map whose label faces the camera.
 #include "game/game_types.h"
+#include "game/level/level_links_internal.h"
 
 namespace hs::game {
 
@@ -14,6 +15,9 @@ class NpcManager : public Component {
     /// Turns the label toward the main camera.
     void Update() override;
     void Fields(FieldVisitor& v) override;
+
+private:
+    level::LabelFacing facing_;
 };
 
 }  // namespace hs::game
