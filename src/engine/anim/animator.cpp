@@ -528,7 +528,7 @@ void Animator::WakeIfResting() {
 
 void Animator::Advance(float dt) {
     if (!EnsureReady() || current_.state < 0) return;
-    EvaluateTransitions();
+    if (!bound_->transitions.empty()) EvaluateTransitions();  // a coin or a windmill has none
     double step = double(dt) * double(speed);
     pending_.clear();
     AdvanceState(current_, step);
@@ -542,7 +542,7 @@ void Animator::Advance(float dt) {
         }
     }
     WritePose();
-    FireEvents();
+    if (!pending_.empty()) FireEvents();
 }
 
 void Animator::AdvanceState(Playing& p, double dt) {
@@ -551,6 +551,7 @@ void Animator::AdvanceState(Playing& p, double dt) {
     p.time = std::max(0.0, p.time + dt * double(s.speed));
     if (s.clip < 0 || p.time <= before) return;  // frozen or going backwards: no events
     const AnimationClip& clip = bound_->clips[size_t(s.clip)];
+    if (clip.events.empty()) return;
     size_t first = pending_.size();
     for (const AnimationEvent& e : clip.events) {
         double len = clip.duration, from = Occurrences(e.time, before, len, s.loop);
