@@ -582,8 +582,22 @@ void Animator::WritePose() {
         if (s.clip < 0) return;
         const AnimationClip& clip = bound_->clips[size_t(s.clip)];
         float t = float(ClipTime(clip, s.loop, current_.time));
-        for (const AnimationTrack& track : clip.tracks)
-            Write(size_t(track.binding), track.Sample(t), nullptr);
+        for (const AnimationTrack& track : clip.tracks) {
+            AnimationTrack::LastSample& last = track.last;
+            if (!last.valid || last.time != t) {
+                last = {.time = t, .value = track.Sample(t), .valid = true};
+            } else if (last.hasRotation) {
+                Write(size_t(track.binding), last.value, &last.rotation);
+                continue;
+            }
+            Write(size_t(track.binding), last.value, nullptr);
+            // A rotation written from its Euler sample leaves the quaternion in the binding.
+            const Bound& b = bindings_[size_t(track.binding)];
+            if (b.hasRotation && b.euler == last.value) {
+                last.rotation = b.rotation;
+                last.hasRotation = true;
+            }
+        }
         return;
     }
     Sample(current_, from_);
