@@ -70,6 +70,14 @@ struct AnimationClip {
     float duration = 0.0f;  ///< seconds; the given value or the last key or event time
     std::vector<AnimationTrack> tracks;
     std::vector<AnimationEvent> events;  ///< in time order
+
+    /// The clip time last worked out from a state's time (see AnimationTrack::LastSample).
+    struct LastClipTime {
+        double stateTime = -1.0;  // state times are never negative: none yet
+        bool loop = false;
+        float clipTime = 0.0f;
+    };
+    mutable LastClipTime lastClipTime;
 };
 
 }  // namespace hs

@@ -581,7 +581,10 @@ void Animator::WritePose() {
         const AnimatorState& s = bound_->states[size_t(current_.state)];
         if (s.clip < 0) return;
         const AnimationClip& clip = bound_->clips[size_t(s.clip)];
-        float t = float(ClipTime(clip, s.loop, current_.time));
+        AnimationClip::LastClipTime& at = clip.lastClipTime;
+        if (at.stateTime != current_.time || at.loop != s.loop)
+            at = {current_.time, s.loop, float(ClipTime(clip, s.loop, current_.time))};
+        float t = at.clipTime;
         for (const AnimationTrack& track : clip.tracks) {
             AnimationTrack::LastSample& last = track.last;
             if (!last.valid || last.time != t) {
@@ -656,9 +659,13 @@ Animator::Bound* Animator::Resolve(size_t binding) {
 }
 
 void Animator::Write(size_t binding, glm::vec4 value, const glm::quat* rotation) {
-    Bound* r = Resolve(binding);
-    if (!r) return;
     const TrackBinding& tb = bound_->bindings[binding];
+    // A transform target found before and still there needs no lookup.
+    Bound& slot = bindings_[binding];
+    Bound* r = slot.resolved && !slot.failed && tb.property != TrackProperty::Field && slot.target
+                   ? &slot
+                   : Resolve(binding);
+    if (!r) return;
     Object& o = *r->target;
     // Unchanged transforms are not written, so a resting door does not look moved every frame.
     switch (tb.property) {
