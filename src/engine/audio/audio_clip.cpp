@@ -4,10 +4,30 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "engine/core/tasks.h"
 
 namespace hs {
+
+namespace {
+
+// Gives the whole pages inside [begin, end) back to the system; their contents are never read
+// again (the block stays allocated and is freed as usual later).
+void ForgetPages([[maybe_unused]] const float* begin, [[maybe_unused]] const float* end) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(begin) + page - 1) & ~(page - 1);
+    const uintptr_t to = reinterpret_cast<uintptr_t>(end) & ~(page - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+#endif
+}
+
+}  // namespace
 
 DeferredSamples::DeferredSamples(std::function<std::vector<float>()> render, size_t frames,
                                  std::shared_ptr<std::mutex> oneAtATime)
@@ -24,11 +44,19 @@ void DeferredSamples::Join() {
 DeferredSamples::Samples DeferredSamples::Make() const {
     std::unique_lock<std::mutex> turn;
     if (oneAtATime_) turn = std::unique_lock(*oneAtATime_);
-    const std::vector<float> rendered = render_();
-    std::vector<int16_t> kept(rendered.size());
-    for (size_t i = 0; i < rendered.size(); ++i)
-        kept[i] =
-            static_cast<int16_t>(std::lround(std::clamp(rendered[i], -1.0f, 1.0f) * 32767.0f));
+    std::vector<float> rendered = render_();
+    // The floats are twice the kept values: hand their pages back piece by piece as they are
+    // converted, so a track being made never holds both whole.
+    std::vector<int16_t> kept;
+    kept.reserve(rendered.size());
+    constexpr size_t kPiece = size_t{1} << 18;
+    for (size_t from = 0; from < rendered.size(); from += kPiece) {
+        const size_t to = std::min(rendered.size(), from + kPiece);
+        for (size_t i = from; i < to; ++i)
+            kept.push_back(
+                static_cast<int16_t>(std::lround(std::clamp(rendered[i], -1.0f, 1.0f) * 32767.0f)));
+        ForgetPages(rendered.data() + from, rendered.data() + to);
+    }
     return std::make_shared<const std::vector<int16_t>>(std::move(kept));
 }
 

@@ -273,8 +273,11 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDesc& desc, Fon
     impl->whiteTexture = impl->CreateTexture2D({1, 1}, GL_RGBA8, GL_RGBA, white, false);
 
     // Shadow map: a depth texture compared in the shader's sampler2DShadow (hardware 2x2 PCF).
+    // Where no shadow map is drawn the texture only stands in for the sampler: one texel.
     int shadowSize =
-        std::clamp(software ? desc.softwareShadowMapSize : desc.shadowMapSize, 256, 8192);
+        !impl->shadowsAllowed
+            ? 1
+            : std::clamp(software ? desc.softwareShadowMapSize : desc.shadowMapSize, 256, 8192);
     impl->desc.shadowMapSize = shadowSize;
     glGenTextures(1, &impl->shadowTexture);
     glBindTexture(GL_TEXTURE_2D, impl->shadowTexture);
