@@ -527,7 +527,8 @@ void Animator::WakeIfResting() {
 }
 
 void Animator::Advance(float dt) {
-    if (!EnsureReady() || current_.state < 0) return;
+    if (controller != boundRef_) EnsureReady();  // binds anew only when the field was changed
+    if (!bound_ || current_.state < 0) return;
     if (!bound_->transitions.empty()) EvaluateTransitions();  // a coin or a windmill has none
     double step = double(dt) * double(speed);
     pending_.clear();
@@ -662,11 +663,15 @@ void Animator::Write(size_t binding, glm::vec4 value, const glm::quat* rotation)
     const TrackBinding& tb = bound_->bindings[binding];
     // A transform target found before and still there needs no lookup.
     Bound& slot = bindings_[binding];
-    Bound* r = slot.resolved && !slot.failed && tb.property != TrackProperty::Field && slot.target
-                   ? &slot
-                   : Resolve(binding);
-    if (!r) return;
-    Object& o = *r->target;
+    Object* target = slot.resolved && !slot.failed && tb.property != TrackProperty::Field
+                         ? slot.target.Get()
+                         : nullptr;
+    Bound* r = &slot;
+    if (!target) {
+        if (!(r = Resolve(binding))) return;
+        target = r->target.Get();
+    }
+    Object& o = *target;
     // Unchanged transforms are not written, so a resting door does not look moved every frame.
     switch (tb.property) {
         case TrackProperty::LocalPosition:
