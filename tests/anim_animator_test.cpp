@@ -296,6 +296,33 @@ TEST_F(AnimatorFixture, TracksDriveTransformsActivityAndComponentFields) {
     EXPECT_EQ(LogsContaining("has no field 'nothing'"), 1);
 }
 
+// Animators of one clip in step share its sample (a map's coins); one out of step, or one
+// whose target is missing, in between them in the walk must neither see nor spoil it.
+TEST_F(AnimatorFixture, AnimatorsOfOneClipInStepShareASampleAndOthersKeepTheirOwn) {
+    WriteFile("animations/spin.json", R"({
+      "states": [ { "name": "Spin", "clip": "spin", "loop": true } ],
+      "clips": { "spin": { "duration": 2, "tracks": [
+        { "path": "Model", "property": "localRotation", "keys": [[0, [0, 0, 0]], [2, [0, 360, 0]]] }
+      ] } }
+    })");
+    Animator* first = Make("spin", {"Model"});
+    Animator* behind = Make("spin", {"Model"});
+    Animator* blind = Make("spin");  // no Model below it
+    Animator* second = Make("spin", {"Model"});
+    behind->Play("Spin", 0.25f);
+    auto yaw = [](Animator* a) { return a->GetObject().Find("Model")->LocalEulerAngles().y; };
+    for (int frame = 1; frame <= 30; ++frame) {
+        engine->Frame(1.0f / 60.0f);
+        ASSERT_EQ(first->GetObject().Find("Model")->LocalRotation(),
+                  second->GetObject().Find("Model")->LocalRotation())
+            << "frame " << frame;
+        EXPECT_NEAR(yaw(first), 3.0f * float(frame), 0.01f) << "frame " << frame;
+        EXPECT_NEAR(yaw(behind), 90.0f + 3.0f * float(frame), 0.01f) << "frame " << frame;
+    }
+    EXPECT_EQ(LogsContaining("no object 'Model'"), 1);
+    (void)blind;
+}
+
 // Past the focus (the main camera's far plane) an animator whose course is a matter of time
 // rests; once the focus comes near, or its parameters are set, it stands exactly where a twin
 // that never rested stands. Event clips and transitions that could fire keep it running.

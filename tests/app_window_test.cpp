@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "engine/render/pixel_image.h"
@@ -69,6 +70,31 @@ TEST(AppWindow, ShotOfTheFixtureContentShowsBoxSkyLabelAndPanel) {
     EXPECT_GT(panel.b, panel.r + 40);
     glm::ivec3 outside(img.At(20, 600));
     EXPECT_LE(std::abs(outside.r - 77) + std::abs(outside.b - 230), 8);
+}
+
+// The attract mode of one map, on the shipped content: it starts at that map rather than where
+// the data folder's save stands, and leaves the save alone.
+TEST(AppWindow, AttractModeOfOneMapStartsThereAndKeepsTheSave) {
+    std::string xvfb = FindOnPath("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+    VirtualDisplay display;
+    ASSERT_TRUE(display.Start(xvfb)) << "Xvfb did not report a display";
+
+    TempDir tmp;
+    const fs::path script = tmp / "script.txt";
+    std::ofstream(script) << "wait 8\nget GameManager.indexMapNow\nquit\n";
+    std::string out;
+    int code =
+        RunProgram({HOPSCAPE_BINARY, "--data-dir", (tmp / "data").string(), "--autoplay", "--map",
+                    "1", "--script", script.string(), "--width", "427", "--height", "240"},
+                   {{"DISPLAY", display.Name()},
+                    {"LIBGL_ALWAYS_SOFTWARE", "1"},
+                    {"SDL_AUDIODRIVER", "dummy"},
+                    {"ASAN_OPTIONS", "detect_leaks=0"}},
+                   out);
+    ASSERT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("{\"ok\":true,\"value\":1}"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(tmp / "data" / "progress.db"));
 }
 
 }  // namespace

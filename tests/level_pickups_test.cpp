@@ -85,6 +85,65 @@ TEST_F(PickupTest, LabelsTurnTheirReadableSideToTheMainCamera) {
     }
 }
 
+// A label is not turned again while neither it nor the camera moves; anything that moves it,
+// its own turn or its parent's, or the camera's move, has it face the camera again.
+TEST_F(PickupTest, LabelsTurnAgainWhenTheyOrTheCameraMove) {
+    Object* camera = engine->CreateObject("Camera");
+    camera->AddComponent<Camera>();
+    camera->SetPosition({6, 4, -8});
+    Object* checkpoint = MapWithCheckpoints(1)[0];
+    Object* label = checkpoint->Find("Label");
+    auto facesCamera = [&] {
+        glm::vec3 away = glm::normalize(label->Position() - camera->Position());
+        return glm::dot(label->Forward(), away) > 1.0f - 1e-3f;
+    };
+    Frames(2);
+    ASSERT_TRUE(facesCamera());
+    uint64_t version = label->TransformVersion();
+    Frames(3);
+    EXPECT_EQ(label->TransformVersion(), version) << "a still camera turns no still label";
+    label->SetRotation(glm::angleAxis(1.0f, glm::vec3(0, 1, 0)));
+    Frames(1);
+    EXPECT_TRUE(facesCamera()) << "turned away by someone else";
+    checkpoint->SetPosition(checkpoint->Position() + glm::vec3(7, 0, 3));
+    Frames(1);
+    EXPECT_TRUE(facesCamera()) << "its parent moved";
+    camera->SetPosition({-4, 6, 9});
+    Frames(1);
+    EXPECT_TRUE(facesCamera()) << "the camera moved";
+}
+
+// Past the camera's far plane a label is left as it stands while the camera wanders far off;
+// once the camera comes near, a jump such as a respawn included, it turns again at once.
+TEST_F(PickupTest, FarLabelsWaitUntilTheCameraComesNear) {
+    Object* camera = engine->CreateObject("Camera");
+    camera->AddComponent<Camera>()->farClip = 500.0f;
+    Object* label = MapWithCheckpoints(1)[0]->Find("Label");
+    auto facesCamera = [&] {
+        glm::vec3 away = glm::normalize(label->Position() - camera->Position());
+        return glm::dot(label->Forward(), away) > 1.0f - 1e-3f;
+    };
+    camera->SetPosition({6, 4, -8});
+    Frames(2);
+    EXPECT_TRUE(facesCamera());
+    camera->SetPosition({0, 4, 900});
+    Frames(2);
+    glm::quat rested = label->Rotation();
+    for (glm::vec3 far : {glm::vec3(300, 4, 900), glm::vec3(-200, 50, 700)}) {
+        camera->SetPosition(far);
+        Frames(2);
+        EXPECT_EQ(label->Rotation(), rested) << "400 m past the far plane it stays put";
+    }
+    camera->SetPosition({0, 4, 499});  // just inside the far plane
+    Frames(2);
+    EXPECT_TRUE(facesCamera()) << "the camera came near";
+    camera->SetPosition({0, 4, 900});
+    Frames(2);
+    camera->SetPosition({-5, 3, 6});  // a respawn beside it
+    Frames(2);
+    EXPECT_TRUE(facesCamera()) << "after a jump";
+}
+
 TEST_F(PickupTest, WallsOfStagesAlreadyPassedAreHiddenAtOrBehindTheFrontier) {
     struct Case {
         int frontierMap, frontierStage;

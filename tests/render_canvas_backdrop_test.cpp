@@ -132,6 +132,25 @@ TEST(CanvasBackdrop, OpaqueCoverShowsTheSceneOnlyInItsHole) {
     shut.EndMask();
     EXPECT_TRUE(shut.TakeBackdrop(kScreen).HidesScene());
 
+    // Open past the screen's corners: the cover and its mask are not drawn at all.
+    Canvas2D open;
+    open.DrawRect({.rect = {10, 10, 20, 20}, .color = {1, 0, 0, 1}});
+    open.BeginMask({.rect = {-20, -70, 240, 240}, .radius = 120}, true);
+    open.DrawRect({.rect = {-3000, -3000, 8000, 8000}, .color = {0.1f, 0.1f, 0.1f, 1}});
+    open.EndMask();
+    CanvasBackdrop ob = open.TakeBackdrop(kScreen);
+    ASSERT_TRUE(ob.visible.has_value());  // the scene shows all over (under the red box too)
+    EXPECT_EQ(*ob.visible, (Rect2D{0, 0, 200, 100}));
+    EXPECT_EQ(Quads(open), 1u);  // the red box alone
+    // Not quite past the corners: the cover stays.
+    Canvas2D ajar;
+    ajar.BeginMask({.rect = {-10, -60, 220, 220}, .radius = 110}, true);
+    ajar.DrawRect({.rect = {-3000, -3000, 8000, 8000}, .color = {0.1f, 0.1f, 0.1f, 1}});
+    ajar.EndMask();
+    ajar.TakeBackdrop(kScreen);
+    ASSERT_EQ(Quads(ajar), 1u);  // the hole; the cover's flat parts are all off the screen
+    EXPECT_GT(ajar.Vertices()[ajar.Indices()[ajar.Batches().back().firstIndex]].extra.w, 0.0f);
+
     // A see-through cover hides nothing.
     Canvas2D faint;
     faint.DrawRect({.rect = {0, 0, 200, 100}, .color = {0, 0, 0, 0.99f}, .radius = 30});
@@ -184,17 +203,40 @@ TEST(CanvasBackdrop, LargeOpaqueBoxIsFlatInsideWithBlendedRims) {
     wipe.BeginMask({.rect = {400, 200, 100, 100}, .radius = 50}, true);
     wipe.DrawRect({.rect = {-3000, -3000, 8000, 8000}, .color = {0, 0, 0, 1}});
     wipe.EndMask();
-    size_t flat = 0, masked = 0;
+    // The cover draws the hole itself: the mask's quad in the cover's colour, cut out where
+    // the stencil would have been written; so no stencil is written or tested.
+    size_t flat = 0, holes = 0;
     for (const CanvasBatch& batch : wipe.Batches()) {
-        if (batch.flat) {
+        EXPECT_FALSE(batch.clearMaskAfter);
+        if (batch.mask == CanvasMask::Write) {
+            EXPECT_EQ(batch.indexCount, 0u);
+        } else {
             EXPECT_EQ(batch.mask, CanvasMask::None);
-            flat += batch.indexCount / 6;
-        } else if (batch.mask == CanvasMask::TestOutside) {
-            masked += batch.indexCount / 6;
+        }
+        if (batch.flat) flat += batch.indexCount / 6;
+        for (uint32_t i = batch.firstIndex; i < batch.firstIndex + batch.indexCount; i += 6) {
+            const CanvasVertex* h = &wipe.Vertices()[wipe.Indices()[i]];
+            if (h->extra.w <= 0.0f) continue;
+            ++holes;
+            EXPECT_EQ(h[0].pos, glm::vec3(400, 200, 0));
+            EXPECT_EQ(h[2].pos, glm::vec3(500, 300, 0));
+            EXPECT_FLOAT_EQ(h[0].shape.y, 50.0f);
+            EXPECT_EQ(h[0].color, glm::vec4(0, 0, 0, 1));
         }
     }
     EXPECT_EQ(flat, 4u);
-    EXPECT_GE(masked, 1u);
+    EXPECT_EQ(holes, 1u);
+
+    // Anything else under the mask still needs the stencil.
+    Canvas2D shared;
+    shared.BeginMask({.rect = {400, 200, 100, 100}, .radius = 50}, true);
+    shared.DrawRect({.rect = {-3000, -3000, 8000, 8000}, .color = {0, 0, 0, 1}});
+    shared.DrawRect({.rect = {420, 220, 10, 10}, .color = {1, 1, 1, 0.5f}});
+    shared.EndMask();
+    EXPECT_EQ(shared.Batches()[0].mask, CanvasMask::Write);
+    EXPECT_EQ(shared.Batches()[0].indexCount, 6u);
+    EXPECT_EQ(shared.Batches().back().mask, CanvasMask::TestOutside);
+    EXPECT_TRUE(shared.Batches().back().clearMaskAfter);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // events that call a handler by name at a clip time. Clips live inside an animator controller
 // file (see animator_controller.h for the content format).
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,18 @@ struct AnimationTrack {
 
     /// The value at a clip time: clamped to the first and last key, linear or held between.
     glm::vec4 Sample(float time) const;
+
+    /// The last sample an animator took, and its rotation once one was made of it: the coins
+    /// of a map play one clip in step, so one evaluation a frame serves them all (animators
+    /// run on the engine's one thread).
+    struct LastSample {
+        float time = 0.0f;
+        glm::vec4 value{0.0f};
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        bool valid = false;
+        bool hasRotation = false;
+    };
+    mutable LastSample last;
 };
 
 /// A handler call at a clip time, with an optional argument as text.
@@ -57,6 +70,14 @@ struct AnimationClip {
     float duration = 0.0f;  ///< seconds; the given value or the last key or event time
     std::vector<AnimationTrack> tracks;
     std::vector<AnimationEvent> events;  ///< in time order
+
+    /// The clip time last worked out from a state's time (see AnimationTrack::LastSample).
+    struct LastClipTime {
+        double stateTime = -1.0;  // state times are never negative: none yet
+        bool loop = false;
+        float clipTime = 0.0f;
+    };
+    mutable LastClipTime lastClipTime;
 };
 
 }  // namespace hs

@@ -527,8 +527,9 @@ void Animator::WakeIfResting() {
 }
 
 void Animator::Advance(float dt) {
-    if (!EnsureReady() || current_.state < 0) return;
-    EvaluateTransitions();
+    if (controller != boundRef_) EnsureReady();  // binds anew only when the field was changed
+    if (!bound_ || current_.state < 0) return;
+    if (!bound_->transitions.empty()) EvaluateTransitions();  // a coin or a windmill has none
     double step = double(dt) * double(speed);
     pending_.clear();
     AdvanceState(current_, step);
@@ -542,7 +543,7 @@ void Animator::Advance(float dt) {
         }
     }
     WritePose();
-    FireEvents();
+    if (!pending_.empty()) FireEvents();
 }
 
 void Animator::AdvanceState(Playing& p, double dt) {
@@ -551,6 +552,7 @@ void Animator::AdvanceState(Playing& p, double dt) {
     p.time = std::max(0.0, p.time + dt * double(s.speed));
     if (s.clip < 0 || p.time <= before) return;  // frozen or going backwards: no events
     const AnimationClip& clip = bound_->clips[size_t(s.clip)];
+    if (clip.events.empty()) return;
     size_t first = pending_.size();
     for (const AnimationEvent& e : clip.events) {
         double len = clip.duration, from = Occurrences(e.time, before, len, s.loop);
@@ -580,9 +582,26 @@ void Animator::WritePose() {
         const AnimatorState& s = bound_->states[size_t(current_.state)];
         if (s.clip < 0) return;
         const AnimationClip& clip = bound_->clips[size_t(s.clip)];
-        float t = float(ClipTime(clip, s.loop, current_.time));
-        for (const AnimationTrack& track : clip.tracks)
-            Write(size_t(track.binding), track.Sample(t), nullptr);
+        AnimationClip::LastClipTime& at = clip.lastClipTime;
+        if (at.stateTime != current_.time || at.loop != s.loop)
+            at = {current_.time, s.loop, float(ClipTime(clip, s.loop, current_.time))};
+        float t = at.clipTime;
+        for (const AnimationTrack& track : clip.tracks) {
+            AnimationTrack::LastSample& last = track.last;
+            if (!last.valid || last.time != t) {
+                last = {.time = t, .value = track.Sample(t), .valid = true};
+            } else if (last.hasRotation) {
+                Write(size_t(track.binding), last.value, &last.rotation);
+                continue;
+            }
+            Write(size_t(track.binding), last.value, nullptr);
+            // A rotation written from its Euler sample leaves the quaternion in the binding.
+            const Bound& b = bindings_[size_t(track.binding)];
+            if (b.hasRotation && b.euler == last.value) {
+                last.rotation = b.rotation;
+                last.hasRotation = true;
+            }
+        }
         return;
     }
     Sample(current_, from_);
@@ -641,10 +660,18 @@ Animator::Bound* Animator::Resolve(size_t binding) {
 }
 
 void Animator::Write(size_t binding, glm::vec4 value, const glm::quat* rotation) {
-    Bound* r = Resolve(binding);
-    if (!r) return;
     const TrackBinding& tb = bound_->bindings[binding];
-    Object& o = *r->target;
+    // A transform target found before and still there needs no lookup.
+    Bound& slot = bindings_[binding];
+    Object* target = slot.resolved && !slot.failed && tb.property != TrackProperty::Field
+                         ? slot.target.Get()
+                         : nullptr;
+    Bound* r = &slot;
+    if (!target) {
+        if (!(r = Resolve(binding))) return;
+        target = r->target.Get();
+    }
+    Object& o = *target;
     // Unchanged transforms are not written, so a resting door does not look moved every frame.
     switch (tb.property) {
         case TrackProperty::LocalPosition:

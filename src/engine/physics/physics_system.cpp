@@ -98,7 +98,9 @@ void PhysicsSystem::FixedStep(float dt) {
 
 void PhysicsSystem::SyncColliders() {
     // Tags are read when an event is delivered; transforms and layers follow moved objects.
-    std::vector<Ref<Collider>> moved = std::move(moved_);
+    // The two lists trade places, so neither is allocated again step after step.
+    std::vector<Ref<Collider>>& moved = syncing_;
+    moved.swap(moved_);
     moved_.clear();
     for (Ref<Collider>& ref : moved) {
         Collider* c = ref.Get();
@@ -114,6 +116,7 @@ void PhysicsSystem::SyncColliders() {
             world_.SetLayer(c->Body(), uint32_t(slot.layer));
         }
     }
+    moved.clear();
 }
 
 void PhysicsSystem::WriteBackDynamics() {

@@ -467,7 +467,9 @@ void PhysicsWorld::SetTransform(BodyId id, glm::vec3 position, glm::quat rotatio
     if (!Finite(position)) return impl->Warn("SetTransform: position is not finite; ignored");
     btTransform transform = MakeTransform(position, rotation);
     btRigidBody& body = *record->body;
-    record->motionState->setWorldTransform(transform);
+    // The motion state has no centre-of-mass offset: its setter's product with the identity
+    // changes no value (Bullet multiplies by the identity again when it reads it back).
+    record->motionState->m_graphicsWorldTrans = transform;
     body.setWorldTransform(transform);
     if (!body.isKinematicObject()) {
         // A teleport: no velocity is derived from the jump.

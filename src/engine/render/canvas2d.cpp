@@ -79,6 +79,7 @@ void Canvas2D::Clear() {
     clips_.clear();
     mask_ = CanvasMask::None;
     maskBounds_.reset();
+    maskShape_.reset();
     newBatch_ = true;
 }
 
@@ -90,7 +91,8 @@ bool Canvas2D::Culled(const Rect2D& r) const {
 CanvasBatch& Canvas2D::BatchFor(CanvasTexture image, CanvasTexture distance, bool flat) {
     if (!newBatch_ && !batches_.empty()) {
         CanvasBatch& b = batches_.back();
-        if (b.flat == flat && Compatible(b.image, image) && Compatible(b.distance, distance)) {
+        if (b.flat == flat && b.mask == (flat ? CanvasMask::None : mask_) &&
+            Compatible(b.image, image) && Compatible(b.distance, distance)) {
             if (image.source != CanvasTexture::Source::None) b.image = image;
             if (distance.source != CanvasTexture::Source::None) b.distance = distance;
             return b;
@@ -135,6 +137,7 @@ void Canvas2D::AddQuad(const Quad& q, CanvasTexture image, CanvasTexture distanc
     }
     indices_.insert(indices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
     batch.indexCount += 6;
+    if (batch.mask == CanvasMask::Test || batch.mask == CanvasMask::TestOutside) maskUsed_ = true;
     batch.kinds |= uint8_t(1u << unsigned(q.kind));
     batch.fills |= q.fill.x > 0.5f && q.fill.y < 1.0f;
 }
@@ -161,12 +164,21 @@ bool Canvas2D::AddSplitBox(const Quad& q, float inset) {
         Subtract(inside, *maskBounds_, flats);
     else
         flats.push_back(inside);
+    // A cover over an inverted mask's whole shape draws the hole itself: the shape's quad in
+    // the cover's colour, cut out where the stencil would have been written.
+    Rect2D whole{q.rect.x + inset, q.rect.y + inset, q.rect.w - 2.0f * inset,
+                 q.rect.h - 2.0f * inset};
+    const bool hole = mask_ == CanvasMask::TestOutside && maskShape_ && clips_.empty() &&
+                      whole.Intersect(*maskBounds_) == *maskBounds_;
     std::vector<Rect2D> rest{q.rect}, next;
-    for (const Rect2D& f : flats) {
+    if (hole) rest.clear(), Subtract(q.rect, inside, rest);
+    for (const Rect2D& f : hole ? std::vector<Rect2D>{} : flats) {
         next.clear();
         for (const Rect2D& r : rest) Subtract(r, f, next);
         rest.swap(next);
     }
+    const CanvasMask mask = mask_;
+    if (hole) mask_ = CanvasMask::None;  // all of it lies outside the shape or cuts it out
     // The insides in a batch of their own, in paint order; the rims after them (they do not
     // overlap, so their order does not matter).
     newBatch_ = true;
@@ -181,6 +193,19 @@ bool Canvas2D::AddSplitBox(const Quad& q, float inset) {
     newBatch_ = true;
     for (const Rect2D& r : rest)
         if (!(clips_.empty() ? r : r.Intersect(clips_.back())).Empty()) AddPiece(q, r);
+    if (hole) {
+        CanvasBatch& batch = BatchFor({}, {});
+        uint32_t base = uint32_t(vertices_.size());
+        for (CanvasVertex v : *maskShape_) {
+            v.extra.w = std::max(v.color.a, 1e-3f);
+            v.color = q.color;
+            vertices_.push_back(v);
+        }
+        indices_.insert(indices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+        batch.indexCount += 6;
+        batch.kinds |= uint8_t(1u << unsigned(CanvasKind::Shape));
+    }
+    mask_ = mask;
     return true;
 }
 
@@ -301,9 +326,17 @@ void Canvas2D::BeginMask(const RectDesc& shape, bool inverted) {
     mask_ = CanvasMask::Write;
     newBatch_ = true;
     DrawRect(shape);
-    maskBounds_ = batches_.empty() || batches_.back().mask != CanvasMask::Write
-                      ? Rect2D{}
-                      : QuadBounds(vertices_.end() - 4);
+    const bool drawn = !batches_.empty() && batches_.back().mask == CanvasMask::Write;
+    maskBounds_ = drawn ? QuadBounds(vertices_.end() - 4) : Rect2D{};
+    maskShape_.reset();
+    maskUsed_ = false;
+    if (drawn && inverted) {
+        std::array<CanvasVertex, 4> q;
+        std::copy(vertices_.end() - 4, vertices_.end(), q.begin());
+        bool plain = q[0].pos.y == q[1].pos.y && q[0].pos.x == q[3].pos.x && q[0].fill.x < 0.5f &&
+                     q[0].extra.x <= 0.0f && q[0].extra.z == 0.0f;
+        if (plain) maskShape_ = q;
+    }
     if (batches_.empty() || batches_.back().mask != CanvasMask::Write) {
         // The shape was empty; keep a batch so EndMask has something to close.
         CanvasBatch b;
@@ -311,6 +344,7 @@ void Canvas2D::BeginMask(const RectDesc& shape, bool inverted) {
         b.firstIndex = uint32_t(indices_.size());
         batches_.push_back(b);
     }
+    maskBatch_ = batches_.size() - 1;
     mask_ = inverted ? CanvasMask::TestOutside : CanvasMask::Test;
     newBatch_ = true;
 }
@@ -320,9 +354,15 @@ void Canvas2D::EndMask() {
         LogOnce(LogLevel::Warn, "render: canvas EndMask without BeginMask is ignored");
         return;
     }
-    batches_.back().clearMaskAfter = true;
+    if (maskUsed_ || mask_ == CanvasMask::Test) {
+        batches_.back().clearMaskAfter = true;
+    } else {
+        // Every item drew the hole itself: no stencil to write or clear.
+        batches_[maskBatch_].indexCount = 0;
+    }
     mask_ = CanvasMask::None;
     maskBounds_.reset();
+    maskShape_.reset();
     newBatch_ = true;
 }
 

@@ -4,6 +4,7 @@
 // glyphs, so one shader draws everything; quads are grouped into batches that change only on
 // texture, clip rectangle or mask. CPU only.
 
+#include <array>
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <optional>
@@ -105,7 +106,8 @@ struct CanvasVertex {
     glm::vec4 shape{0.0f};    ///< kind, corner radius, item width, item height
     glm::vec4 fill{0.0f};     ///< method, amount, origin, clockwise
     glm::vec4 outline{0.0f};  ///< outline colour; images: rgb added to the picture
-    glm::vec4 extra{0.0f};    ///< outline width (px or distance threshold), softness, inset
+    glm::vec4 extra{0.0f};    ///< outline width (px or distance threshold), softness, inset,
+                              ///< and > 0: the shape is a hole (the mask's alpha), colour outside
 };
 
 /// Shader kinds stored in CanvasVertex::shape.x.
@@ -228,6 +230,12 @@ private:
     std::vector<Rect2D> clips_;
     CanvasMask mask_ = CanvasMask::None;
     std::optional<Rect2D> maskBounds_;  // bounds of the current mask's shape
+    // The current inverted mask's shape, when a box can draw the hole itself (an untilted
+    // plain box): the box then covers the shape's quad with the shape cut out, and the mask
+    // needs no stencil unless another item uses it.
+    std::optional<std::array<CanvasVertex, 4>> maskShape_;
+    size_t maskBatch_ = 0;   // the batch that writes the stencil
+    bool maskUsed_ = false;  // an item was drawn through the stencil
     float rotCos_ = 1.0f, rotSin_ = 0.0f;
     glm::vec2 rotPivot_{0.0f};
     bool newBatch_ = true;

@@ -27,7 +27,8 @@ struct QuadView {
     bool PlainBox() const {
         const CanvasVertex& c = v[0];
         bool filled = c.fill.x < 0.5f || c.fill.y >= 1.0f;
-        return Kind() == CanvasKind::Shape && filled && c.extra.z == 0.0f && AxisAligned();
+        return Kind() == CanvasKind::Shape && filled && c.extra.z == 0.0f && c.extra.w == 0.0f &&
+               AxisAligned();
     }
     // Where a pixel centre gets the box's whole colour: inside the corner radius and half the
     // edge blur (the blur's ramp ends half its width inside the edge).
@@ -42,6 +43,35 @@ struct QuadView {
         return PlainBox() && c.color.a >= 1.0f && (c.extra.x <= 0.0f || c.outline.a >= 1.0f);
     }
 };
+
+// True when every pixel centre of the area gets the stencil of a mask's one box: the box's
+// distance field (as the shader has it) is past half the blur inside at the area's corners,
+// and a rounded box is convex.
+bool ShapeCovers(const QuadView& q, const Rect2D& area) {
+    Rect2D r = q.Bounds();
+    glm::vec2 centre{r.x + 0.5f * r.w, r.y + 0.5f * r.h}, half{0.5f * r.w, 0.5f * r.h};
+    float radius = q.v[0].shape.y, soft = q.v[0].extra.y;
+    const glm::vec2 corners[4] = {{area.x + 0.5f, area.y + 0.5f},
+                                  {area.x + area.w - 0.5f, area.y + 0.5f},
+                                  {area.x + 0.5f, area.y + area.h - 0.5f},
+                                  {area.x + area.w - 0.5f, area.y + area.h - 0.5f}};
+    for (const glm::vec2& p : corners) {
+        glm::vec2 d = glm::abs(p - centre) - half + radius;
+        float dist = glm::length(glm::max(d, 0.0f)) + std::min(std::max(d.x, d.y), 0.0f) - radius;
+        if (dist > -0.5f * soft - 0.01f) return false;
+    }
+    return true;
+}
+
+bool MaskCovers(const QuadView& q, const Rect2D& area) {
+    return q.PlainBox() && q.v[0].color.a >= 1.0f && ShapeCovers(q, area);
+}
+
+// A cover's hole (see Canvas2D::AddSplitBox) that takes in the whole area: nothing of it shows.
+bool HoleCovers(const QuadView& q, const Rect2D& area) {
+    return q.Kind() == CanvasKind::Shape && q.v[0].extra.w >= 1.0f && q.AxisAligned() &&
+           ShapeCovers(q, area);
+}
 
 bool Contains(const Rect2D& outer, const Rect2D& inner) {
     return outer.x <= inner.x && outer.y <= inner.y && outer.x + outer.w >= inner.x + inner.w &&
@@ -96,12 +126,34 @@ CanvasBackdrop Canvas2D::TakeBackdrop(glm::vec2 screen) {
     std::vector<uint32_t> occluderQuad;  // the item each occluder belongs to
     std::vector<bool> dropped(vertices_.size() / 4, false);
     std::optional<Rect2D> maskBounds;  // the shape of the current stencil mask
+    // An inverted mask whose shape covers the whole screen hides all it masks: the cover of a
+    // wipe that has opened past the screen's corners. Those items and the mask go.
+    for (size_t w = 0; w < batches_.size(); ++w) {
+        const CanvasBatch& write = batches_[w];
+        if (write.mask != CanvasMask::Write || write.indexCount != 6) continue;
+        size_t end = w + 1;
+        bool inverted = true;
+        for (; end < batches_.size(); ++end) {
+            const CanvasBatch& m = batches_[end];
+            inverted &= m.mask == CanvasMask::TestOutside || (m.flat && m.mask == CanvasMask::None);
+            if (m.clearMaskAfter) break;
+        }
+        if (!inverted || end == batches_.size() ||
+            !MaskCovers(QuadView{&vertices_[size_t(indices_[write.firstIndex] / 4) * 4]}, full))
+            continue;
+        for (size_t k = w; k <= end; ++k)
+            for (uint32_t i = batches_[k].firstIndex;
+                 i < batches_[k].firstIndex + batches_[k].indexCount; i += 6)
+                dropped[indices_[i] / 4] = true;
+    }
     for (const CanvasBatch& b : batches_) {
         Rect2D area = b.clip ? b.clip->Intersect(full) : full;
         if (b.mask == CanvasMask::Write) maskBounds.reset();
         for (uint32_t i = b.firstIndex; i < b.firstIndex + b.indexCount; i += 6) {
             uint32_t quad = indices_[i] / 4;
             QuadView q{&vertices_[size_t(quad) * 4]};
+            if (!dropped[quad] && HoleCovers(q, full)) dropped[quad] = true;
+            if (dropped[quad]) continue;
             if (b.mask == CanvasMask::Write) {
                 Rect2D r = q.Bounds();
                 maskBounds =

@@ -269,6 +269,12 @@ void main() {
         float d = RoundBox((vLocal - 0.5) * size, size * 0.5, vShape.y) + vExtra.z;
         float soft = vExtra.y;
         float cover = 1.0 - smoothstep(-soft * 0.5, soft * 0.5, d);
+        // A hole in a cover: the colour outside the shape, nothing where the stencil of an
+        // inverted mask would have been written (vExtra.w is the mask's alpha).
+        if (vExtra.w > 0.0) {
+            if (cover * vExtra.w > 0.5) discard;
+            cover = 1.0;
+        }
 #ifdef IMAGES
 #ifdef IMAGE_TEST
         if (int(vShape.x + 0.5) == 1) {

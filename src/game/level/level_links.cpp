@@ -13,16 +13,25 @@ void PlayOnce(AudioSourceSlot source, AudioClipSlot clip) {
         audio->PlayAudio(true, false, 1.0f, audio->*source, audio->*clip);
 }
 
-void FaceMainCamera(Object& object) {
-    // Past the camera's far plane nobody reads it; it turns again once the player comes near.
-    if (object.GetEngine().BeyondFocus(object.Position())) return;
+namespace {
+
+Camera* FacedCamera(Engine& engine) {
     Camera* camera = nullptr;
     if (ControlerPlayer* player = ControlerPlayer::instance.Get())
         camera = player->cameraGame.Get();
     if (!camera)
-        if (auto* cameras = object.GetEngine().GetService<CameraSystem>()) camera = cameras->Main();
+        if (auto* cameras = engine.GetService<CameraSystem>()) camera = cameras->Main();
+    return camera;
+}
+
+}  // namespace
+
+void FaceMainCamera(Object& object) {
+    // Past the camera's far plane nobody reads it; it turns again once the player comes near.
+    if (object.GetEngine().BeyondFocus(object.Position())) return;
     // Text reads correctly looking along its +Z, so +Z points from the camera through the label.
-    if (camera) object.LookAt(2.0f * object.Position() - camera->GetObject().Position());
+    if (Camera* camera = FacedCamera(object.GetEngine()))
+        object.LookAt(2.0f * object.Position() - camera->GetObject().Position());
 }
 
 bool LabelFacing::StillFar(const Engine& engine) const {
@@ -40,7 +49,16 @@ void LabelFacing::Face(Object& label) {
         return;
     }
     slack2_ = -1.0f;
-    FaceMainCamera(label);
+    // Neither the camera nor the label moved since it was turned: it would turn the same way.
+    Camera* camera = FacedCamera(engine);
+    if (!camera) return;
+    glm::vec3 eye = camera->GetObject().Position();
+    if (camera == facedCamera_ && eye == facedEye_ && label.TransformVersion() == facedVersion_)
+        return;
+    label.LookAt(2.0f * at - eye);
+    facedCamera_ = camera;
+    facedEye_ = eye;
+    facedVersion_ = label.TransformVersion();
 }
 
 void SetText(const Ref<TextMesh>& text, const std::string& value) {

@@ -1,11 +1,15 @@
 #pragma once
 // What the level objects share: their calls out (sounds, the main camera, 3D text, materials,
 // animator parameters), so their headers can keep the engine components forward-declared.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "game/game_types.h"
 
+namespace hs {
+class Camera;
+}
 namespace hs::game {
 class AudioManager;
 }
@@ -33,6 +37,10 @@ public:
 private:
     glm::vec3 focusAt_{0.0f};
     float slack2_ = -1.0f;  // squared distance the focus may move before a look again
+    // The camera and the label's transform version when it was last turned.
+    const Camera* facedCamera_ = nullptr;
+    glm::vec3 facedEye_{0.0f};
+    uint64_t facedVersion_ = 0;
 };
 /// The object a 3D text sits on, or nullptr.
 Object* TextObject(const Ref<TextMesh>& text);
