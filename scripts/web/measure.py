@@ -76,15 +76,7 @@ def main():
         maps = len(glob.glob(os.path.join(ROOT, "content", "templates", "maps", "map*.json")))
         for m in range(maps):
             with fresh_page() as b:
-                # The autoplay plays on from the saved frontier: for a later map, the save is
-                # moved there first.
-                if m > 0:
-                    with open(os.path.join(SITE, "scripts", "measure-map.txt"), "w") as f:
-                        f.write(f"wait 4\nstore set MapPlayer int {m}\n"
-                                "store set CheckPointPlayer int 0\n")
-                    since = b.navigate(url + "index.html?script=measure-map.txt&nocache")
-                    b.wait_console(r'"value":0', 60, since)
-                    time.sleep(1)
+                # The attract mode of one map starts at its first stage in a store of its own.
                 since = b.navigate(url + f"index.html?autoplay&map={m}&nocache")
                 b.wait_console(r"first frame shown", 120, since)
                 time.sleep(6)  # past the loading screen, into play

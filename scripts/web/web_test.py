@@ -113,8 +113,9 @@ def main():
         check("HUD shows, home hidden", hud and home_gone, json.dumps(after[18:20])[:300])
         browser.screenshot(os.path.join(OUT, "play.png"))
 
-        # 2. The autoplay wins the first stage in the browser.
-        since = browser.navigate(url + "index.html?autoplay&map=0")
+        # 2. The autoplay wins the first stage in the browser, on the player's save (the attract
+        # mode of one map, ?map=N, plays in a store of its own).
+        since = browser.navigate(url + "index.html?autoplay")
         won = browser.wait_console(r"map 0 stage 0: (won in [\d.]+ s|failed.*)", 240, since)
         check("autoplay wins a stage", won is not None and won[1].group(1).startswith("won"),
               won[1].group(0) if won else "no outcome in 240 s")
