@@ -16,21 +16,6 @@ const IconAtlas& IconLayout() {
 // Opaque boxes whose insides are at least this many pixels are drawn as flat insides and rims.
 constexpr float kFlatMinPixels = 128.0f * 128.0f;
 
-// r without the hole, as up to four bands (top, bottom, left, right).
-void Subtract(const Rect2D& r, const Rect2D& hole, std::vector<Rect2D>& out) {
-    Rect2D h = r.Intersect(hole);
-    if (h.Empty()) {
-        out.push_back(r);
-        return;
-    }
-    const Rect2D parts[4] = {{r.x, r.y, r.w, h.y - r.y},
-                             {r.x, h.y + h.h, r.w, r.y + r.h - (h.y + h.h)},
-                             {r.x, h.y, h.x - r.x, h.h},
-                             {h.x + h.w, h.y, r.x + r.w - (h.x + h.w), h.h}};
-    for (const Rect2D& p : parts)
-        if (!p.Empty()) out.push_back(p);
-}
-
 bool Compatible(const CanvasTexture& a, const CanvasTexture& b) {
     using S = CanvasTexture::Source;
     return a.source == S::None || b.source == S::None || a == b;
@@ -47,6 +32,20 @@ Rect2D QuadBounds(std::vector<CanvasVertex>::const_iterator v) {
 }
 
 }  // namespace
+
+void AppendOutside(const Rect2D& r, const Rect2D& hole, std::vector<Rect2D>& out) {
+    Rect2D h = r.Intersect(hole);
+    if (h.Empty()) {
+        out.push_back(r);
+        return;
+    }
+    const Rect2D parts[4] = {{r.x, r.y, r.w, h.y - r.y},
+                             {r.x, h.y + h.h, r.w, r.y + r.h - (h.y + h.h)},
+                             {r.x, h.y, h.x - r.x, h.h},
+                             {h.x + h.w, h.y, r.x + r.w - (h.x + h.w), h.h}};
+    for (const Rect2D& p : parts)
+        if (!p.Empty()) out.push_back(p);
+}
 
 Rect2D Rect2D::Intersect(const Rect2D& o) const {
     float x0 = std::max(x, o.x), y0 = std::max(y, o.y);
@@ -161,7 +160,7 @@ bool Canvas2D::AddSplitBox(const Quad& q, float inset) {
     if (inside.Empty() || inside.w * inside.h < kFlatMinPixels) return false;
     std::vector<Rect2D> flats;
     if (mask_ == CanvasMask::TestOutside && maskBounds_)
-        Subtract(inside, *maskBounds_, flats);
+        AppendOutside(inside, *maskBounds_, flats);
     else
         flats.push_back(inside);
     // A cover over an inverted mask's whole shape draws the hole itself: the shape's quad in
@@ -171,10 +170,10 @@ bool Canvas2D::AddSplitBox(const Quad& q, float inset) {
     const bool hole = mask_ == CanvasMask::TestOutside && maskShape_ && clips_.empty() &&
                       whole.Intersect(*maskBounds_) == *maskBounds_;
     std::vector<Rect2D> rest{q.rect}, next;
-    if (hole) rest.clear(), Subtract(q.rect, inside, rest);
+    if (hole) rest.clear(), AppendOutside(q.rect, inside, rest);
     for (const Rect2D& f : hole ? std::vector<Rect2D>{} : flats) {
         next.clear();
-        for (const Rect2D& r : rest) Subtract(r, f, next);
+        for (const Rect2D& r : rest) AppendOutside(r, f, next);
         rest.swap(next);
     }
     const CanvasMask mask = mask_;

@@ -28,6 +28,10 @@ struct Rect2D {
     bool operator==(const Rect2D&) const = default;
 };
 
+/// Appends the parts of r outside the hole to out, as up to four bands (top, bottom, left,
+/// right); r itself when they do not meet.
+void AppendOutside(const Rect2D& r, const Rect2D& hole, std::vector<Rect2D>& out);
+
 /// How much of an item is shown, like a progress bar or a radial timer.
 enum class FillMethod : uint8_t { None, Horizontal, Vertical, Radial360 };
 

@@ -78,21 +78,6 @@ bool Contains(const Rect2D& outer, const Rect2D& inner) {
            outer.y + outer.h >= inner.y + inner.h;
 }
 
-// The parts of r outside the hole, as up to four bands.
-void AddOutside(const Rect2D& r, const Rect2D& hole, std::vector<Rect2D>& out) {
-    Rect2D h = r.Intersect(hole);
-    if (h.Empty()) {
-        out.push_back(r);
-        return;
-    }
-    const Rect2D parts[4] = {{r.x, r.y, r.w, h.y - r.y},
-                             {r.x, h.y + h.h, r.w, r.y + r.h - (h.y + h.h)},
-                             {r.x, h.y, h.x - r.x, h.h},
-                             {h.x + h.w, h.y, r.x + r.w - (h.x + h.w), h.h}};
-    for (const Rect2D& p : parts)
-        if (!p.Empty()) out.push_back(p);
-}
-
 // The smallest rectangle of the screen left when the occluders that span it are cut off its
 // sides; other occluders stay for a finer test.
 Rect2D UncoveredBounds(Rect2D vis, const std::vector<Rect2D>& occluders) {
@@ -189,7 +174,7 @@ CanvasBackdrop Canvas2D::TakeBackdrop(glm::vec2 screen) {
             Rect2D inside = q.Interior().Intersect(area);
             if (inside.Empty()) continue;
             if (b.mask == CanvasMask::TestOutside && maskBounds)
-                AddOutside(inside, *maskBounds, occluders);
+                AppendOutside(inside, *maskBounds, occluders);
             else
                 occluders.push_back(inside);
             occluderQuad.resize(occluders.size(), quad);
