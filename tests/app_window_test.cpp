@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/render/pixel_image.h"
 #include "support/child_process.h"
@@ -16,6 +17,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The game in a window on a virtual display, with software GL and no sound card. GL drivers keep
+// allocations for the life of the process; under the sanitizer build they would read as leaks.
+int RunInWindow(const VirtualDisplay& display, std::vector<std::string> args, std::string& out) {
+    return RunProgram(std::move(args),
+                      {{"DISPLAY", display.Name()},
+                       {"LIBGL_ALWAYS_SOFTWARE", "1"},
+                       {"SDL_AUDIODRIVER", "dummy"},
+                       {"ASAN_OPTIONS", "detect_leaks=0"}},
+                      out);
+}
+
 TEST(AppWindow, ShotOfTheFixtureContentShowsBoxSkyLabelAndPanel) {
     std::string xvfb = FindOnPath("Xvfb");
     if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
@@ -26,14 +38,11 @@ TEST(AppWindow, ShotOfTheFixtureContentShowsBoxSkyLabelAndPanel) {
     const fs::path& dir = tmp.Path();
     fs::path shot = dir / "shot.png";
     std::string out;
-    int code = RunProgram(
+    int code = RunInWindow(
+        display,
         {HOPSCAPE_BINARY, "--content", std::string(HOPSCAPE_SOURCE_DIR) + "/tests/fixtures/window",
          "--data-dir", dir.string(), "--shot", shot.string(), "--shot-after", "0.5", "--width",
          "1280", "--height", "720"},
-        {{"DISPLAY", display.Name()},
-         {"LIBGL_ALWAYS_SOFTWARE", "1"},
-         {"SDL_AUDIODRIVER", "dummy"},
-         {"ASAN_OPTIONS", "detect_leaks=0"}},
         out);
     ASSERT_EQ(code, 0) << out;
     auto loaded = ReadPng(shot.string());
@@ -85,13 +94,10 @@ TEST(AppWindow, AttractModeOfOneMapStartsThereAndKeepsTheSave) {
     std::ofstream(script) << "wait 8\nget GameManager.indexMapNow\nquit\n";
     std::string out;
     int code =
-        RunProgram({HOPSCAPE_BINARY, "--data-dir", (tmp / "data").string(), "--autoplay", "--map",
-                    "1", "--script", script.string(), "--width", "427", "--height", "240"},
-                   {{"DISPLAY", display.Name()},
-                    {"LIBGL_ALWAYS_SOFTWARE", "1"},
-                    {"SDL_AUDIODRIVER", "dummy"},
-                    {"ASAN_OPTIONS", "detect_leaks=0"}},
-                   out);
+        RunInWindow(display,
+                    {HOPSCAPE_BINARY, "--data-dir", (tmp / "data").string(), "--autoplay", "--map",
+                     "1", "--script", script.string(), "--width", "427", "--height", "240"},
+                    out);
     ASSERT_EQ(code, 0) << out;
     EXPECT_NE(out.find("{\"ok\":true,\"value\":1}"), std::string::npos) << out;
     EXPECT_FALSE(fs::exists(tmp / "data" / "progress.db"));
