@@ -10,6 +10,7 @@
 #include "engine/platform/data_dir.h"
 #include "engine/store/memory_store.h"
 #include "engine/store/sqlite_store.h"
+#include "game/flow/info_player.h"
 
 namespace hs::app {
 
@@ -67,6 +68,13 @@ std::string ScreenshotPath(const std::filesystem::path& dataDir) {
     for (int i = 1; std::filesystem::exists(p); ++i)
         p = dataDir / (std::string(name) + "-" + std::to_string(i) + ".png");
     return p.string();
+}
+
+std::unique_ptr<KeyValueStore> AutoplayStore(int map, int stage) {
+    auto store = std::make_unique<MemoryStore>();
+    store->SetInt(game::PlayerKeys::MapPlayer, map);
+    store->SetInt(game::PlayerKeys::CheckPointPlayer, stage);
+    return store;
 }
 
 }  // namespace hs::app

@@ -18,6 +18,10 @@ Result<std::filesystem::path> PrepareDataDir(const std::optional<std::string>& o
 /// so the game still runs, and nothing on disk is overwritten.
 std::unique_ptr<KeyValueStore> OpenProgressStore(const std::filesystem::path& dataDir);
 
+/// A store of its own for the autoplay, whose frontier is `stage` of `map`: it never touches the
+/// saves.
+std::unique_ptr<KeyValueStore> AutoplayStore(int map, int stage);
+
 /// A new screenshot file name in the data dir.
 std::string ScreenshotPath(const std::filesystem::path& dataDir);
 

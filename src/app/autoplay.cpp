@@ -5,6 +5,7 @@
 #include <ostream>
 #include <random>
 
+#include "app/app_common.h"
 #include "app/frame_driver.h"
 #include "app/headless_app.h"
 #include "app/scene_query.h"
@@ -299,11 +300,8 @@ int RunAutoplay(const AutoplayDesc& desc, std::ostream& out) {
     std::mt19937 frameClock(uint32_t(desc.seed));
     std::uniform_real_distribution<float> frameTime(1.0f / 60.0f, 1.0f / 20.0f);
     for (;;) {
-        auto store = std::make_unique<MemoryStore>();
-        store->SetInt(game::PlayerKeys::MapPlayer, map);
-        store->SetInt(game::PlayerKeys::CheckPointPlayer, stage);
         HeadlessGame game({.contentDir = desc.contentDir,
-                           .store = std::move(store),
+                           .store = AutoplayStore(map, stage),
                            .seed = desc.seed,
                            .screen = desc.screen});
         // Through the asset cache: the game reads the same copy when it starts.

@@ -28,9 +28,7 @@
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 #include "engine/render/ui_canvas_painter.h"
-#include "engine/store/memory_store.h"
 #include "engine/ui/ui_system.h"
-#include "game/flow/info_player.h"
 #include "game/flow/screen_name.h"
 #include "game/game_setup.h"
 
@@ -189,20 +187,13 @@ int RunDesktop(const Options& options) {
     Engine& engine = *run->engine;
     // The attract mode of one map starts at that map's first stage in a store of its own: the
     // player's saves would start it wherever they stand, and would be moved on by its wins.
-    std::unique_ptr<KeyValueStore> store;
-    if (options.autoplay && options.map >= 0) {
-        auto memory = std::make_unique<MemoryStore>();
-        memory->SetInt(game::PlayerKeys::MapPlayer, options.map);
-        memory->SetInt(game::PlayerKeys::CheckPointPlayer, 0);
-        store = std::move(memory);
-    } else {
-        store = OpenProgressStore(run->dataDir);
-    }
-    game::InstallGame(engine, {.contentDir = options.ContentDir(),
-                               .store = std::move(store),
-                               .realAudio = true,
-                               .dataDir = run->dataDir.string(),
-                               .urlOpener = std::make_unique<SdlUrlOpener>()});
+    game::InstallGame(
+        engine, {.contentDir = options.ContentDir(),
+                 .store = options.autoplay && options.map >= 0 ? AutoplayStore(options.map, 0)
+                                                               : OpenProgressStore(run->dataDir),
+                 .realAudio = true,
+                 .dataDir = run->dataDir.string(),
+                 .urlOpener = std::make_unique<SdlUrlOpener>()});
     RenderSystem& render = InstallRenderSystem(engine, *run->renderer);
     CameraSystem* cameras = engine.GetService<CameraSystem>();
     UiSystem* ui = engine.GetService<UiSystem>();
