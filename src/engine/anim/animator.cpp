@@ -546,21 +546,31 @@ void Animator::Advance(float dt) {
     if (!pending_.empty()) FireEvents();
 }
 
+namespace {
+
+// The events a state's clip passes from `before` to `now`, in time order, after those queued.
+template <class PendingList>
+[[gnu::noinline]] void QueueEvents(PendingList& pending, const AnimationClip& clip, bool loop,
+                                   double before, double now) {
+    size_t first = pending.size();
+    for (const AnimationEvent& e : clip.events) {
+        double len = clip.duration, from = Occurrences(e.time, before, len, loop);
+        double to = std::min(Occurrences(e.time, now, len, loop), from + kMaxEventRepeats);
+        for (double k = from; k < to; ++k) pending.push_back({e.time + k * len, &e});
+    }
+    std::stable_sort(pending.begin() + long(first), pending.end(),
+                     [](auto& a, auto& b) { return a.at < b.at; });
+}
+
+}  // namespace
+
 void Animator::AdvanceState(Playing& p, double dt) {
     const AnimatorState& s = bound_->states[size_t(p.state)];
     double before = p.time;
     p.time = std::max(0.0, p.time + dt * double(s.speed));
     if (s.clip < 0 || p.time <= before) return;  // frozen or going backwards: no events
     const AnimationClip& clip = bound_->clips[size_t(s.clip)];
-    if (clip.events.empty()) return;
-    size_t first = pending_.size();
-    for (const AnimationEvent& e : clip.events) {
-        double len = clip.duration, from = Occurrences(e.time, before, len, s.loop);
-        double to = std::min(Occurrences(e.time, p.time, len, s.loop), from + kMaxEventRepeats);
-        for (double k = from; k < to; ++k) pending_.push_back({e.time + k * len, &e});
-    }
-    std::stable_sort(pending_.begin() + long(first), pending_.end(),
-                     [](auto& a, auto& b) { return a.at < b.at; });
+    if (!clip.events.empty()) QueueEvents(pending_, clip, s.loop, before, p.time);
 }
 
 void Animator::Sample(const Playing& p, Pose& pose) const {

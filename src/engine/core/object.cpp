@@ -161,7 +161,17 @@ void Object::MarkTransformDirty() {
     rotationDirty_ = true;
     ++transformVersion_;
     if (transformWatchers_ > 0) GetEngine().NotifyTransformChanged(*this);
-    for (auto& c : children_) c->MarkTransformDirty();
+    for (auto& child : children_) {
+        // Most children are unwatched leaves (a coin's disc, a limb): no call for them.
+        Object& c = *child;
+        if (!c.children_.empty() || c.transformWatchers_ > 0) {
+            c.MarkTransformDirty();
+            continue;
+        }
+        c.worldDirty_ = true;
+        c.rotationDirty_ = true;
+        ++c.transformVersion_;
+    }
 }
 
 void Object::SetLocalPosition(glm::vec3 p) {
