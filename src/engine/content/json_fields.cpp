@@ -216,7 +216,7 @@ void JsonLoadVisitor::VisitAsset(const char* name, AssetSlot& slot, unsigned fla
         return;
     }
     if (!assets_) return;
-    std::string assetName = v->get<std::string>();
+    const std::string& assetName = v->get_ref<const std::string&>();
     auto found = assets_->Find(slot.Type(), assetName);
     if (!found) {
         if (errors_)
