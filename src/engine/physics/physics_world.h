@@ -146,6 +146,10 @@ public:
     CharacterDesc GetDesc(CharacterId id) const;
 
     // --- Queries ---------------------------------------------------------------------------
+    /// Exact pretests that spare Bullet's casts against colliders they cannot reach (on by
+    /// default). Switched off, every candidate goes to Bullet: the answers are the same, and
+    /// tests compare the two.
+    void SetCastPretests(bool on);
 
     /// Nearest hit along a ray against enabled colliders on the mask's layers; the direction
     /// need not be normalised. Colliders that contain the origin are not hit.

@@ -39,6 +39,18 @@ using ColliderKey = uint64_t;
 /// An unordered pair of colliders, smaller key first except for (trigger, other) pairs.
 using PairKey = std::pair<ColliderKey, ColliderKey>;
 
+/// Planes around a convex hull, in its own frame, each pushed out past the hull by its margin
+/// and a little more: a ray that stays outside one of them cannot touch the hull, so Bullet's
+/// convex cast against it (thousands of instructions, and most of the camera's rays that reach
+/// a ramp's bounds pass over its slope) need not run. The shape's user pointer names them.
+struct HullBounds {
+    std::vector<glm::vec4> planes;  // unit normal, and the largest normal . point plus the pad
+};
+
+/// Whether the ray from o along the unit direction d, up to `limit`, stays outside the hull's
+/// planes (then it misses the hull).
+bool RayMissesHull(const HullBounds& bounds, glm::vec3 o, glm::vec3 d, float limit);
+
 /// A body slot. The Bullet objects live as long as the body; the mesh arrays back the shape.
 struct BodyRecord {
     uint32_t generation = 0;
@@ -59,6 +71,7 @@ struct BodyRecord {
     std::vector<int> meshIndices;
     std::unique_ptr<btTriangleIndexVertexArray> meshInterface;
     std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<HullBounds> hullBounds;  // convex hulls only
     std::unique_ptr<btDefaultMotionState> motionState;
     std::unique_ptr<btRigidBody> body;
 };
@@ -190,6 +203,7 @@ struct PhysicsWorld::Impl {
     void PutAwayFallen(PhysicsWorld& world);
     std::vector<uint32_t> triggerScratch;  // triggers to test this step
     mutable StaticTree staticTree;
+    bool castPretests = true;  // see PhysicsWorld::SetCastPretests
     std::vector<CharacterRecord> characters;
     std::vector<uint32_t> freeCharacters;
 
