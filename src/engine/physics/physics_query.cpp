@@ -103,7 +103,9 @@ public:
           triggers(triggers),
           all(all),
           limit(distance) {
-        hits.reserve(all ? 8 : 1);
+        // A single-hit walk allocates at its first hit only: most rays (the camera's ten a
+        // frame) hit nothing.
+        if (all) hits.reserve(8);
     }
 
     // How far the ray still needs to look: the nearest hit so far ends a single-hit walk.
