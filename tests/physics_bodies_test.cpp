@@ -464,14 +464,14 @@ TEST_F(BodiesTest, FirstHitCastsTakeWhatRaycastAllWouldHaveTaken) {
     EXPECT_GT(hits, 300);  // the scene is dense enough to mean something
 }
 
-TEST(CastPretests, RaysPastConvexHullsFindWhatBulletAloneFinds) {
+TEST(CastShortcuts, RaysPastConvexHullsFindWhatBulletAloneFinds) {
     // Ramps and random point clouds, turned every way; rays aimed near each hull, grazing it
     // and passing just over its slopes. A world with the pretests and one without must give
     // the same answers to the bit.
     std::mt19937 random(23);
     std::uniform_real_distribution<float> unit(-1, 1), size(0.3f, 4.0f);
     PhysicsWorld with, without;
-    without.SetCastPretests(false);
+    without.SetCastShortcuts(false);
     struct Hull {
         glm::vec3 center;
         float reach;

@@ -536,8 +536,8 @@ bool RayMissesHull(const HullBounds& bounds, glm::vec3 o, glm::vec3 d, float lim
     return false;
 }
 
-void PhysicsWorld::SetCastPretests(bool on) {
-    impl->castPretests = on;
+void PhysicsWorld::SetCastShortcuts(bool on) {
+    impl->castShortcuts = on;
 }
 
 std::vector<RayHit> PhysicsWorld::RaycastAll(glm::vec3 origin, glm::vec3 direction,
@@ -620,7 +620,7 @@ std::vector<std::optional<RayHit>> PhysicsWorld::RaycastFirstEach(
         if (!prepared[r].valid) continue;
         const Prepared& p = prepared[r];
         RayWalker walker(p.origin, p.dir, p.distance, layerMask, triggers, false,
-                         impl->castPretests);
+                         impl->castShortcuts);
         float enter;
         for (size_t i = 0; i < near.size(); ++i) {
             const RayCandidate& c = near[i];
@@ -710,7 +710,7 @@ std::vector<RayHit> PhysicsWorld::Impl::Raycast(
     RayWalker::Accept takes;
     if (accept)
         takes = [this, &accept](const btCollisionObject* object) { return accept(RefOf(object)); };
-    RayWalker walker(origin, dir, distance, layerMask, triggers, all, castPretests,
+    RayWalker walker(origin, dir, distance, layerMask, triggers, all, castShortcuts,
                      std::move(takes));
     glm::vec3 inverse;
     for (int i = 0; i < 3; ++i) inverse[i] = dir[i] == 0 ? 1e30f : 1.0f / dir[i];

@@ -423,6 +423,7 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
     if (dynamic && std::holds_alternative<TriangleMeshShape>(desc.shape))
         impl->Warn("CreateBody: a dynamic body cannot use a triangle mesh; using its convex hull");
     BuildShape(record, desc.shape, dynamic);
+    ++impl->collidersMade;
     if (dynamic) {
         record.mass = desc.mass;
         if (!(record.mass > 0.0f) || !std::isfinite(record.mass)) {

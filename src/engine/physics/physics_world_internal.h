@@ -76,6 +76,21 @@ struct BodyRecord {
     std::unique_ptr<btRigidBody> body;
 };
 
+/// A character's last sweep casts and what they found (FindCast in physics_character.cpp).
+struct SweepMemo {
+    struct Entry {
+        btVector3 from{0, 0, 0}, to{0, 0, 0};
+        btTransform at = btTransform::getIdentity();
+        const btCollisionObject* object = nullptr;
+        bool hit = false;
+        btScalar fraction = 0;
+        btVector3 normal{0, 0, 0}, point{0, 0, 0};
+    };
+    std::array<Entry, 2> entries{};  // two catch all but a handful of the repeats
+    size_t next = 0;
+    uint64_t colliders = 0;  // Impl::collidersMade when the entries were kept
+};
+
 /// A character slot: an upright capsule placed in the world so rays and triggers see it, and
 /// a slightly fatter probe used only to find and resolve penetration.
 struct CharacterRecord {
@@ -91,6 +106,7 @@ struct CharacterRecord {
     std::unique_ptr<btCapsuleShape> probeShape;
     std::unique_ptr<btCollisionObject> object;
     std::unique_ptr<btCollisionObject> probe;
+    SweepMemo sweepMemo;
 };
 
 /// Both sides of a trigger overlap as they were when it was last seen.
@@ -203,7 +219,8 @@ struct PhysicsWorld::Impl {
     void PutAwayFallen(PhysicsWorld& world);
     std::vector<uint32_t> triggerScratch;  // triggers to test this step
     mutable StaticTree staticTree;
-    bool castPretests = true;  // see PhysicsWorld::SetCastPretests
+    bool castShortcuts = true;   // see PhysicsWorld::SetCastShortcuts
+    uint64_t collidersMade = 0;  // bodies and characters created, for SweepMemo
     std::vector<CharacterRecord> characters;
     std::vector<uint32_t> freeCharacters;
 
