@@ -122,8 +122,10 @@ private:
 
 // Time of impact of a shape moved from `from` to `to` without turning against a still convex
 // shape: the conservative advancement of Bullet's continuous cast without its rotation terms,
-// with one GJK solver warm-started from step to step. A character's sweeps never turn, and this
-// is most of what a character costs.
+// with one GJK solver for all its steps. A character's sweeps never turn, and this is most of
+// what a character costs: Bullet's GJK starts every call from the same axis (the solver kept
+// between steps does not warm-start it) and runs a second, boolean GJK before its own, so a
+// call costs about 8,000 instructions.
 bool CastWithoutTurning(const btConvexShape* moving, const btTransform& from, const btTransform& to,
                         const btConvexShape* still, const btTransform& at,
                         btConvexCast::CastResult& result) {
