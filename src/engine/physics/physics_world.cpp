@@ -1,5 +1,6 @@
 // Bodies, layers, the fixed step and its trigger and collision events.
 
+#include <LinearMath/btGeometryUtil.h>
 #include <fmt/core.h>
 
 #include <algorithm>
@@ -35,11 +36,35 @@ btTransform MakeTransform(glm::vec3 position, glm::quat rotation) {
     return btTransform(ToBt(SafeRotation(rotation)), ToBt(position));
 }
 
-std::unique_ptr<btConvexHullShape> MakeHull(const std::vector<glm::vec3>& points) {
+// Hulls with more points than this get no planes: finding them goes with the cube of the
+// count (the level's ramps have six points).
+constexpr size_t kMaxPlanedHullPoints = 32;
+// How far past the margin the planes stand: far above the casts' own tolerance (a thousandth).
+constexpr float kHullPlanePad = 0.01f;
+
+std::unique_ptr<btConvexHullShape> MakeHull(const std::vector<glm::vec3>& points,
+                                            BodyRecord& record) {
     auto hull = std::make_unique<btConvexHullShape>();
     for (glm::vec3 p : points) hull->addPoint(ToBt(p), false);
     hull->recalcLocalAabb();
     hull->setMargin(kHullMargin);
+    if (points.size() < 4 || points.size() > kMaxPlanedHullPoints) return hull;
+    // Bullet's face finder gives the directions; each plane is then moved to the farthest
+    // point along it, so the hull lies behind every plane whatever the finder's tolerance.
+    btAlignedObjectArray<btVector3> vertices, equations;
+    for (glm::vec3 p : points) vertices.push_back(ToBt(p));
+    btGeometryUtil::getPlaneEquationsFromVertices(vertices, equations);
+    if (equations.size() == 0) return hull;
+    auto bounds = std::make_unique<HullBounds>();
+    for (int i = 0; i < equations.size(); ++i) {
+        glm::vec3 n = glm::normalize(ToGlm(equations[i]));
+        if (!Finite(n)) continue;
+        float reach = -INFINITY;
+        for (glm::vec3 p : points) reach = std::max(reach, glm::dot(n, p));
+        bounds->planes.emplace_back(n, reach + kHullMargin + kHullPlanePad);
+    }
+    hull->setUserPointer(bounds.get());
+    record.hullBounds = std::move(bounds);
     return hull;
 }
 
@@ -59,10 +84,10 @@ void BuildShape(BodyRecord& record, const Shape& shape, bool dynamic) {
         float h = Extent(cylinder->height) * 0.5f;
         record.shape = std::make_unique<btCylinderShape>(btVector3(r, h, r));
     } else if (auto* hull = std::get_if<ConvexHullShape>(&shape)) {
-        record.shape = MakeHull(hull->points);
+        record.shape = MakeHull(hull->points, record);
     } else if (auto* mesh = std::get_if<TriangleMeshShape>(&shape)) {
         if (dynamic) {
-            record.shape = MakeHull(mesh->vertices);
+            record.shape = MakeHull(mesh->vertices, record);
             return;
         }
         for (glm::vec3 v : mesh->vertices)
@@ -398,6 +423,7 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
     if (dynamic && std::holds_alternative<TriangleMeshShape>(desc.shape))
         impl->Warn("CreateBody: a dynamic body cannot use a triangle mesh; using its convex hull");
     BuildShape(record, desc.shape, dynamic);
+    ++impl->collidersMade;
     if (dynamic) {
         record.mass = desc.mass;
         if (!(record.mass > 0.0f) || !std::isfinite(record.mass)) {

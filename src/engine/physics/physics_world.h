@@ -146,6 +146,10 @@ public:
     CharacterDesc GetDesc(CharacterId id) const;
 
     // --- Queries ---------------------------------------------------------------------------
+    /// Exact shortcuts around Bullet's casts (on by default): rays skip convex hulls they stay
+    /// clear of, and a character's move reuses the answer of a sweep it repeats. Switched off,
+    /// every cast runs: the answers are the same, and tests compare the two.
+    void SetCastShortcuts(bool on);
 
     /// Nearest hit along a ray against enabled colliders on the mask's layers; the direction
     /// need not be normalised. Colliders that contain the origin are not hit.

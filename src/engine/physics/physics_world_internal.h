@@ -39,6 +39,18 @@ using ColliderKey = uint64_t;
 /// An unordered pair of colliders, smaller key first except for (trigger, other) pairs.
 using PairKey = std::pair<ColliderKey, ColliderKey>;
 
+/// Planes around a convex hull, in its own frame, each pushed out past the hull by its margin
+/// and a little more: a ray that stays outside one of them cannot touch the hull, so Bullet's
+/// convex cast against it (thousands of instructions, and most of the camera's rays that reach
+/// a ramp's bounds pass over its slope) need not run. The shape's user pointer names them.
+struct HullBounds {
+    std::vector<glm::vec4> planes;  // unit normal, and the largest normal . point plus the pad
+};
+
+/// Whether the ray from o along the unit direction d, up to `limit`, stays outside the hull's
+/// planes (then it misses the hull).
+bool RayMissesHull(const HullBounds& bounds, glm::vec3 o, glm::vec3 d, float limit);
+
 /// A body slot. The Bullet objects live as long as the body; the mesh arrays back the shape.
 struct BodyRecord {
     uint32_t generation = 0;
@@ -59,8 +71,24 @@ struct BodyRecord {
     std::vector<int> meshIndices;
     std::unique_ptr<btTriangleIndexVertexArray> meshInterface;
     std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<HullBounds> hullBounds;  // convex hulls only
     std::unique_ptr<btDefaultMotionState> motionState;
     std::unique_ptr<btRigidBody> body;
+};
+
+/// A character's last sweep casts and what they found (FindCast in physics_character.cpp).
+struct SweepMemo {
+    struct Entry {
+        btVector3 from{0, 0, 0}, to{0, 0, 0};
+        btTransform at = btTransform::getIdentity();
+        const btCollisionObject* object = nullptr;
+        bool hit = false;
+        btScalar fraction = 0;
+        btVector3 normal{0, 0, 0}, point{0, 0, 0};
+    };
+    std::array<Entry, 2> entries{};  // two catch all but a handful of the repeats
+    size_t next = 0;
+    uint64_t colliders = 0;  // Impl::collidersMade when the entries were kept
 };
 
 /// A character slot: an upright capsule placed in the world so rays and triggers see it, and
@@ -78,6 +106,7 @@ struct CharacterRecord {
     std::unique_ptr<btCapsuleShape> probeShape;
     std::unique_ptr<btCollisionObject> object;
     std::unique_ptr<btCollisionObject> probe;
+    SweepMemo sweepMemo;
 };
 
 /// Both sides of a trigger overlap as they were when it was last seen.
@@ -190,6 +219,8 @@ struct PhysicsWorld::Impl {
     void PutAwayFallen(PhysicsWorld& world);
     std::vector<uint32_t> triggerScratch;  // triggers to test this step
     mutable StaticTree staticTree;
+    bool castShortcuts = true;   // see PhysicsWorld::SetCastShortcuts
+    uint64_t collidersMade = 0;  // bodies and characters created, for SweepMemo
     std::vector<CharacterRecord> characters;
     std::vector<uint32_t> freeCharacters;
 
