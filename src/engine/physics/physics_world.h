@@ -59,7 +59,7 @@ public:
     /// bounds out of date until a query or step could reach them; results are the same either
     /// way. Infinity brings every move up to date at once. Default kDefaultLagDistance.
     void SetLagDistance(float meters);
-    static constexpr float kDefaultLagDistance = 64.0f;
+    static constexpr float kDefaultLagDistance = 16.0f;
     /// How many bodies have broadphase bounds older than their transform just now.
     size_t LaggingBodyCount() const;
     /// Trigger events of the last Step, Exits first, then Enters and Stays, in a stable order.
