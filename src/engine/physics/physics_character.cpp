@@ -583,6 +583,7 @@ float Positive(float value, float fallback) {
 
 void GatheringBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
                                    btBroadphaseAabbCallback& callback) {
+    CatchUp(aabbMin, aabbMax);
     const btVector3 slack(0.01f, 0.01f, 0.01f);
     btVector3 lo = aabbMin - slack, hi = aabbMax + slack;
     if (!gathered || lo.x() < gatheredLo.x() || lo.y() < gatheredLo.y() ||

@@ -639,6 +639,7 @@ std::vector<std::optional<RayHit>> PhysicsWorld::RaycastFirstEach(
 
 void PhysicsWorld::Impl::RayCandidatesIn(glm::vec3 lo, glm::vec3 hi,
                                          std::vector<RayCandidate>& out) const {
+    const_cast<Impl*>(this)->broadphase.CatchUp(ToBt(lo), ToBt(hi));
     if (!staticTree.built || staticTree.loose.size() > 64 + staticTree.items.size() / 8)
         RebuildStaticTree();
     StaticTree& tree = staticTree;
@@ -712,6 +713,9 @@ std::vector<RayHit> PhysicsWorld::Impl::Raycast(
         takes = [this, &accept](const btCollisionObject* object) { return accept(RefOf(object)); };
     RayWalker walker(origin, dir, distance, layerMask, triggers, all, castShortcuts,
                      std::move(takes));
+    glm::vec3 end = origin + dir * distance;
+    const_cast<Impl*>(this)->broadphase.CatchUp(ToBt(glm::min(origin, end)),
+                                                ToBt(glm::max(origin, end)));
     glm::vec3 inverse;
     for (int i = 0; i < 3; ++i) inverse[i] = dir[i] == 0 ? 1e30f : 1.0f / dir[i];
     // Statics through their tree, recently changed statics, then the few things that move.

@@ -55,6 +55,13 @@ public:
     void SetKillDepth(float y);
     float KillDepth() const;
     static constexpr float kDefaultKillDepth = -200.0f;
+    /// Static bodies moved farther than this from every character keep their broadphase
+    /// bounds out of date until a query or step could reach them; results are the same either
+    /// way. Infinity brings every move up to date at once. Default kDefaultLagDistance.
+    void SetLagDistance(float meters);
+    static constexpr float kDefaultLagDistance = 16.0f;
+    /// How many bodies have broadphase bounds older than their transform just now.
+    size_t LaggingBodyCount() const;
     /// Trigger events of the last Step, Exits first, then Enters and Stays, in a stable order.
     std::span<const TriggerEvent> TriggerEvents() const;
     /// First contacts of dynamic bodies during the last Step.

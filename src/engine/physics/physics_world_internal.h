@@ -65,6 +65,10 @@ struct BodyRecord {
     float mass = 0.0f;
     uint32_t treeStamp = 0;  // equals StaticTree::stamp while the static tree holds this body
     bool loose = false;      // a static body waiting in StaticTree::loose
+    // Index in Impl::lagging while the broadphase still holds older bounds than lagLo..lagHi,
+    // the bounds of the body's transform; -1 while the broadphase is up to date.
+    int32_t lagIndex = -1;
+    btVector3 lagLo{0, 0, 0}, lagHi{0, 0, 0};
     btVector3 inertia{0, 0, 0};
     btVector3 preStepVelocity{0, 0, 0};
     std::vector<btScalar> meshVertices;
@@ -165,15 +169,22 @@ struct RayCandidate {
 /// before (a character's move): while `gathered` is set and the box lies inside `gatheredLo` ..
 /// `gatheredHi`, the proxies of the list whose leaves overlap the box are handed over, in the
 /// list's order, which is the trees' own. Anything else walks the trees.
+/// Every query first brings the lagging bounds it could meet up to date (Impl::CatchUp).
 class GatheringBroadphase : public btDbvtBroadphase {
 public:
     void aabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
                   btBroadphaseAabbCallback& callback) override;
+    void rayTest(const btVector3& rayFrom, const btVector3& rayTo,
+                 btBroadphaseRayCallback& callback, const btVector3& aabbMin,
+                 const btVector3& aabbMax) override;
     /// Walks the trees whatever is gathered.
     void WalkTrees(const btVector3& aabbMin, const btVector3& aabbMax,
                    btBroadphaseAabbCallback& callback) {
+        CatchUp(aabbMin, aabbMax);
         btDbvtBroadphase::aabbTest(aabbMin, aabbMax, callback);
     }
+    void CatchUp(const btVector3& lo, const btVector3& hi);
+    PhysicsWorld::Impl* owner = nullptr;
     const std::vector<btDbvtProxy*>* gathered = nullptr;
     btVector3 gatheredLo{0, 0, 0}, gatheredHi{0, 0, 0};
 };
@@ -214,6 +225,30 @@ struct PhysicsWorld::Impl {
     std::vector<BodyRecord> bodies;
     std::vector<uint32_t> freeBodies;
     std::vector<uint32_t> nonStaticBodies;  // slots of moving and dynamic bodies
+
+    // Statics that move far from every character (the obstacles of the stages ahead) keep
+    // their broadphase bounds out of date, which is most of what moving them costs. Each one
+    // waits here with a box holding both its bounds in the broadphase (the tree's leaf) and
+    // its real ones; a query or step that could meet that box brings it up to date first, so
+    // everything answers as if every move had reached the broadphase at once.
+    struct Lagging {
+        btVector3 lo, hi;
+        uint32_t slot;
+    };
+    std::vector<Lagging> lagging;
+    // A box no lagging body's box reaches into, grown around the last query that had to look
+    // (queries mostly come from around the character, lagging bodies lie far from it).
+    btVector3 clearLo{0, 0, 0}, clearHi{0, 0, 0};
+    bool clearValid = false;
+    float lagDistance = PhysicsWorld::kDefaultLagDistance;
+    // Puts the pending bounds of every lagging body whose box overlaps lo..hi into the
+    // broadphase; CatchUpAll does it for all of them.
+    void CatchUp(const btVector3& lo, const btVector3& hi);
+    void CatchUpAll();
+    void ApplyLag(size_t index);
+    void DropLag(BodyRecord& record);
+    // Whether bounds lo..hi lie farther than lagDistance from every character in the world.
+    bool FarFromCharacters(const btVector3& lo, const btVector3& hi) const;
     float killDepth = PhysicsWorld::kDefaultKillDepth;
     // Freezes simulated bodies that fell below killDepth.
     void PutAwayFallen(PhysicsWorld& world);
