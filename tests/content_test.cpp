@@ -7,6 +7,7 @@
 #include "engine/content/component_registry.h"
 #include "engine/content/content_setup.h"
 #include "engine/content/json_fields.h"
+#include "engine/content/json_text.h"
 #include "engine/content/template.h"
 #include "engine/core/engine.h"
 #include "support/temp_dir.h"
@@ -201,6 +202,43 @@ TEST(ContentErrors, EachProblemGivesOneLine) {
         EXPECT_NE(errors[0].find(c.expected), std::string::npos) << c.what << ": " << errors[0];
         EXPECT_LT(errors[0].size(), 400u) << c.what << ": the line quotes a short excerpt";
     }
+}
+
+// The nesting bound holds whatever hides brackets from the count: strings, escapes, comments.
+TEST(ContentErrors, NestingBoundSeesOnlyTheParsersBrackets) {
+    auto nest = [](int levels, const std::string& inner = "1") {
+        return std::string(size_t(levels), '[') + inner + std::string(size_t(levels), ']');
+    };
+    const std::string closers(300, ']');
+    struct Case {
+        std::string what, text;
+        const char* error;  // nullptr: it parses
+    };
+    const char* deep = "nests deeper than 128 levels";
+    const std::vector<Case> cases = {
+        {"129 levels", nest(129), nullptr},
+        {"130 levels", nest(130), deep},
+        {"brackets in a string", nest(129, "\"" + std::string(300, '[') + "\""), nullptr},
+        {"an escaped quote keeps the string open", nest(129, R"("\"[[[[")"), nullptr},
+        {"closers in a string do not lift the count", nest(130, "\"" + closers + "\""), deep},
+        {"closers in a line comment", nest(130, "1 //" + closers + "\n"), deep},
+        {"closers in a block comment", nest(130, "1 /*" + closers + "*/"), deep},
+        {"openers in comments", nest(129, "/*[[[[*/ 1 //[[[[\n"), nullptr},
+        {"a fault before the depth", "[1,,]" + nest(200), "not valid JSON"},
+    };
+    for (const auto& c : cases) {
+        auto parsed = ParseJsonText(c.text);
+        ASSERT_EQ(bool(parsed), !c.error) << c.what << ": " << (parsed ? "" : parsed.error());
+        if (c.error) {
+            EXPECT_NE(parsed.error().find(c.error), std::string::npos)
+                << c.what << ": " << parsed.error();
+        }
+    }
+    auto value = ParseJsonText(R"({"a": "[{", /* ]} */ "b": [1, 2] // ]]
+    })");
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value.value()["a"], "[{");
+    EXPECT_EQ(value.value()["b"].size(), 2u);
 }
 
 TEST(ContentErrors, FanOutStopsAtTheFirstCycleOrAtTheObjectBound) {

@@ -1,6 +1,7 @@
 // Lifecycle order, activation rules, routines, delayed calls and the clock.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 #include <string>
 #include <thread>
@@ -142,6 +143,45 @@ TEST_F(Fixture, WaitingStartsRunInTheOrderOfWaking) {
     for (auto& l : log)
         if (l.ends_with(".Start")) starts.push_back(l);
     EXPECT_EQ(starts, (Log{"A.Start", "C.Start", "D.Start"}));
+}
+
+// Components made and destroyed within one frame are released while they wait for their first
+// Start, wherever they stand in the waiting list; the others start in their order.
+class Spawner : public Component {
+    HS_COMPONENT(Spawner)
+public:
+    std::function<void()> once;
+    void Update() override {
+        if (once) std::exchange(once, nullptr)();
+    }
+};
+
+TEST_F(Fixture, DestroyedWhileWaitingNeverStarts) {
+    Object* late = engine.CreateObject("Late");
+    Recorder* lateRecorder = Attach(late);
+    lateRecorder->SetEnabled(false);  // waits outside the list until enabled
+    auto* spawner =
+        static_cast<Spawner*>(engine.CreateObject("S")->AddComponent(std::make_unique<Spawner>()));
+    engine.Frame(1 / 60.f);
+    spawner->once = [&] {
+        std::vector<Object*> made;
+        for (const char* name : {"A", "B", "C", "D"}) {
+            made.push_back(engine.CreateObject(name));
+            Attach(made.back());
+        }
+        lateRecorder->SetEnabled(true);  // back in the list at its place, before A
+        engine.Destroy(made[0]);
+        engine.Destroy(made[2]);
+        engine.Destroy(made[3]);
+        engine.Destroy(late);
+    };
+    engine.Frame(1 / 60.f);
+    log.clear();
+    engine.Frame(1 / 60.f);
+    std::vector<std::string> starts;
+    for (auto& l : log)
+        if (l.ends_with(".Start")) starts.push_back(l);
+    EXPECT_EQ(starts, (Log{"B.Start"}));
 }
 
 class Timed : public Component {

@@ -16,8 +16,9 @@ bool Assets::IsSafeName(std::string_view name) {
 }
 
 Result<std::shared_ptr<const Asset>> Assets::Find(std::type_index type, const std::string& name) {
-    auto key = std::make_pair(type, name);
-    if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+    if (auto named = cache_.find(type); named != cache_.end())
+        if (auto it = named->second.find(std::string_view(name)); it != named->second.end())
+            return it->second;
     if (!IsSafeName(name))
         return Error{"asset names are paths inside the content folder: no leading '/' and no '..'"};
     auto loader = loaders_.find(type);
@@ -27,7 +28,7 @@ Result<std::shared_ptr<const Asset>> Assets::Find(std::type_index type, const st
     if (!loaded) return Error{loaded.error()};
     auto asset = std::const_pointer_cast<Asset>(loaded.value());
     asset->name = name;
-    cache_[key] = loaded.value();
+    cache_[type][name] = loaded.value();
     return loaded.value();
 }
 

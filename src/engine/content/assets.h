@@ -3,7 +3,6 @@
 // assets are cached and shared. Names are what content writes, e.g. "level/coin".
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,7 +38,7 @@ public:
     template <class T>
     void Add(std::string name, std::shared_ptr<T> asset) {
         asset->name = name;
-        cache_[{typeid(T), std::move(name)}] = std::move(asset);
+        cache_[typeid(T)][std::move(name)] = std::move(asset);
     }
     /// True for a name that stays inside the content folder: relative, without ".." steps.
     static bool IsSafeName(std::string_view name);
@@ -70,7 +69,14 @@ private:
     };
     std::filesystem::path root_;
     std::unordered_map<std::type_index, Entry> loaders_;
-    std::map<std::pair<std::type_index, std::string>, std::shared_ptr<const Asset>> cache_;
+    // Hashed by name without copying it: building a map looks up thousands of names.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    using Named =
+        std::unordered_map<std::string, std::shared_ptr<const Asset>, NameHash, std::equal_to<>>;
+    std::unordered_map<std::type_index, Named> cache_;
 };
 
 }  // namespace hs

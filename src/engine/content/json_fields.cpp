@@ -1,5 +1,6 @@
 #include "engine/content/json_fields.h"
 
+#include <algorithm>
 #include <charconv>
 #include <glm/gtc/quaternion.hpp>
 
@@ -41,7 +42,7 @@ void JsonLoadVisitor::Fail(const char* name, const std::string& expected, const 
 const json* JsonLoadVisitor::Take(const char* name, unsigned flags) {
     Frame& f = stack_.back();
     if (!name) return f.node;  // a list element: the frame is the element itself
-    f.used.insert(name);
+    if (pass_ == Pass::Values) f.used.push_back(name);
     if (!f.node->is_object()) return nullptr;
     auto it = f.node->find(name);
     if (it == f.node->end()) {
@@ -52,11 +53,14 @@ const json* JsonLoadVisitor::Take(const char* name, unsigned flags) {
     return &*it;
 }
 
-void JsonLoadVisitor::CheckUnknownKeys(const std::set<std::string>& ignored) {
+void JsonLoadVisitor::CheckUnknownKeys(std::initializer_list<std::string_view> ignored) {
     const Frame& f = stack_.back();
     if (!f.node->is_object() || !errors_) return;
+    auto among = [](const auto& names, std::string_view key) {
+        return std::find(names.begin(), names.end(), key) != names.end();
+    };
     for (auto& [key, v] : f.node->items())
-        if (!f.used.count(key) && !ignored.count(key))
+        if (!among(f.used, key) && !among(ignored, key))
             errors_->push_back(file_ + ": " + f.path + "/" + ShortText(key) + ": unknown field");
 }
 
@@ -212,7 +216,7 @@ void JsonLoadVisitor::VisitAsset(const char* name, AssetSlot& slot, unsigned fla
         return;
     }
     if (!assets_) return;
-    std::string assetName = v->get<std::string>();
+    const std::string& assetName = v->get_ref<const std::string&>();
     auto found = assets_->Find(slot.Type(), assetName);
     if (!found) {
         if (errors_)

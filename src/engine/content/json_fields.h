@@ -2,9 +2,10 @@
 // Field visitors over JSON: loading values and references from content, and dumping a
 // component's fields (for the automation console and debugging).
 #include <functional>
+#include <initializer_list>
 #include <nlohmann/json.hpp>
-#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/fields.h"
@@ -30,7 +31,7 @@ public:
                     std::vector<std::string>* errors);
 
     /// Reports keys of the top object that no field consumed (call after Fields, Values pass).
-    void CheckUnknownKeys(const std::set<std::string>& ignored);
+    void CheckUnknownKeys(std::initializer_list<std::string_view> ignored);
 
     void Visit(const char* name, bool& value, unsigned flags) override;
     void Visit(const char* name, int& value, unsigned flags) override;
@@ -54,7 +55,9 @@ private:
     struct Frame {
         const nlohmann::json* node;
         std::string path;
-        std::set<std::string> used;
+        // Field names read so far (the Values pass only): names are the literals Fields
+        // passes, a handful per object, so a list beats a tree of copies.
+        std::vector<std::string_view> used;
     };
     const nlohmann::json* Take(const char* name, unsigned flags);
     std::string PathOf(const char* name) const;

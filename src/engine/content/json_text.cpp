@@ -44,6 +44,41 @@ void AppendExcerpt(const json& v, std::string& out, size_t max) {
     }
 }
 
+// True when no array or object in the text opens inside more than kMaxJsonDepth others, as the
+// parser would see them: strings and comments are skipped as its lexer skips them. Past the
+// first fault the count may be off, but the parser stops there.
+bool ShallowEnough(std::string_view text) {
+    int depth = 0;
+    const size_t n = text.size();
+    for (size_t i = 0; i < n; ++i) {
+        switch (text[i]) {
+            case '"':
+                for (++i; i < n && text[i] != '"'; ++i)
+                    if (text[i] == '\\') ++i;
+                break;
+            case '/':
+                if (i + 1 < n && text[i + 1] == '/') {
+                    while (i < n && text[i] != '\n' && text[i] != '\r') ++i;
+                } else if (i + 1 < n && text[i + 1] == '*') {
+                    for (i += 2; i + 1 < n && !(text[i] == '*' && text[i + 1] == '/');) ++i;
+                    ++i;
+                }
+                break;
+            case '[':
+            case '{':
+                if (depth++ > kMaxJsonDepth) return false;
+                break;
+            case ']':
+            case '}':
+                --depth;
+                break;
+            default:
+                break;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 Result<json> ParseJsonText(std::string_view text, bool quoteText) {
@@ -57,6 +92,9 @@ Result<json> ParseJsonText(std::string_view text, bool quoteText) {
     };
     size_t at = 0;
     try {
+        // The parse without a callback is about a third cheaper; only a text that may nest too
+        // deep takes the bounded one.
+        if (ShallowEnough(text)) return json::parse(text, nullptr, true, /*ignore_comments=*/true);
         return json::parse(text, bound, true, /*ignore_comments=*/true);
     } catch (const TooDeep&) {
         // The parser does not say where it stopped; the first level too deep is found by hand.

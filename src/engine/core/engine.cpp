@@ -188,8 +188,12 @@ void Engine::ReleaseComponent(Component* c) {
     for (int p = 0; p < 3; ++p)
         if (c->phaseSlot_[p] < phases_[p].size() && phases_[p][c->phaseSlot_[p]] == c)
             phases_[p][c->phaseSlot_[p]] = nullptr;
-    for (auto& p : pendingStart_)
-        if (p.second == c) p.second = nullptr;
+    // The list is in waking order, so a component's place is found by its order (a map's
+    // teardown releases thousands of components while as many wait).
+    auto at = std::lower_bound(pendingStart_.begin(), pendingStart_.end(), c->startOrder_,
+                               [](const auto& p, uint64_t order) { return p.first < order; });
+    for (; at != pendingStart_.end() && at->first == c->startOrder_; ++at)
+        if (at->second == c) at->second = nullptr;
 }
 
 void Engine::DestroyComponentNow(Component* c) {

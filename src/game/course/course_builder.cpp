@@ -154,7 +154,7 @@ private:
         lowest_ = std::min(lowest_, cursor_.y);
         json jump = {
             {"action", "jump"}, {"point", Vec(cursor_ + forward * kLandInset)}, {"radius", 0.6f}};
-        AddStep(jump);
+        AddStep(std::move(jump));
         pending_ = glm::vec3(0.0f);
     }
 
@@ -191,15 +191,16 @@ private:
             {"WallFinish",
              {{"position", Vec({0, cursor_.y - startY + 2.0f, wallZ - checkpoint.z})},
               {"scale", Vec({width_, 4.0f, 0.3f})}}}};
-        nodes_.insert(nodes_.begin(), cp);
+        nodes_.insert(nodes_.begin(), std::move(cp));
         Place({{"name", "Route"},
                {"components",
-                json::array({{{"type", "StageRoute"}, {"stage", k}, {"steps", steps_}}})}});
+                json::array(
+                    {{{"type", "StageRoute"}, {"stage", k}, {"steps", std::move(steps_)}}})}});
         checkpoints_.push_back(StagePath() + "/CheckPoint");
         json pos = json::array();
         for (auto& a : anchors_) pos.push_back(a);
         missions_.push_back({{"pos", pos}});
-        stages_.push_back({{"name", "Stage" + std::to_string(k)}, {"children", nodes_}});
+        stages_.push_back({{"name", "Stage" + std::to_string(k)}, {"children", std::move(nodes_)}});
         return Status::Ok();
     }
 
@@ -323,7 +324,7 @@ private:
                 overrides[w.get<std::string>() + ":MeshRenderer"] = {{"material", wall_}};
         if (auto o = e.find("overrides"); o != e.end() && o->is_object()) overrides.update(*o);
         if (!overrides.empty()) node["overrides"] = std::move(overrides);
-        Place(node);
+        Place(std::move(node));
         if (piece.contains("keypad")) ++layout_.keypadDoors;
         int firstGroup = int(doors_.size());
         for (const json& g : piece.value("randomDoors", json::array()))
@@ -355,7 +356,7 @@ private:
         glm::vec3 at = cursor_ + glm::vec3(0, 0, kFinishLength * 0.5f);
         json cp = Instance("level/checkpoint", "CheckPoint", at);
         cp["overrides"] = {{"WallFinish", {{"active", false}}}};
-        Place(cp);
+        Place(std::move(cp));
         Place({{"name", "Podium"},
                {"position", Vec(at + glm::vec3(0, 0.1f, 0))},
                {"scale", Vec({3.2f, 0.2f, 3.2f})},
@@ -373,7 +374,7 @@ private:
                    {"fontSize", 0.7}}}}}});
         checkpoints_.push_back("@Finish/CheckPoint");
         cursor_.z += kFinishLength;
-        stages_.push_back({{"name", "Finish"}, {"children", nodes_}});
+        stages_.push_back({{"name", "Finish"}, {"children", std::move(nodes_)}});
     }
 
     // A deadly floor under the whole course, so a fall ends the attempt.
@@ -397,7 +398,7 @@ private:
                                        {"scale", Vec({160, 1, len})},
                                        {"components", json::array({{{"type", "BoxCollider"},
                                                                     {"isTrigger", true}}})}}})}};
-        stages_.insert(stages_.begin(), floor);
+        stages_.insert(stages_.begin(), std::move(floor));
     }
 
     Result<BuiltCourse> Finish() {
@@ -408,8 +409,10 @@ private:
                                                    {"randomDoors", doors_}});
         json children = root_.value("children", json::array());
         for (auto& s : stages_) children.push_back(std::move(s));
-        json out = root_;
-        out.erase("course");
+        // The root's other fields as they are; the course description is not copied along.
+        json out = json::object();
+        for (const auto& [key, value] : root_.items())
+            if (key != "course" && key != "components" && key != "children") out[key] = value;
         out["components"] = std::move(components);
         out["children"] = std::move(children);
         return BuiltCourse{std::move(out), std::move(layout_)};
