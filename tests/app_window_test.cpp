@@ -4,9 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/headless_app.h"
 #include "engine/render/pixel_image.h"
 #include "support/child_process.h"
 #include "support/pixel_checks.h"
@@ -101,6 +104,59 @@ TEST(AppWindow, AttractModeOfOneMapStartsThereAndKeepsTheSave) {
     ASSERT_EQ(code, 0) << out;
     EXPECT_NE(out.find("{\"ok\":true,\"value\":1}"), std::string::npos) << out;
     EXPECT_FALSE(fs::exists(tmp / "data" / "progress.db"));
+}
+
+// The win card shows the skin being earned as a preview picture. Once the card is gone its
+// preview must cost nothing: every card kept its previews, and all of them were drawn every
+// frame, so play grew slower with each skin shown over the content.
+TEST(AppWindow, AWinCardsSkinPreviewIsDrawnOnlyWhileTheCardShows) {
+    std::string xvfb = FindOnPath("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+    // The first stage's boxes, where a fresh save puts them: the same in the window.
+    std::vector<std::string> boxes;
+    {
+        app::HeadlessGame game({});
+        ASSERT_TRUE(game.Start());
+        for (const char* line : {"wait 3.5", "press PanelHome.TapToPlay", "wait 0.5"})
+            game.Command(line);
+        const nlohmann::json found = nlohmann::json::parse(game.Command("find BoxMission"));
+        for (const auto& b : found["value"])
+            if (b["active"] == true) boxes.push_back(b["path"].get<std::string>());
+    }
+    ASSERT_FALSE(boxes.empty());
+    VirtualDisplay display;
+    ASSERT_TRUE(display.Start(xvfb)) << "Xvfb did not report a display";
+
+    TempDir tmp;
+    const fs::path script = tmp / "script.txt";
+    {
+        std::ofstream lines(script);
+        lines << "wait 3.5\npress PanelHome.TapToPlay\nwait 0.5\n";
+        for (const std::string& b : boxes) lines << "teleport " << b << "\nwait 0.3\n";
+        lines << "wait 3\nrender\n"  // the card, counting up
+              << "press PanelWin.EventNext\nwait 5\npress HouseAdScreen.Close\nwait 4.5\n"
+              << "get GameManager.isPlayGame\nrender\nquit\n";
+    }
+    std::string out;
+    int code = RunInWindow(display,
+                           {HOPSCAPE_BINARY, "--data-dir", (tmp / "data").string(), "--script",
+                            script.string(), "--width", "640", "--height", "360"},
+                           out);
+    ASSERT_EQ(code, 0) << out;
+    std::vector<nlohmann::json> frames;
+    std::stringstream text(out);
+    for (std::string line; std::getline(text, line);) {
+        if (line.empty() || line[0] != '{') continue;
+        nlohmann::json answer = nlohmann::json::parse(line, nullptr, false);
+        if (answer.is_object() && answer["value"].is_object() &&
+            answer["value"].contains("previews"))
+            frames.push_back(answer["value"]);
+    }
+    ASSERT_EQ(frames.size(), 2u) << out;
+    EXPECT_NE(out.find("{\"ok\":true,\"value\":true}"), std::string::npos) << out;  // in play
+    EXPECT_EQ(frames[0]["previews"], 1) << out;      // the card's skin picture
+    EXPECT_EQ(frames[1]["previews"], 0) << out;      // back in play: none drawn
+    EXPECT_GE(frames[1]["previewsKept"], 1) << out;  // kept for the next card
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <glm/gtc/matrix_transform.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -338,6 +339,31 @@ TEST_F(Fixture, TransformHierarchy) {
     EXPECT_NEAR(c->Forward().z, 1, 1e-5);
     EXPECT_EQ(p->ChildCount(), 0u);
     EXPECT_EQ(engine.ActiveScene().Find("C"), c);
+}
+
+// The world matrix is built without the products with zero of translate * rotate * scale and
+// of the parent's product; it must give the same numbers as those products, bit for bit.
+TEST_F(Fixture, WorldMatrixEqualsTheFullMatrixProducts) {
+    auto local = [](const Object& o) {
+        return glm::translate(glm::mat4(1.0f), o.LocalPosition()) *
+               glm::mat4_cast(o.LocalRotation()) * glm::scale(glm::mat4(1.0f), o.LocalScale());
+    };
+    Random random(7);
+    auto any = [&] { return random.Range(-3.0f, 3.0f); };
+    for (int round = 0; round < 200; ++round) {
+        Object* root = engine.CreateObject("Root");
+        Object* mid = engine.CreateObject("Mid", root);
+        Object* leaf = engine.CreateObject("Leaf", mid);
+        for (Object* o : {root, mid, leaf}) {
+            o->SetLocalPosition({any(), any(), any()});
+            o->SetLocalEulerAngles({any() * 60.0f, any() * 60.0f, any() * 60.0f});
+            o->SetLocalScale({any(), any(), any()});
+        }
+        glm::mat4 want = local(*root) * local(*mid) * local(*leaf);
+        ASSERT_EQ(leaf->WorldMatrix(), want) << "round " << round;
+        ASSERT_EQ(mid->WorldMatrix(), local(*root) * local(*mid)) << "round " << round;
+        engine.Destroy(root);
+    }
 }
 
 TEST_F(Fixture, RefTestsFalseAfterDestroy) {

@@ -131,6 +131,9 @@ TEST(Input, VirtualButtonsMapKeysAndPad) {
     EXPECT_TRUE(in.ButtonDown("east"));
     EXPECT_TRUE(in.ButtonDown("B"));
     EXPECT_FALSE(in.ButtonDown("nonsense"));
+    in.BeginFrame();
+    EXPECT_FALSE(in.ButtonDown("Cancel")) << "a button's press lasts one frame";
+    EXPECT_TRUE(in.PadButtonHeld(PadButton::East));
     EXPECT_EQ(Input::PadButtonFromName("dpup"), PadButton::DpadUp);
 }
 

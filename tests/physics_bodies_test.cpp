@@ -464,6 +464,77 @@ TEST_F(BodiesTest, FirstHitCastsTakeWhatRaycastAllWouldHaveTaken) {
     EXPECT_GT(hits, 300);  // the scene is dense enough to mean something
 }
 
+TEST(CastShortcuts, RaysPastConvexHullsFindWhatBulletAloneFinds) {
+    // Ramps and random point clouds, turned every way; rays aimed near each hull, grazing it
+    // and passing just over its slopes. A world with the pretests and one without must give
+    // the same answers to the bit.
+    std::mt19937 random(23);
+    std::uniform_real_distribution<float> unit(-1, 1), size(0.3f, 4.0f);
+    PhysicsWorld with, without;
+    without.SetCastShortcuts(false);
+    struct Hull {
+        glm::vec3 center;
+        float reach;
+    };
+    std::vector<Hull> hulls;
+    for (uint64_t i = 1; i <= 60; ++i) {
+        std::vector<glm::vec3> points;
+        glm::vec3 scale(size(random), size(random), size(random));
+        if (i % 3 == 0) {
+            for (glm::vec3 p : {glm::vec3(-1, -1, -1),
+                                {1, -1, -1},
+                                {-1, -1, 1},
+                                {1, -1, 1},
+                                {-1, 1, 1},
+                                {1, 1, 1}})
+                points.push_back(p * scale * 0.5f);
+        } else {
+            // 4 to 40 points: hulls over 32 points are left to Bullet alone.
+            int count = 4 + static_cast<int>(i * 7 % 37);
+            for (int k = 0; k < count; ++k)
+                points.push_back(glm::vec3(unit(random), unit(random), unit(random)) * scale);
+        }
+        glm::vec3 center(unit(random) * 30, unit(random) * 5, unit(random) * 30);
+        glm::quat rotation = glm::normalize(
+            i % 2 ? glm::quat(1, 0, 0, 0)
+                  : glm::quat(unit(random), unit(random), unit(random), unit(random)));
+        for (PhysicsWorld* w : {&with, &without})
+            w->CreateBody({.shape = ConvexHullShape{points},
+                           .position = center,
+                           .rotation = rotation,
+                           .userData = i});
+        hulls.push_back({center, glm::length(scale) * 1.2f});
+    }
+    int hits = 0, misses = 0;
+    for (int i = 0; i < 6000; ++i) {
+        const Hull& h = hulls[static_cast<size_t>(i) % hulls.size()];
+        glm::vec3 target = h.center + glm::vec3(unit(random), unit(random), unit(random)) * h.reach;
+        glm::vec3 origin = target + glm::vec3(unit(random), unit(random), unit(random)) * 12.0f;
+        glm::vec3 dir = target - origin;
+        float length = i % 4 ? 25.0f : glm::length(dir) * 0.9f;
+        auto a = with.Raycast(origin, dir, length);
+        auto b = without.Raycast(origin, dir, length);
+        ASSERT_EQ(a.has_value(), b.has_value()) << "ray " << i;
+        if (!a) {
+            ++misses;
+            continue;
+        }
+        ++hits;
+        EXPECT_EQ(a->distance, b->distance) << "ray " << i;
+        EXPECT_EQ(a->normal, b->normal) << "ray " << i;
+        EXPECT_EQ(a->point, b->point) << "ray " << i;
+        EXPECT_EQ(a->collider.userData, b->collider.userData) << "ray " << i;
+        auto all = with.RaycastAll(origin, dir, length);
+        auto allWithout = without.RaycastAll(origin, dir, length);
+        ASSERT_EQ(all.size(), allWithout.size()) << "ray " << i;
+        for (size_t k = 0; k < all.size(); ++k)
+            EXPECT_EQ(all[k].distance, allWithout[k].distance) << "ray " << i << "/" << k;
+    }
+    // Both kinds in numbers: the scene means something either way.
+    EXPECT_GT(hits, 1500);
+    EXPECT_GT(misses, 1500);
+}
+
 TEST_F(BodiesTest, RaysMeetCapsulesOnTheirSidesAndCaps) {
     // Radius 0.5, 2 tall (straight part y = -0.5..0.5), at (0, 5, 0); a second one lies along x.
     world.SetEnabled(floor, false);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <utility>
+#include <vector>
 
 #include "engine/physics/physics_world.h"
 
@@ -285,6 +288,98 @@ TEST_F(ControllerTest, IsHitByRaysAsACapsuleWithItsUserData) {
     world.DestroyCharacter(other);
     EXPECT_FALSE(world.IsValid(other));
     EXPECT_EQ(world.Move(other, {1, 0, 0}).moved, glm::vec3(0.0f));
+}
+
+TEST(CastShortcuts, AFloorMadeInTheFreedOnesPlaceIsNotTakenForIt) {
+    // A character resting on a floor casts the same sweep move after move; the floor is then
+    // replaced by a thinner one at the same place (the new body may take the old one's memory).
+    PhysicsWorld world;
+    BodyId floor = world.CreateBody({.shape = BoxShape{{5, 0.5f, 5}}, .position = {0, -0.5f, 0}});
+    CharacterId character = world.CreateCharacter({.position = {0, 0.5f, 0}});
+    for (int i = 0; i < 30; ++i) world.Move(character, {0, -0.1f, 0});
+    ASSERT_NEAR(world.GetPosition(character).y, 0.08f, 0.01f);
+    world.DestroyBody(floor);
+    world.CreateBody({.shape = BoxShape{{5, 0.25f, 5}}, .position = {0, -0.5f, 0}});
+    for (int i = 0; i < 30; ++i) world.Move(character, {0, -0.1f, 0});
+    EXPECT_NEAR(world.GetPosition(character).y, -0.25f + 0.08f, 0.01f);
+}
+
+TEST(CastShortcuts, CharactersRunThroughRandomLevelsAsWithBulletAlone) {
+    // Boxes of every size, some turned, steps, slabs and walls around a floor, with a few ramps;
+    // characters run, jump and fall through them for a while. A world with the shortcuts and
+    // one without must move them to the same bits and report the same contacts.
+    std::mt19937 random(31);
+    std::uniform_real_distribution<float> unit(-1, 1), size(0.05f, 3.0f);
+    PhysicsWorld with, without;
+    without.SetCastShortcuts(false);
+    std::vector<std::pair<BodyId, BodyId>> made;
+    auto both = [&](const BodyDesc& desc) {
+        made.emplace_back(with.CreateBody(desc), without.CreateBody(desc));
+    };
+    both({.shape = BoxShape{{40, 0.5f, 40}}, .position = {0, -0.5f, 0}});
+    for (int i = 0; i < 300; ++i) {
+        glm::vec3 half(size(random), size(random) * (i % 3 == 0 ? 0.1f : 1.0f), size(random));
+        glm::vec3 at(unit(random) * 20, unit(random) * 2 + half.y * 0.5f, unit(random) * 20);
+        glm::quat turn = i % 4 ? glm::quat(1, 0, 0, 0)
+                               : glm::normalize(glm::quat(unit(random), unit(random) * 0.3f,
+                                                          unit(random), unit(random) * 0.3f));
+        both({.shape = BoxShape{half}, .position = at, .rotation = turn});
+    }
+    for (int i = 0; i < 10; ++i)
+        both({.shape =
+                  ConvexHullShape{
+                      {{-1, 0, -2}, {1, 0, -2}, {-1, 0, 2}, {1, 0, 2}, {-1, 1, 2}, {1, 1, 2}}},
+              .position = {unit(random) * 20, 0, unit(random) * 20}});
+    std::vector<CharacterId> a, b;
+    for (int i = 0; i < 8; ++i) {
+        CharacterDesc desc{.position = {unit(random) * 15, 3, unit(random) * 15}};
+        a.push_back(with.CreateCharacter(desc));
+        b.push_back(without.CreateCharacter(desc));
+    }
+    std::vector<float> fall(a.size(), 0.0f);
+    std::vector<glm::vec3> heading(a.size(), glm::vec3(4, 0, 0));
+    int touches = 0;
+    for (int frame = 0; frame < 900; ++frame) {
+        if (frame % 150 == 149) {
+            // Rebuild a stretch of the level: new boxes may take the freed ones' places in
+            // memory, and what was cast against the old ones must not be taken for them.
+            for (size_t i = 1; i < made.size(); i += 3) {
+                with.DestroyBody(made[i].first);
+                without.DestroyBody(made[i].second);
+                glm::vec3 half(size(random), size(random), size(random));
+                BodyDesc desc{.shape = BoxShape{half},
+                              .position = {unit(random) * 20, half.y * 0.5f, unit(random) * 20}};
+                made[i] = {with.CreateBody(desc), without.CreateBody(desc)};
+            }
+        }
+        for (size_t k = 0; k < a.size(); ++k) {
+            // Now and then a new heading, a stop, or a jump from the ground.
+            if (frame % 40 == static_cast<int>(k))
+                heading[k] = frame % 120 < 40 ? glm::vec3(0.0f)
+                                              : glm::vec3(unit(random), 0, unit(random)) * 7.0f;
+            if (with.IsGrounded(a[k]) && fall[k] < 0)
+                fall[k] = frame % 90 == static_cast<int>(k) ? 6.0f : 0.0f;
+            const glm::vec3 moves[] = {heading[k] * kDt, glm::vec3(0, fall[k] * kDt, 0)};
+            for (glm::vec3 move : moves) {
+                MoveResult ra = with.Move(a[k], move), rb = without.Move(b[k], move);
+                ASSERT_EQ(ra.moved, rb.moved) << "frame " << frame << " character " << k;
+                ASSERT_EQ(ra.below, rb.below) << "frame " << frame << " character " << k;
+                ASSERT_EQ(ra.sides, rb.sides) << "frame " << frame << " character " << k;
+                ASSERT_EQ(ra.above, rb.above) << "frame " << frame << " character " << k;
+                touches += ra.sides || ra.above;
+            }
+            fall[k] += kGravity * 2 * kDt;
+            // Wanderers that left the floor start again above it.
+            if (with.GetPosition(a[k]).y < -5) {
+                glm::vec3 again(unit(random) * 15, 3, unit(random) * 15);
+                with.SetPosition(a[k], again);
+                without.SetPosition(b[k], again);
+                fall[k] = 0;
+            }
+            ASSERT_EQ(with.GetPosition(a[k]), without.GetPosition(b[k]));
+        }
+    }
+    EXPECT_GT(touches, 200);  // walls and ceilings were met, not only open floor
 }
 
 }  // namespace

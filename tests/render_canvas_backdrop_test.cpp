@@ -148,13 +148,62 @@ TEST(CanvasBackdrop, OpaqueCoverShowsTheSceneOnlyInItsHole) {
     ajar.DrawRect({.rect = {-3000, -3000, 8000, 8000}, .color = {0.1f, 0.1f, 0.1f, 1}});
     ajar.EndMask();
     ajar.TakeBackdrop(kScreen);
-    ASSERT_EQ(Quads(ajar), 1u);  // the hole; the cover's flat parts are all off the screen
+    // The hole's ring: its left and right sides; its top and bottom and the cover's flat parts
+    // are all off the screen.
+    ASSERT_EQ(Quads(ajar), 2u);
     EXPECT_GT(ajar.Vertices()[ajar.Indices()[ajar.Batches().back().firstIndex]].extra.w, 0.0f);
 
     // A see-through cover hides nothing.
     Canvas2D faint;
     faint.DrawRect({.rect = {0, 0, 200, 100}, .color = {0, 0, 0, 0.99f}, .radius = 30});
     EXPECT_FALSE(faint.TakeBackdrop(kScreen).visible.has_value());
+}
+
+// What a hole's ring leaves out is cut out wherever the shader would: inside the rounded box by
+// more than half its blur. A shape without such an inside, or too faint to cut, keeps its quad.
+TEST(CanvasBackdrop, HoleRingLeavesOutOnlyWhatIsCutOut) {
+    struct Case {
+        glm::vec2 size;
+        float radius, soft, alpha;
+        bool ring;
+    };
+    const Case cases[] = {{{100, 100}, 50, 1, 1, true}, {{300, 80}, 40, 6, 1, true},
+                          {{100, 100}, 0, 1, 1, true},  {{100, 100}, 50, 1, 0.4f, false},
+                          {{6, 6}, 3, 4, 1, false},     {{4000, 3000}, 1500, 2, 1, true}};
+    for (const Case& c : cases) {
+        std::array<CanvasVertex, 4> quad;
+        const glm::vec2 corners[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (int k = 0; k < 4; ++k) {
+            quad[size_t(k)].pos = glm::vec3(corners[k] * c.size, 0.0f);
+            quad[size_t(k)].local = corners[k];
+            quad[size_t(k)].shape = {float(CanvasKind::Shape), c.radius, c.size.x, c.size.y};
+            quad[size_t(k)].extra = {0.0f, c.soft, 0.0f, c.alpha};
+        }
+        std::vector<Rect2D> ring = HoleRing(quad);
+        float area = 0.0f;
+        for (const Rect2D& r : ring) area += r.w * r.h;
+        if (!c.ring) {
+            ASSERT_EQ(ring.size(), 1u);
+            EXPECT_EQ(ring[0], (Rect2D{0, 0, 1, 1}));
+            continue;
+        }
+        ASSERT_EQ(ring.size(), 4u);
+        // The pieces and the inside left out tile the quad; the inside is the square between
+        // the top and bottom pieces.
+        const Rect2D inside{ring[2].x + ring[2].w, ring[0].h, ring[3].x - ring[2].x - ring[2].w,
+                            ring[1].y - ring[0].h};
+        EXPECT_NEAR(area + inside.w * inside.h, 1.0f, 1e-5f);
+        // Every point of the inside (its corners are the farthest out: the box is convex) is
+        // past half the blur inside the shape.
+        for (glm::vec2 p : {glm::vec2(inside.x, inside.y), glm::vec2(inside.x + inside.w, inside.y),
+                            glm::vec2(inside.x, inside.y + inside.h),
+                            glm::vec2(inside.x + inside.w, inside.y + inside.h)}) {
+            glm::vec2 q = glm::abs((p - 0.5f) * c.size) - c.size * 0.5f + c.radius;
+            float d =
+                glm::length(glm::max(q, 0.0f)) + std::min(std::max(q.x, q.y), 0.0f) - c.radius;
+            EXPECT_LT(d, -0.5f * c.soft) << c.size.x << " " << c.radius;
+        }
+    }
 }
 
 TEST(CanvasBackdrop, OpaquePanelHidesTheSceneUnderItsInside) {
@@ -204,8 +253,10 @@ TEST(CanvasBackdrop, LargeOpaqueBoxIsFlatInsideWithBlendedRims) {
     wipe.DrawRect({.rect = {-3000, -3000, 8000, 8000}, .color = {0, 0, 0, 1}});
     wipe.EndMask();
     // The cover draws the hole itself: the mask's quad in the cover's colour, cut out where
-    // the stencil would have been written; so no stencil is written or tested.
+    // the stencil would have been written; so no stencil is written or tested. It draws the
+    // ring around the shape's inside only, as pieces of the whole quad.
     size_t flat = 0, holes = 0;
+    float holeArea = 0.0f;
     for (const CanvasBatch& batch : wipe.Batches()) {
         EXPECT_FALSE(batch.clearMaskAfter);
         if (batch.mask == CanvasMask::Write) {
@@ -218,14 +269,24 @@ TEST(CanvasBackdrop, LargeOpaqueBoxIsFlatInsideWithBlendedRims) {
             const CanvasVertex* h = &wipe.Vertices()[wipe.Indices()[i]];
             if (h->extra.w <= 0.0f) continue;
             ++holes;
-            EXPECT_EQ(h[0].pos, glm::vec3(400, 200, 0));
-            EXPECT_EQ(h[2].pos, glm::vec3(500, 300, 0));
+            holeArea += (h[2].pos.x - h[0].pos.x) * (h[2].pos.y - h[0].pos.y);
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_GE(h[k].pos.x, 400.0f);
+                EXPECT_LE(h[k].pos.x, 500.0f);
+                EXPECT_GE(h[k].pos.y, 200.0f);
+                EXPECT_LE(h[k].pos.y, 300.0f);
+                EXPECT_NEAR(h[k].local.x, (h[k].pos.x - 400.0f) / 100.0f, 1e-5f);
+                EXPECT_NEAR(h[k].local.y, (h[k].pos.y - 200.0f) / 100.0f, 1e-5f);
+                EXPECT_FLOAT_EQ(h[k].shape.z, 100.0f);
+            }
             EXPECT_FLOAT_EQ(h[0].shape.y, 50.0f);
             EXPECT_EQ(h[0].color, glm::vec4(0, 0, 0, 1));
         }
     }
     EXPECT_EQ(flat, 4u);
-    EXPECT_EQ(holes, 1u);
+    EXPECT_EQ(holes, 4u);
+    EXPECT_GT(holeArea, 0.0f);
+    EXPECT_LT(holeArea, 0.8f * 100.0f * 100.0f);  // the inside, about a third, is left out
 
     // Anything else under the mask still needs the stencil.
     Canvas2D shared;

@@ -57,6 +57,20 @@ TEST_F(UiFixture, CanvasScaleBlendsWidthAndHeightRatios) {
             EXPECT_NEAR(canvas->Size().y * c.scale, c.screen.y, 0.05f);
         }
     }
+    // The factor is kept with what it came from: a new reference size counts at once.
+    ui.SetScreenSize({1920, 1080});
+    canvas->referenceResolution = {960, 540};
+    EXPECT_FLOAT_EQ(canvas->ScaleFactor(), 2.0f);
+}
+
+TEST_F(UiFixture, AFrameDeepBelowTheCanvasAddsEveryParentsPlace) {
+    // Deeper than the path ComputeFrame keeps on the stack.
+    Object* parent = nullptr;
+    for (int depth = 0; depth < 20; ++depth)
+        parent = Rect("Level" + std::to_string(depth), {.position = {10, -5}, .size = {100, 100}},
+                      parent);
+    UiRect r = parent->GetComponent<RectTransform>()->ScreenRect();
+    ExpectRect(r, {910 + 200, 490 + 100, 100, 100}, "twenty steps of (10, -5)");
 }
 
 TEST_F(UiFixture, AnchorsAndPivotPlaceRectanglesAtEveryWindowSize) {

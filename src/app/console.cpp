@@ -29,7 +29,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 constexpr long kMaxFrames = 10'000'000;  // about 46 hours of play: a typo guard, not a limit
 constexpr const char* kCommands =
     "frames, wait, press, tap, drag, joystick, key, get, find, teleport, store, ads, insets, "
-    "layout, screenshot, quit";
+    "layout, screenshot, render, quit";
 
 bool ParseFloat(const std::string& text, float& out) {
     if (text.empty()) return false;
@@ -239,6 +239,8 @@ void Console::Run(std::string_view line) {
         CmdLayout(a);
     else if (c == "screenshot")
         CmdScreenshot(a);
+    else if (c == "render")
+        CmdRender(a);
     else if (c == "quit") {
         Ok();
         quit_ = true;
@@ -597,6 +599,13 @@ void Console::CmdScreenshot(const Args& a) {
                  }};
     shot.inputs.push_back([this, file] { host_.requestScreenshot(file); });
     Queue(std::move(shot));
+}
+
+void Console::CmdRender(const Args& a) {
+    if (a.size() != 1) return Error("render: expected no arguments");
+    if (!host_.renderStats)
+        return Error("render: nothing is drawn without the window (--headless)");
+    Ok(host_.renderStats());
 }
 
 }  // namespace hs::app

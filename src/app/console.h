@@ -37,6 +37,8 @@ struct ConsoleHost {
     /// Runs a local-ad-network command ("fill on"); returns its reply, "error: ..." when refused.
     /// Unset: the console looks for the network among the engine's services itself.
     std::function<std::string(const std::string& command)> adsCommand;
+    /// What the last drawn frame drew ("render"); unset where nothing is drawn (headless).
+    std::function<nlohmann::json()> renderStats;
     /// Window pixels per drawable pixel's inverse: the loop multiplies the pointer by this.
     float pointerScale = 1.0f;
 };
@@ -102,6 +104,7 @@ private:
     void CmdStore(const Args& a, std::string_view rest);
     void CmdAds(const Args& a);
     void CmdScreenshot(const Args& a);
+    void CmdRender(const Args& a);
 
     // Queues a tap at a screen point and answers through `answer`.
     void QueueTap(glm::vec2 screen, std::function<nlohmann::json()> answer);

@@ -229,6 +229,16 @@ int RunDesktop(const Options& options) {
                             [&render](const std::string& file) { render.RequestScreenshot(file); },
                         .finishScreenshots = [&render] { render.FinishScreenshots(); },
                         .adsCommand = AdsCommandFor(engine),
+                        .renderStats =
+                            [&render] {
+                                const RenderStats& s = render.LastStats();
+                                return nlohmann::json{{"drawCalls", s.drawCalls},
+                                                      {"triangles", s.triangles},
+                                                      {"instances", s.instances},
+                                                      {"culled", s.culled},
+                                                      {"previews", render.LastPreviewsDrawn()},
+                                                      {"previewsKept", render.PreviewCount()}};
+                            },
                         .pointerScale = run->window->PixelScale()});
     }
     if (options.autoplay)

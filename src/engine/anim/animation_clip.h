@@ -51,6 +51,7 @@ struct AnimationTrack {
         float time = 0.0f;
         glm::vec4 value{0.0f};
         glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        glm::quat normalized{1.0f, 0.0f, 0.0f, 0.0f};  // glm::normalize(rotation)
         bool valid = false;
         bool hasRotation = false;
     };

@@ -591,7 +591,15 @@ void Animator::WritePose() {
             if (!last.valid || last.time != t) {
                 last = {.time = t, .value = track.Sample(t), .valid = true};
             } else if (last.hasRotation) {
-                Write(size_t(track.binding), last.value, &last.rotation);
+                // The coins' case, every frame: a shared rotation to a target found before.
+                const Bound& slot = bindings_[size_t(track.binding)];
+                Object* target = slot.resolved && !slot.failed ? slot.target.Get() : nullptr;
+                if (!target) {
+                    Write(size_t(track.binding), last.value, &last.rotation, &last.normalized);
+                } else if (std::abs(glm::dot(target->LocalRotation(), last.rotation)) <
+                           1.0f - 1e-7f) {
+                    target->SetNormalizedLocalRotation(last.normalized);
+                }
                 continue;
             }
             Write(size_t(track.binding), last.value, nullptr);
@@ -599,6 +607,7 @@ void Animator::WritePose() {
             const Bound& b = bindings_[size_t(track.binding)];
             if (b.hasRotation && b.euler == last.value) {
                 last.rotation = b.rotation;
+                last.normalized = b.normalized;
                 last.hasRotation = true;
             }
         }
@@ -659,7 +668,8 @@ Animator::Bound* Animator::Resolve(size_t binding) {
     return &r;
 }
 
-void Animator::Write(size_t binding, glm::vec4 value, const glm::quat* rotation) {
+void Animator::Write(size_t binding, glm::vec4 value, const glm::quat* rotation,
+                     const glm::quat* normalized) {
     const TrackBinding& tb = bound_->bindings[binding];
     // A transform target found before and still there needs no lookup.
     Bound& slot = bindings_[binding];
@@ -684,10 +694,15 @@ void Animator::Write(size_t binding, glm::vec4 value, const glm::quat* rotation)
             if (!rotation && !(r->hasRotation && r->euler == value)) {
                 r->euler = value;
                 r->rotation = QuatFromEulerDegrees(glm::vec3(value));
+                r->normalized = glm::normalize(r->rotation);
                 r->hasRotation = true;
             }
-            glm::quat q = rotation ? *rotation : r->rotation;
-            if (std::abs(glm::dot(o.LocalRotation(), q)) < 1.0f - 1e-7f) o.SetLocalRotation(q);
+            if (!rotation) rotation = &r->rotation, normalized = &r->normalized;
+            if (std::abs(glm::dot(o.LocalRotation(), *rotation)) >= 1.0f - 1e-7f) return;
+            if (normalized)
+                o.SetNormalizedLocalRotation(*normalized);
+            else
+                o.SetLocalRotation(*rotation);
             return;
         }
         case TrackProperty::Active:

@@ -178,6 +178,7 @@ private:
         // The last Euler sample turned into a rotation: a resting door costs no trigonometry.
         glm::vec4 euler{0.0f};
         glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        glm::quat normalized{1.0f, 0.0f, 0.0f, 0.0f};  // glm::normalize(rotation)
         bool hasRotation = false;
     };
     struct Pending {
@@ -201,7 +202,10 @@ private:
     void AdvanceState(Playing& p, double dt);
     void Sample(const Playing& p, Pose& pose) const;
     void WritePose();
-    void Write(size_t binding, glm::vec4 value, const glm::quat* rotation);
+    /// Writes one binding: a rotation given as a quaternion, with its normalized form when known,
+    /// or any value (an Euler rotation is turned into a quaternion here).
+    void Write(size_t binding, glm::vec4 value, const glm::quat* rotation,
+               const glm::quat* normalized = nullptr);
     [[gnu::noinline]] void WriteField(Bound& bound, const TrackBinding& tb, glm::vec4 value);
     Bound* Resolve(size_t binding);
     void FireEvents();

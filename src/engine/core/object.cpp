@@ -172,6 +172,10 @@ void Object::SetLocalRotation(glm::quat r) {
     localRotation_ = glm::normalize(r);
     MarkTransformDirty();
 }
+void Object::SetNormalizedLocalRotation(glm::quat normalized) {
+    localRotation_ = normalized;
+    MarkTransformDirty();
+}
 void Object::SetLocalScale(glm::vec3 s) {
     localScale_ = s;
     MarkTransformDirty();
@@ -185,9 +189,23 @@ void Object::SetLocalEulerAngles(glm::vec3 degrees) {
 
 const glm::mat4& Object::WorldMatrix() const {
     if (worldDirty_) {
-        glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) *
-                          glm::mat4_cast(localRotation_) * glm::scale(glm::mat4(1.0f), localScale_);
-        world_ = parent_ ? parent_->WorldMatrix() * local : local;
+        // translate * rotate * scale and the parent's product, without the terms that are
+        // products with zero: the same sums in the same order (a zero's sign aside).
+        glm::mat3 r = glm::mat3_cast(localRotation_);
+        glm::vec3 c0 = r[0] * localScale_.x, c1 = r[1] * localScale_.y, c2 = r[2] * localScale_.z;
+        if (parent_) {
+            const glm::mat4& p = parent_->WorldMatrix();
+            world_[0] = p[0] * c0.x + p[1] * c0.y + p[2] * c0.z;
+            world_[1] = p[0] * c1.x + p[1] * c1.y + p[2] * c1.z;
+            world_[2] = p[0] * c2.x + p[1] * c2.y + p[2] * c2.z;
+            world_[3] =
+                p[0] * localPosition_.x + p[1] * localPosition_.y + p[2] * localPosition_.z + p[3];
+        } else {
+            world_[0] = glm::vec4(c0, 0.0f);
+            world_[1] = glm::vec4(c1, 0.0f);
+            world_[2] = glm::vec4(c2, 0.0f);
+            world_[3] = glm::vec4(localPosition_, 1.0f);
+        }
         worldDirty_ = false;
     }
     return world_;

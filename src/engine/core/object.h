@@ -77,6 +77,9 @@ public:
     glm::vec3 LocalScale() const { return localScale_; }
     void SetLocalPosition(glm::vec3 p);
     void SetLocalRotation(glm::quat r);
+    /// SetLocalRotation for a rotation that is already glm::normalize's result (an animator
+    /// keeps it with the sample it was made of): the same value, without normalizing again.
+    void SetNormalizedLocalRotation(glm::quat normalized);
     void SetLocalScale(glm::vec3 s);
     /// Local rotation as Euler angles in degrees (x pitch, y yaw, z roll; applied z, x, y).
     glm::vec3 LocalEulerAngles() const;

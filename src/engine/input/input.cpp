@@ -75,8 +75,12 @@ void Input::Edge::Set(bool pressed) {
 void Input::BeginFrame() {
     auto clear = [](Edge& e) { e.down = e.up = false; };
     clear(pointer_);
-    for (Edge& e : keys_) clear(e);
-    for (Edge& e : pad_) clear(e);
+    // Most frames set no key or button: the 500-odd edges need no clearing then.
+    if (edgesSet_) {
+        for (Edge& e : keys_) clear(e);
+        for (Edge& e : pad_) clear(e);
+        edgesSet_ = false;
+    }
     pointerPosAtFrameStart_ = pointerPos_;
     wheel_ = 0.0f;
 }
@@ -207,6 +211,7 @@ void Input::SetPointer(bool down, glm::vec2 position) {
 void Input::SetKey(int scancode, bool down) {
     if (scancode < 0 || scancode >= kKeyCount) return;
     keys_[size_t(scancode)].Set(down);
+    edgesSet_ = true;
 }
 
 bool Input::SetKey(std::string_view name, bool down) {
@@ -220,12 +225,13 @@ void Input::SetPadConnected(bool connected) {
     if (!connected) {
         for (Edge& e : pad_) e.Set(false);
         padAxes_.fill(0.0f);
+        edgesSet_ = true;
     }
     padConnected_ = connected;
 }
 
 void Input::SetPadButton(PadButton button, bool down) {
-    if (button < PadButton::Count) pad_[size_t(button)].Set(down);
+    if (button < PadButton::Count) pad_[size_t(button)].Set(down), edgesSet_ = true;
 }
 
 void Input::SetPadAxis(PadAxis axis, float value) {

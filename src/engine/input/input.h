@@ -164,6 +164,7 @@ private:
     std::array<float, size_t(PadAxis::Count)> padAxes_{};
     bool padConnected_ = false;
     bool gated_ = false;
+    bool edgesSet_ = false;  // a key or pad button was set since the last BeginFrame
     std::unordered_map<std::string, float> overrides_;
     std::function<void(float, float, int)> rumble_;
 };

@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 #include "engine/physics/physics_world_internal.h"
@@ -121,8 +122,10 @@ private:
 
 // Time of impact of a shape moved from `from` to `to` without turning against a still convex
 // shape: the conservative advancement of Bullet's continuous cast without its rotation terms,
-// with one GJK solver warm-started from step to step. A character's sweeps never turn, and this
-// is most of what a character costs.
+// with one GJK solver for all its steps. A character's sweeps never turn, and this is most of
+// what a character costs: Bullet's GJK starts every call from the same axis (the solver kept
+// between steps does not warm-start it) and runs a second, boolean GJK before its own, so a
+// call costs about 8,000 instructions.
 bool CastWithoutTurning(const btConvexShape* moving, const btTransform& from, const btTransform& to,
                         const btConvexShape* still, const btTransform& at,
                         btConvexCast::CastResult& result) {
@@ -165,12 +168,55 @@ bool CastWithoutTurning(const btConvexShape* moving, const btTransform& from, co
     return true;
 }
 
+// A sweep's cast is a function of the path and of the collider's shape and placement alone; a
+// character that stands still, or walks into the same wall, casts the same again frame after
+// frame (four in ten of the autoplay's casts). A repeat takes the answer kept in the character's
+// record instead of running GJK again. The answers are dropped whenever a collider is created
+// (a new one may take a freed one's address).
+std::optional<bool> FindCast(const SweepMemo& memo, const btVector3& from, const btVector3& to,
+                             const btCollisionObject* object, btConvexCast::CastResult& result) {
+    // The same bits: -0 and 0 count as different inputs.
+    auto same = [](const btVector3& a, const btVector3& b) {
+        return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(btScalar)) == 0;
+    };
+    const btTransform& at = object->getWorldTransform();
+    for (const SweepMemo::Entry& e : memo.entries) {
+        if (e.object != object || !same(e.from, from) || !same(e.to, to) ||
+            !same(e.at.getOrigin(), at.getOrigin()) ||
+            !same(e.at.getBasis()[0], at.getBasis()[0]) ||
+            !same(e.at.getBasis()[1], at.getBasis()[1]) ||
+            !same(e.at.getBasis()[2], at.getBasis()[2]))
+            continue;
+        if (e.hit) {
+            result.m_fraction = e.fraction;
+            result.m_normal = e.normal;
+            result.m_hitPoint = e.point;
+        }
+        return e.hit;
+    }
+    return std::nullopt;
+}
+
+void KeepCast(SweepMemo& memo, const btVector3& from, const btVector3& to,
+              const btCollisionObject* object, bool hit, const btConvexCast::CastResult& result) {
+    SweepMemo::Entry& e = memo.entries[memo.next];
+    memo.next = (memo.next + 1) % memo.entries.size();
+    e = {from,
+         to,
+         object->getWorldTransform(),
+         object,
+         hit,
+         result.m_fraction,
+         result.m_normal,
+         result.m_hitPoint};
+}
+
 // The broadphase's candidates along a sweep, cast one by one as Bullet's own sweep does.
 class SweepCandidates : public btBroadphaseRayCallback {
 public:
     SweepCandidates(const btConvexShape* shape, const btTransform& from, const btTransform& to,
-                    btCollisionWorld::ConvexResultCallback& results)
-        : shape(shape), from(from), to(to), results(results) {
+                    btCollisionWorld::ConvexResultCallback& results, SweepMemo* memo)
+        : shape(shape), from(from), to(to), results(results), memo(memo) {
         btVector3 ray = to.getOrigin() - from.getOrigin();
         btVector3 dir = ray.fuzzyZero() ? btVector3(0, 0, 0) : ray.normalized();
         for (int i = 0; i < 3; ++i) {
@@ -193,9 +239,14 @@ public:
         }
         btConvexCast::CastResult cast;
         cast.m_fraction = results.m_closestHitFraction;
-        if (CastWithoutTurning(shape, from, to, static_cast<const btConvexShape*>(other),
-                               object->getWorldTransform(), cast) &&
-            cast.m_normal.length2() > btScalar(0.0001) &&
+        std::optional<bool> known =
+            memo ? FindCast(*memo, from.getOrigin(), to.getOrigin(), object, cast) : std::nullopt;
+        bool hit =
+            known ? *known
+                  : CastWithoutTurning(shape, from, to, static_cast<const btConvexShape*>(other),
+                                       object->getWorldTransform(), cast);
+        if (!known && memo) KeepCast(*memo, from.getOrigin(), to.getOrigin(), object, hit, cast);
+        if (hit && cast.m_normal.length2() > btScalar(0.0001) &&
             cast.m_fraction < results.m_closestHitFraction) {
             cast.m_normal.normalize();
             btCollisionWorld::LocalConvexResult local(object, nullptr, cast.m_normal,
@@ -210,6 +261,7 @@ private:
     const btTransform& from;
     const btTransform& to;
     btCollisionWorld::ConvexResultCallback& results;
+    SweepMemo* memo;  // null: every cast runs
 };
 
 class PenetrationCallback : public btCollisionWorld::ContactResultCallback {
@@ -253,6 +305,8 @@ public:
 
     MoveResult Move(glm::vec3 displacement) {
         MoveResult result;
+        if (c.sweepMemo.colliders != impl.collidersMade)
+            c.sweepMemo = {.colliders = impl.collidersMade};
         reach = glm::length(displacement) + c.desc.stepOffset + 2 * skin + 0.5f;
         glm::vec3 start = c.position;
         // The proxies near the move, gathered around the penetration probe where it starts.
@@ -413,7 +467,8 @@ private:
         btTransform from(btQuaternion::getIdentity(), ToBt(center));
         btTransform to(btQuaternion::getIdentity(), ToBt(center + dir * distance));
         SweepCallback callback(impl, c, dir);
-        SweepCandidates candidates(c.shape.get(), from, to, callback);
+        SweepCandidates candidates(c.shape.get(), from, to, callback,
+                                   impl.castShortcuts ? &c.sweepMemo : nullptr);
         btVector3 lo, hi;
         c.shape->getAabb(btTransform::getIdentity(), lo, hi);
         // The proxies the broadphase's ray test would hand over, in its order: those whose
@@ -528,6 +583,7 @@ float Positive(float value, float fallback) {
 
 void GatheringBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
                                    btBroadphaseAabbCallback& callback) {
+    CatchUp(aabbMin, aabbMax);
     const btVector3 slack(0.01f, 0.01f, 0.01f);
     btVector3 lo = aabbMin - slack, hi = aabbMax + slack;
     if (!gathered || lo.x() < gatheredLo.x() || lo.y() < gatheredLo.y() ||
@@ -598,6 +654,7 @@ CharacterId PhysicsWorld::CreateCharacter(const CharacterDesc& desc) {
 
     float core = d.height - 2 * d.radius;
     record.shape = std::make_unique<btCapsuleShape>(d.radius, core);
+    ++impl->collidersMade;
     record.probeShape = std::make_unique<btCapsuleShape>(d.radius + d.skinWidth * 0.5f, core);
     record.object = std::make_unique<btCollisionObject>();
     record.object->setCollisionShape(record.shape.get());

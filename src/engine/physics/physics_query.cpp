@@ -93,8 +93,9 @@ class RayWalker {
 public:
     using Accept = std::function<bool(const btCollisionObject*)>;
     RayWalker(glm::vec3 origin, glm::vec3 dir, float distance, uint32_t mask,
-              QueryTriggers triggers, bool all, Accept accept = {})
-        : accept(std::move(accept)),
+              QueryTriggers triggers, bool all, bool pretests, Accept accept = {})
+        : pretests(pretests),
+          accept(std::move(accept)),
           origin(origin),
           dir(dir),
           distance(distance),
@@ -102,7 +103,9 @@ public:
           triggers(triggers),
           all(all),
           limit(distance) {
-        hits.reserve(all ? 8 : 1);
+        // A single-hit walk allocates at its first hit only: most rays (the camera's ten a
+        // frame) hit nothing.
+        if (all) hits.reserve(8);
     }
 
     // How far the ray still needs to look: the nearest hit so far ends a single-hit walk.
@@ -139,6 +142,11 @@ public:
             if (hit) Add(object, hit->first, ToGlm(transform.getBasis() * ToBt(hit->second)));
             return true;
         }
+        if (pretests && type == CONVEX_HULL_SHAPE_PROXYTYPE && shape->getUserPointer() &&
+            RayMissesHull(*static_cast<const HullBounds*>(shape->getUserPointer()),
+                          ToGlm(transform.invXform(ToBt(origin))),
+                          ToGlm(transform.getBasis().transpose() * ToBt(dir)), limit))
+            return true;
         btVector3 from = ToBt(origin), to = ToBt(origin + dir * limit);
         btCollisionWorld::ClosestRayResultCallback single(from, to);
         single.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces |
@@ -167,6 +175,7 @@ private:
         hits.push_back({object, at, normal});
     }
 
+    bool pretests;
     Accept accept;
     glm::vec3 origin, dir;
     float distance;
@@ -507,6 +516,30 @@ private:
 
 }  // namespace
 
+bool RayMissesHull(const HullBounds& bounds, glm::vec3 o, glm::vec3 d, float limit) {
+    // The part of the ray inside every plane, clipped one plane at a time.
+    float enter = 0, exit = limit;
+    for (const glm::vec4& plane : bounds.planes) {
+        glm::vec3 n(plane);
+        float along = glm::dot(n, d), room = plane.w - glm::dot(n, o);
+        if (std::abs(along) < 1e-12f) {
+            if (room < 0) return true;  // parallel, and outside
+            continue;
+        }
+        float t = room / along;
+        if (along > 0)
+            exit = std::min(exit, t);
+        else
+            enter = std::max(enter, t);
+        if (enter > exit) return true;
+    }
+    return false;
+}
+
+void PhysicsWorld::SetCastShortcuts(bool on) {
+    impl->castShortcuts = on;
+}
+
 std::vector<RayHit> PhysicsWorld::RaycastAll(glm::vec3 origin, glm::vec3 direction,
                                              float maxDistance, uint32_t layerMask,
                                              QueryTriggers triggers) const {
@@ -586,7 +619,8 @@ std::vector<std::optional<RayHit>> PhysicsWorld::RaycastFirstEach(
     for (size_t r = 0; r < rays.size() && !near.empty(); ++r) {
         if (!prepared[r].valid) continue;
         const Prepared& p = prepared[r];
-        RayWalker walker(p.origin, p.dir, p.distance, layerMask, triggers, false);
+        RayWalker walker(p.origin, p.dir, p.distance, layerMask, triggers, false,
+                         impl->castShortcuts);
         float enter;
         for (size_t i = 0; i < near.size(); ++i) {
             const RayCandidate& c = near[i];
@@ -605,6 +639,7 @@ std::vector<std::optional<RayHit>> PhysicsWorld::RaycastFirstEach(
 
 void PhysicsWorld::Impl::RayCandidatesIn(glm::vec3 lo, glm::vec3 hi,
                                          std::vector<RayCandidate>& out) const {
+    const_cast<Impl*>(this)->broadphase.CatchUp(ToBt(lo), ToBt(hi));
     if (!staticTree.built || staticTree.loose.size() > 64 + staticTree.items.size() / 8)
         RebuildStaticTree();
     StaticTree& tree = staticTree;
@@ -676,7 +711,11 @@ std::vector<RayHit> PhysicsWorld::Impl::Raycast(
     RayWalker::Accept takes;
     if (accept)
         takes = [this, &accept](const btCollisionObject* object) { return accept(RefOf(object)); };
-    RayWalker walker(origin, dir, distance, layerMask, triggers, all, std::move(takes));
+    RayWalker walker(origin, dir, distance, layerMask, triggers, all, castShortcuts,
+                     std::move(takes));
+    glm::vec3 end = origin + dir * distance;
+    const_cast<Impl*>(this)->broadphase.CatchUp(ToBt(glm::min(origin, end)),
+                                                ToBt(glm::max(origin, end)));
     glm::vec3 inverse;
     for (int i = 0; i < 3; ++i) inverse[i] = dir[i] == 0 ? 1e30f : 1.0f / dir[i];
     // Statics through their tree, recently changed statics, then the few things that move.

@@ -1,9 +1,11 @@
 // Bodies, layers, the fixed step and its trigger and collision events.
 
+#include <LinearMath/btGeometryUtil.h>
 #include <fmt/core.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/log.h"
 #include "engine/physics/physics_world_internal.h"
@@ -35,11 +37,35 @@ btTransform MakeTransform(glm::vec3 position, glm::quat rotation) {
     return btTransform(ToBt(SafeRotation(rotation)), ToBt(position));
 }
 
-std::unique_ptr<btConvexHullShape> MakeHull(const std::vector<glm::vec3>& points) {
+// Hulls with more points than this get no planes: finding them goes with the cube of the
+// count (the level's ramps have six points).
+constexpr size_t kMaxPlanedHullPoints = 32;
+// How far past the margin the planes stand: far above the casts' own tolerance (a thousandth).
+constexpr float kHullPlanePad = 0.01f;
+
+std::unique_ptr<btConvexHullShape> MakeHull(const std::vector<glm::vec3>& points,
+                                            BodyRecord& record) {
     auto hull = std::make_unique<btConvexHullShape>();
     for (glm::vec3 p : points) hull->addPoint(ToBt(p), false);
     hull->recalcLocalAabb();
     hull->setMargin(kHullMargin);
+    if (points.size() < 4 || points.size() > kMaxPlanedHullPoints) return hull;
+    // Bullet's face finder gives the directions; each plane is then moved to the farthest
+    // point along it, so the hull lies behind every plane whatever the finder's tolerance.
+    btAlignedObjectArray<btVector3> vertices, equations;
+    for (glm::vec3 p : points) vertices.push_back(ToBt(p));
+    btGeometryUtil::getPlaneEquationsFromVertices(vertices, equations);
+    if (equations.size() == 0) return hull;
+    auto bounds = std::make_unique<HullBounds>();
+    for (int i = 0; i < equations.size(); ++i) {
+        glm::vec3 n = glm::normalize(ToGlm(equations[i]));
+        if (!Finite(n)) continue;
+        float reach = -INFINITY;
+        for (glm::vec3 p : points) reach = std::max(reach, glm::dot(n, p));
+        bounds->planes.emplace_back(n, reach + kHullMargin + kHullPlanePad);
+    }
+    hull->setUserPointer(bounds.get());
+    record.hullBounds = std::move(bounds);
     return hull;
 }
 
@@ -59,10 +85,10 @@ void BuildShape(BodyRecord& record, const Shape& shape, bool dynamic) {
         float h = Extent(cylinder->height) * 0.5f;
         record.shape = std::make_unique<btCylinderShape>(btVector3(r, h, r));
     } else if (auto* hull = std::get_if<ConvexHullShape>(&shape)) {
-        record.shape = MakeHull(hull->points);
+        record.shape = MakeHull(hull->points, record);
     } else if (auto* mesh = std::get_if<TriangleMeshShape>(&shape)) {
         if (dynamic) {
-            record.shape = MakeHull(mesh->vertices);
+            record.shape = MakeHull(mesh->vertices, record);
             return;
         }
         for (glm::vec3 v : mesh->vertices)
@@ -130,6 +156,7 @@ PhysicsWorld::Impl::Impl() {
     // thousands of statics (many maps loaded) that walk through a cold tree was most of a frame,
     // while sweeps and rays through the untidied tree measure the same.
     broadphase.m_fupdates = 0;
+    broadphase.owner = this;
     world.setGravity(btVector3(0, -9.81f, 0));
 }
 
@@ -257,6 +284,85 @@ void PhysicsWorld::Impl::RemoveFromWorld(BodyRecord& record) {
     }
     record.inWorld = false;
     record.treeStamp = 0;
+    DropLag(record);
+}
+
+// --- Lagging bounds ------------------------------------------------------------------------
+
+void GatheringBroadphase::CatchUp(const btVector3& lo, const btVector3& hi) {
+    if (owner && !owner->lagging.empty()) owner->CatchUp(lo, hi);
+}
+
+void GatheringBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo,
+                                  btBroadphaseRayCallback& callback, const btVector3& aabbMin,
+                                  const btVector3& aabbMax) {
+    btVector3 lo = rayFrom, hi = rayFrom;
+    lo.setMin(rayTo);
+    hi.setMax(rayTo);
+    CatchUp(lo + aabbMin, hi + aabbMax);
+    btDbvtBroadphase::rayTest(rayFrom, rayTo, callback, aabbMin, aabbMax);
+}
+
+void PhysicsWorld::Impl::CatchUp(const btVector3& lo, const btVector3& hi) {
+    if (clearValid && lo.x() >= clearLo.x() && lo.y() >= clearLo.y() && lo.z() >= clearLo.z() &&
+        hi.x() <= clearHi.x() && hi.y() <= clearHi.y() && hi.z() <= clearHi.z())
+        return;
+    // The nearest gap, along any one axis, between the query's box and a lagging box left
+    // behind: half of it around the query is clear of them all.
+    btScalar gap = BT_LARGE_FLOAT;
+    for (size_t i = 0; i < lagging.size();) {
+        const Lagging& l = lagging[i];
+        btScalar apart = std::max({l.lo.x() - hi.x(), l.lo.y() - hi.y(), l.lo.z() - hi.z(),
+                                   lo.x() - l.hi.x(), lo.y() - l.hi.y(), lo.z() - l.hi.z()});
+        if (apart > 0) {
+            gap = std::min(gap, apart);
+            ++i;
+        } else {
+            ApplyLag(i);  // the last entry takes its place
+        }
+    }
+    clearValid = gap > btScalar(0.01);
+    btVector3 margin(gap * 0.5f, gap * 0.5f, gap * 0.5f);
+    clearLo = lo - margin;
+    clearHi = hi + margin;
+}
+
+void PhysicsWorld::Impl::CatchUpAll() {
+    while (!lagging.empty()) ApplyLag(lagging.size() - 1);
+}
+
+void PhysicsWorld::Impl::ApplyLag(size_t index) {
+    BodyRecord& record = bodies[lagging[index].slot];
+    DropLag(record);
+    broadphase.setAabb(record.body->getBroadphaseHandle(), record.lagLo, record.lagHi, &dispatcher);
+}
+
+void PhysicsWorld::Impl::DropLag(BodyRecord& record) {
+    if (record.lagIndex < 0) return;
+    auto index = static_cast<size_t>(record.lagIndex);
+    record.lagIndex = -1;
+    if (index + 1 != lagging.size()) {
+        lagging[index] = lagging.back();
+        bodies[lagging[index].slot].lagIndex = static_cast<int32_t>(index);
+    }
+    lagging.pop_back();
+}
+
+bool PhysicsWorld::Impl::FarFromCharacters(const btVector3& lo, const btVector3& hi) const {
+    if (!(lagDistance < std::numeric_limits<float>::infinity())) return false;
+    const btScalar limit = lagDistance * lagDistance;
+    for (const CharacterRecord& c : characters) {
+        if (!c.alive || !c.inWorld) continue;
+        btVector3 p = ToBt(c.position);
+        // Distance from the character to the nearest point of the box.
+        btScalar sum = 0;
+        for (int k = 0; k < 3; ++k) {
+            btScalar gap = std::max({lo[k] - p[k], p[k] - hi[k], btScalar(0)});
+            sum += gap * gap;
+        }
+        if (sum <= limit) return false;
+    }
+    return true;
 }
 
 void PhysicsWorld::Impl::StaticChanged(BodyRecord& record) {
@@ -306,6 +412,8 @@ void PhysicsWorld::Step(float dt) {
     for (int i = 0; i < moving.size() && !simulated; ++i)
         simulated = !moving[i]->isStaticOrKinematicObject();
     if (simulated) {
+        // Simulated bodies find their pairs and sweep through the broadphase inside Bullet.
+        impl->CatchUpAll();
         // One internal step of exactly dt: the caller already runs a fixed step.
         impl->world.stepSimulation(dt, 0);
         impl->PutAwayFallen(*this);
@@ -339,6 +447,16 @@ void PhysicsWorld::SetKillDepth(float y) {
 
 float PhysicsWorld::KillDepth() const {
     return impl->killDepth;
+}
+
+size_t PhysicsWorld::LaggingBodyCount() const {
+    return impl->lagging.size();
+}
+
+void PhysicsWorld::SetLagDistance(float meters) {
+    if (!(meters >= 0)) return impl->Warn("SetLagDistance: the distance must be positive; ignored");
+    impl->lagDistance = meters;
+    if (meters == std::numeric_limits<float>::infinity()) impl->CatchUpAll();
 }
 
 std::span<const TriggerEvent> PhysicsWorld::TriggerEvents() const {
@@ -398,6 +516,7 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
     if (dynamic && std::holds_alternative<TriangleMeshShape>(desc.shape))
         impl->Warn("CreateBody: a dynamic body cannot use a triangle mesh; using its convex hull");
     BuildShape(record, desc.shape, dynamic);
+    ++impl->collidersMade;
     if (dynamic) {
         record.mass = desc.mass;
         if (!(record.mass > 0.0f) || !std::isfinite(record.mass)) {
@@ -487,7 +606,35 @@ void PhysicsWorld::SetTransform(BodyId id, glm::vec3 position, glm::quat rotatio
                                 gContactBreakingThreshold);
             lo -= threshold;
             hi += threshold;
-            if (lo == proxy->m_aabbMin && hi == proxy->m_aabbMax) return;
+            bool lags = record->lagIndex >= 0;
+            if (lags ? lo == record->lagLo && hi == record->lagHi
+                     : lo == proxy->m_aabbMin && hi == proxy->m_aabbMax)
+                return;
+            if (record->motion == MotionType::Static && impl->FarFromCharacters(lo, hi)) {
+                // The box that queries check before meeting the body: the leaf the trees
+                // hold it by (never smaller than its bounds there) and its new bounds.
+                const btDbvtVolume& leaf = static_cast<btDbvtProxy*>(proxy)->leaf->volume;
+                btVector3 reachLo = leaf.Mins(), reachHi = leaf.Maxs();
+                reachLo.setMin(lo);
+                reachHi.setMax(hi);
+                const btVector3 &cLo = impl->clearLo, &cHi = impl->clearHi;
+                if (impl->clearValid && reachLo.x() <= cHi.x() && reachLo.y() <= cHi.y() &&
+                    reachLo.z() <= cHi.z() && reachHi.x() >= cLo.x() && reachHi.y() >= cLo.y() &&
+                    reachHi.z() >= cLo.z())
+                    impl->clearValid = false;
+                if (!lags) {
+                    record->lagIndex = static_cast<int32_t>(impl->lagging.size());
+                    impl->lagging.push_back({reachLo, reachHi, uint32_t(body.getUserIndex())});
+                } else {
+                    impl->lagging[size_t(record->lagIndex)].lo = reachLo;
+                    impl->lagging[size_t(record->lagIndex)].hi = reachHi;
+                }
+                record->lagLo = lo;
+                record->lagHi = hi;
+                impl->StaticChanged(*record);
+                return;
+            }
+            impl->DropLag(*record);
             // What updateSingleAabb does for a body that is not simulated, without measuring
             // the shape a second time.
             if (body.isStaticObject() || (hi - lo).length2() < btScalar(1e12)) {

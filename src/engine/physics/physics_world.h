@@ -55,6 +55,13 @@ public:
     void SetKillDepth(float y);
     float KillDepth() const;
     static constexpr float kDefaultKillDepth = -200.0f;
+    /// Static bodies moved farther than this from every character keep their broadphase
+    /// bounds out of date until a query or step could reach them; results are the same either
+    /// way. Infinity brings every move up to date at once. Default kDefaultLagDistance.
+    void SetLagDistance(float meters);
+    static constexpr float kDefaultLagDistance = 16.0f;
+    /// How many bodies have broadphase bounds older than their transform just now.
+    size_t LaggingBodyCount() const;
     /// Trigger events of the last Step, Exits first, then Enters and Stays, in a stable order.
     std::span<const TriggerEvent> TriggerEvents() const;
     /// First contacts of dynamic bodies during the last Step.
@@ -146,6 +153,10 @@ public:
     CharacterDesc GetDesc(CharacterId id) const;
 
     // --- Queries ---------------------------------------------------------------------------
+    /// Exact shortcuts around Bullet's casts (on by default): rays skip convex hulls they stay
+    /// clear of, and a character's move reuses the answer of a sweep it repeats. Switched off,
+    /// every cast runs: the answers are the same, and tests compare the two.
+    void SetCastShortcuts(bool on);
 
     /// Nearest hit along a ray against enabled colliders on the mask's layers; the direction
     /// need not be normalised. Colliders that contain the origin are not hit.

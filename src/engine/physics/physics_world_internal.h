@@ -39,6 +39,18 @@ using ColliderKey = uint64_t;
 /// An unordered pair of colliders, smaller key first except for (trigger, other) pairs.
 using PairKey = std::pair<ColliderKey, ColliderKey>;
 
+/// Planes around a convex hull, in its own frame, each pushed out past the hull by its margin
+/// and a little more: a ray that stays outside one of them cannot touch the hull, so Bullet's
+/// convex cast against it (thousands of instructions, and most of the camera's rays that reach
+/// a ramp's bounds pass over its slope) need not run. The shape's user pointer names them.
+struct HullBounds {
+    std::vector<glm::vec4> planes;  // unit normal, and the largest normal . point plus the pad
+};
+
+/// Whether the ray from o along the unit direction d, up to `limit`, stays outside the hull's
+/// planes (then it misses the hull).
+bool RayMissesHull(const HullBounds& bounds, glm::vec3 o, glm::vec3 d, float limit);
+
 /// A body slot. The Bullet objects live as long as the body; the mesh arrays back the shape.
 struct BodyRecord {
     uint32_t generation = 0;
@@ -53,14 +65,34 @@ struct BodyRecord {
     float mass = 0.0f;
     uint32_t treeStamp = 0;  // equals StaticTree::stamp while the static tree holds this body
     bool loose = false;      // a static body waiting in StaticTree::loose
+    // Index in Impl::lagging while the broadphase still holds older bounds than lagLo..lagHi,
+    // the bounds of the body's transform; -1 while the broadphase is up to date.
+    int32_t lagIndex = -1;
+    btVector3 lagLo{0, 0, 0}, lagHi{0, 0, 0};
     btVector3 inertia{0, 0, 0};
     btVector3 preStepVelocity{0, 0, 0};
     std::vector<btScalar> meshVertices;
     std::vector<int> meshIndices;
     std::unique_ptr<btTriangleIndexVertexArray> meshInterface;
     std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<HullBounds> hullBounds;  // convex hulls only
     std::unique_ptr<btDefaultMotionState> motionState;
     std::unique_ptr<btRigidBody> body;
+};
+
+/// A character's last sweep casts and what they found (FindCast in physics_character.cpp).
+struct SweepMemo {
+    struct Entry {
+        btVector3 from{0, 0, 0}, to{0, 0, 0};
+        btTransform at = btTransform::getIdentity();
+        const btCollisionObject* object = nullptr;
+        bool hit = false;
+        btScalar fraction = 0;
+        btVector3 normal{0, 0, 0}, point{0, 0, 0};
+    };
+    std::array<Entry, 2> entries{};  // two catch all but a handful of the repeats
+    size_t next = 0;
+    uint64_t colliders = 0;  // Impl::collidersMade when the entries were kept
 };
 
 /// A character slot: an upright capsule placed in the world so rays and triggers see it, and
@@ -78,6 +110,7 @@ struct CharacterRecord {
     std::unique_ptr<btCapsuleShape> probeShape;
     std::unique_ptr<btCollisionObject> object;
     std::unique_ptr<btCollisionObject> probe;
+    SweepMemo sweepMemo;
 };
 
 /// Both sides of a trigger overlap as they were when it was last seen.
@@ -136,15 +169,22 @@ struct RayCandidate {
 /// before (a character's move): while `gathered` is set and the box lies inside `gatheredLo` ..
 /// `gatheredHi`, the proxies of the list whose leaves overlap the box are handed over, in the
 /// list's order, which is the trees' own. Anything else walks the trees.
+/// Every query first brings the lagging bounds it could meet up to date (Impl::CatchUp).
 class GatheringBroadphase : public btDbvtBroadphase {
 public:
     void aabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
                   btBroadphaseAabbCallback& callback) override;
+    void rayTest(const btVector3& rayFrom, const btVector3& rayTo,
+                 btBroadphaseRayCallback& callback, const btVector3& aabbMin,
+                 const btVector3& aabbMax) override;
     /// Walks the trees whatever is gathered.
     void WalkTrees(const btVector3& aabbMin, const btVector3& aabbMax,
                    btBroadphaseAabbCallback& callback) {
+        CatchUp(aabbMin, aabbMax);
         btDbvtBroadphase::aabbTest(aabbMin, aabbMax, callback);
     }
+    void CatchUp(const btVector3& lo, const btVector3& hi);
+    PhysicsWorld::Impl* owner = nullptr;
     const std::vector<btDbvtProxy*>* gathered = nullptr;
     btVector3 gatheredLo{0, 0, 0}, gatheredHi{0, 0, 0};
 };
@@ -185,11 +225,37 @@ struct PhysicsWorld::Impl {
     std::vector<BodyRecord> bodies;
     std::vector<uint32_t> freeBodies;
     std::vector<uint32_t> nonStaticBodies;  // slots of moving and dynamic bodies
+
+    // Statics that move far from every character (the obstacles of the stages ahead) keep
+    // their broadphase bounds out of date, which is most of what moving them costs. Each one
+    // waits here with a box holding both its bounds in the broadphase (the tree's leaf) and
+    // its real ones; a query or step that could meet that box brings it up to date first, so
+    // everything answers as if every move had reached the broadphase at once.
+    struct Lagging {
+        btVector3 lo, hi;
+        uint32_t slot;
+    };
+    std::vector<Lagging> lagging;
+    // A box no lagging body's box reaches into, grown around the last query that had to look
+    // (queries mostly come from around the character, lagging bodies lie far from it).
+    btVector3 clearLo{0, 0, 0}, clearHi{0, 0, 0};
+    bool clearValid = false;
+    float lagDistance = PhysicsWorld::kDefaultLagDistance;
+    // Puts the pending bounds of every lagging body whose box overlaps lo..hi into the
+    // broadphase; CatchUpAll does it for all of them.
+    void CatchUp(const btVector3& lo, const btVector3& hi);
+    void CatchUpAll();
+    void ApplyLag(size_t index);
+    void DropLag(BodyRecord& record);
+    // Whether bounds lo..hi lie farther than lagDistance from every character in the world.
+    bool FarFromCharacters(const btVector3& lo, const btVector3& hi) const;
     float killDepth = PhysicsWorld::kDefaultKillDepth;
     // Freezes simulated bodies that fell below killDepth.
     void PutAwayFallen(PhysicsWorld& world);
     std::vector<uint32_t> triggerScratch;  // triggers to test this step
     mutable StaticTree staticTree;
+    bool castShortcuts = true;   // see PhysicsWorld::SetCastShortcuts
+    uint64_t collidersMade = 0;  // bodies and characters created, for SweepMemo
     std::vector<CharacterRecord> characters;
     std::vector<uint32_t> freeCharacters;
 

@@ -153,6 +153,26 @@ void Canvas2D::AddPiece(const Quad& q, const Rect2D& piece) {
     AddQuad(p, {}, {});
 }
 
+std::vector<Rect2D> HoleRing(const std::array<CanvasVertex, 4>& shape) {
+    const CanvasVertex& v = shape[0];
+    // Past this inset from each side every pixel centre is inside the rounded box by more than
+    // half its blur and a pixel: the corner arcs reach their 45-degree points there.
+    const glm::vec2 size(v.shape.z, v.shape.w);
+    const float radius = v.shape.y, soft = v.extra.y;
+    const float inset = radius * (1.0f - 0.70710678f) + 0.5f * soft + 1.0f;
+    // The cut-out needs the mask's alpha past one half (see the canvas shader), and a plain
+    // quad whose 0..1 corners are its local coordinates.
+    const bool plain = v.extra.w > 0.5f && v.extra.z == 0.0f && v.local == glm::vec2(0.0f) &&
+                       shape[2].local == glm::vec2(1.0f) && size.x > 0.0f && size.y > 0.0f;
+    const glm::vec2 lo = glm::vec2(inset) / glm::max(size, glm::vec2(1e-6f));
+    if (!plain || lo.x >= 0.5f || lo.y >= 0.5f) return {{0.0f, 0.0f, 1.0f, 1.0f}};
+    const glm::vec2 hi = 1.0f - lo;
+    return {{0.0f, 0.0f, 1.0f, lo.y},
+            {0.0f, hi.y, 1.0f, 1.0f - hi.y},
+            {0.0f, lo.y, lo.x, hi.y - lo.y},
+            {hi.x, lo.y, 1.0f - hi.x, hi.y - lo.y}};
+}
+
 bool Canvas2D::AddSplitBox(const Quad& q, float inset) {
     Rect2D inside{q.rect.x + inset, q.rect.y + inset, q.rect.w - 2.0f * inset,
                   q.rect.h - 2.0f * inset};
@@ -194,14 +214,29 @@ bool Canvas2D::AddSplitBox(const Quad& q, float inset) {
         if (!(clips_.empty() ? r : r.Intersect(clips_.back())).Empty()) AddPiece(q, r);
     if (hole) {
         CanvasBatch& batch = BatchFor({}, {});
-        uint32_t base = uint32_t(vertices_.size());
-        for (CanvasVertex v : *maskShape_) {
+        std::array<CanvasVertex, 4> shape = *maskShape_;
+        for (CanvasVertex& v : shape) {
             v.extra.w = std::max(v.color.a, 1e-3f);
             v.color = q.color;
-            vertices_.push_back(v);
         }
-        indices_.insert(indices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
-        batch.indexCount += 6;
+        for (const Rect2D& piece : HoleRing(shape)) {
+            // The piece of the shape's quad over `piece` (in the quad's 0..1 corners): the same
+            // values at every pixel as the whole quad has.
+            uint32_t base = uint32_t(vertices_.size());
+            const glm::vec2 corners[4] = {{piece.x, piece.y},
+                                          {piece.x + piece.w, piece.y},
+                                          {piece.x + piece.w, piece.y + piece.h},
+                                          {piece.x, piece.y + piece.h}};
+            for (const glm::vec2& c : corners) {
+                CanvasVertex v = shape[0];
+                v.pos = glm::mix(shape[0].pos, shape[2].pos, glm::vec3(c, 0.0f));
+                v.uv = glm::mix(shape[0].uv, shape[2].uv, c);
+                v.local = glm::mix(shape[0].local, shape[2].local, c);
+                vertices_.push_back(v);
+            }
+            indices_.insert(indices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+            batch.indexCount += 6;
+        }
         batch.kinds |= uint8_t(1u << unsigned(CanvasKind::Shape));
     }
     mask_ = mask;

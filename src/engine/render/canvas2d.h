@@ -160,6 +160,11 @@ struct CanvasBackdrop {
     bool HidesScene() const { return visible && visible->Empty(); }
 };
 
+/// The parts of a wipe's hole quad (in its 0..1 corners) that a cover must still draw: the ring
+/// between the quad's bounds and the inside of its rounded shape, where every pixel would be cut
+/// out anyway; the whole quad when the shape has no such inside.
+std::vector<Rect2D> HoleRing(const std::array<CanvasVertex, 4>& shape);
+
 /// The draw list.
 class Canvas2D {
 public:

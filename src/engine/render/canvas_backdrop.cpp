@@ -23,6 +23,15 @@ struct QuadView {
         }
         return {x0, y0, x1 - x0, y1 - y0};
     }
+    // The whole shape's rectangle, of which the quad may be a piece (a wipe's hole is drawn as
+    // the ring around its inside): where its local coordinates run from 0 to 1.
+    Rect2D ShapeRect() const {
+        glm::vec2 p0(v[0].pos), p2(v[2].pos), l0 = v[0].local, l2 = v[2].local;
+        if (l0.x == l2.x || l0.y == l2.y) return Bounds();
+        glm::vec2 scale = (p2 - p0) / (l2 - l0), origin = p0 - l0 * scale;
+        glm::vec2 a = glm::min(origin, origin + scale), b = glm::max(origin, origin + scale);
+        return {a.x, a.y, b.x - a.x, b.y - a.y};
+    }
     // An untextured box that ends up one flat colour away from its rounded, blurred rim.
     bool PlainBox() const {
         const CanvasVertex& c = v[0];
@@ -48,7 +57,7 @@ struct QuadView {
 // distance field (as the shader has it) is past half the blur inside at the area's corners,
 // and a rounded box is convex.
 bool ShapeCovers(const QuadView& q, const Rect2D& area) {
-    Rect2D r = q.Bounds();
+    Rect2D r = q.ShapeRect();
     glm::vec2 centre{r.x + 0.5f * r.w, r.y + 0.5f * r.h}, half{0.5f * r.w, 0.5f * r.h};
     float radius = q.v[0].shape.y, soft = q.v[0].extra.y;
     const glm::vec2 corners[4] = {{area.x + 0.5f, area.y + 0.5f},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
+#include <utility>
 
 #include "engine/camera/camera.h"
 #include "engine/core/log.h"
@@ -128,14 +129,14 @@ void RenderSystem::Render() {
     glm::vec4 sky = camera ? camera->clearColor : glm::vec4(0.53f, 0.78f, 0.95f, 1.0f);
     if (lighting) sky = lighting->ClearColor(sky);
     renderer_.BeginFrame({screen.width, screen.height}, sky);
-    DrawPreviews();
     // The UI is laid out before the scene is drawn: what it covers of the scene, and its dims
-    // over all of it, decide how the scene is drawn.
+    // over all of it, decide how the scene is drawn. Painting only records; the previews it
+    // asked for are drawn next, before anything samples them.
     Canvas2D canvas(renderer_.Fonts());
-    if (paintUi_) {
-        paintUi_(canvas);
+    if (paintUi_) paintUi_(canvas);
+    previewsDrawn_ = DrawPreviews();
+    if (paintUi_)
         renderer_.SetBackdrop(canvas.TakeBackdrop({float(screen.width), float(screen.height)}));
-    }
     if (camera && camera->GetObject().ActiveInHierarchy()) {
         SceneView view;
         view.view = camera->ViewMatrix();
@@ -213,9 +214,15 @@ void RenderSystem::RemovePreview(int id) {
     });
 }
 
-TextureHandle RenderSystem::PreviewTexture(int id) const {
-    for (const Preview& p : previews_)
-        if (p.id == id && p.target) return renderer_.TargetTexture(p.target);
+TextureHandle RenderSystem::PreviewTexture(int id) {
+    for (Preview& p : previews_) {
+        if (p.id != id) continue;
+        if (!p.desc.root || p.desc.size.x <= 0 || p.desc.size.y <= 0) return {};
+        if (!p.target) p.target = renderer_.CreateRenderTarget(p.desc.size.x, p.desc.size.y);
+        if (!p.target) return {};
+        p.shown = true;
+        return renderer_.TargetTexture(p.target);
+    }
     return {};
 }
 
@@ -227,7 +234,7 @@ bool RenderSystem::InPreview(const Object& object) const {
     return false;
 }
 
-void RenderSystem::DrawPreviews() {
+int RenderSystem::DrawPreviews() {
     // Previews whose model went away are dropped with their targets; their ids then show
     // nothing.
     std::erase_if(previews_, [this](const Preview& p) {
@@ -235,11 +242,21 @@ void RenderSystem::DrawPreviews() {
         renderer_.ReleaseRenderTarget(p.target);
         return true;
     });
+    // A card keeps its previews for when it shows again (building a copy is the slow part); a
+    // picture unshown for a few seconds gives its target back and is made again on demand.
+    constexpr int kIdleFramesBeforeRelease = 300;
+    int drawn = 0;
     for (Preview& p : previews_) {
+        if (!std::exchange(p.shown, false)) {
+            if (p.target && ++p.idleFrames >= kIdleFramesBeforeRelease) {
+                renderer_.ReleaseRenderTarget(p.target);
+                p.target = {};
+            }
+            continue;
+        }
+        p.idleFrames = 0;
         const PreviewDesc& d = p.desc;
-        if (d.size.x <= 0 || d.size.y <= 0) continue;
-        if (!p.target) p.target = renderer_.CreateRenderTarget(d.size.x, d.size.y);
-        if (!p.target) continue;
+        ++drawn;
         SceneView view;
         view.view = glm::lookAt(d.eye, d.target, glm::vec3(0.0f, 1.0f, 0.0f));
         view.projection = glm::perspective(glm::radians(d.fovDegrees),
@@ -252,6 +269,7 @@ void RenderSystem::DrawPreviews() {
                                   part.renderer->DrawSurface(), part.toRoot, 0});
         renderer_.DrawSceneToTarget(p.target, view, d.clearColor);
     }
+    return drawn;
 }
 
 }  // namespace hs

@@ -74,10 +74,14 @@ public:
     /// Stops drawing a preview and frees its id.
     void RemovePreview(int id);
     /// The picture of a preview, or an empty handle for an unknown id (the painter skips it).
-    TextureHandle PreviewTexture(int id) const;
+    /// Only previews asked for while the UI paints are drawn, in that same frame: a hidden
+    /// card's previews cost nothing, and one left unshown a while gives its picture back.
+    TextureHandle PreviewTexture(int id);
     /// Number of live previews.
     size_t PreviewCount() const { return previews_.size(); }
     const RenderStats& LastStats() const { return stats_; }
+    /// Preview pictures drawn in the last frame.
+    int LastPreviewsDrawn() const { return previewsDrawn_; }
 
     /// A world label's lines take at most this share of the screen's shorter side.
     static constexpr float kLabelMaxLineShare = 0.055f;
@@ -98,10 +102,14 @@ private:
         int id = 0;
         PreviewDesc desc;
         RenderTargetHandle target;
+        bool shown = false;  // asked for by this frame's UI
+        int idleFrames = 0;  // frames since it was last shown
     };
     std::vector<Preview> previews_;
     int nextPreviewId_ = 1;
-    void DrawPreviews();
+    int previewsDrawn_ = 0;
+    /// Draws the previews this frame's UI shows; returns how many.
+    int DrawPreviews();
     bool InPreview(const Object& object) const;
 };
 

@@ -15,7 +15,9 @@ glm::vec2 Apply(const glm::mat3& m, glm::vec2 p) {
 }
 
 glm::mat3 Affine(glm::vec2 translate, float radians, glm::vec2 scale) {
-    float c = std::cos(radians), s = std::sin(radians);
+    // Most elements are not turned: cos 0 is 1 and sin of a zero is that zero.
+    bool turned = radians != 0.0f;
+    float c = turned ? std::cos(radians) : 1.0f, s = turned ? std::sin(radians) : radians;
     glm::mat3 m(1.0f);
     m[0] = glm::vec3(c * scale.x, s * scale.x, 0.0f);
     m[1] = glm::vec3(-s * scale.y, c * scale.y, 0.0f);
@@ -99,10 +101,21 @@ UiFrame ChildFrame(const UiFrame& parentFrame, const Object& child) {
 UiFrame ComputeFrame(const Object& object, const Canvas** canvas) {
     const Object* top = TopCanvasObject(object);
     if (canvas) *canvas = top ? top->GetComponent<Canvas>() : nullptr;
-    std::vector<const Object*> chain;
-    for (const Object* at = &object; at && at != top; at = at->Parent()) chain.push_back(at);
+    // The path from the canvas down; UI trees are shallow, so it rarely needs the heap.
+    constexpr size_t kShallow = 16;
+    const Object* shallow[kShallow];
+    std::vector<const Object*> deep;
+    size_t depth = 0;
+    for (const Object* at = &object; at && at != top; at = at->Parent(), ++depth) {
+        if (depth == kShallow) deep.assign(shallow, shallow + kShallow);
+        if (depth < kShallow)
+            shallow[depth] = at;
+        else
+            deep.push_back(at);
+    }
+    const Object* const* chain = depth <= kShallow ? shallow : deep.data();
     UiFrame frame = top ? top->GetComponent<Canvas>()->RootFrame() : UiFrame{};
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) frame = ChildFrame(frame, **it);
+    for (size_t i = depth; i-- > 0;) frame = ChildFrame(frame, *chain[i]);
     return frame;
 }
 
@@ -146,12 +159,21 @@ void Canvas::OnDisable() {
 }
 
 float Canvas::ScaleFactorFor(glm::vec2 screen) const {
+    // Frames of UI elements ask for it many times a frame with the same window: the last answer
+    // is kept with what it was worked out from.
+    if (screen == scaleFor_.screen && referenceResolution == scaleFor_.reference &&
+        matchWidthOrHeight == scaleFor_.match)
+        return scaleFor_.factor;
+    float factor = 1.0f;
     // A minimised window or a zero reference would divide by zero below; 1 is harmless.
-    if (screen.x <= 0 || screen.y <= 0 || referenceResolution.x <= 0 || referenceResolution.y <= 0)
-        return 1.0f;
-    float byWidth = std::log2(screen.x / referenceResolution.x);
-    float byHeight = std::log2(screen.y / referenceResolution.y);
-    return std::exp2(glm::mix(byWidth, byHeight, std::clamp(matchWidthOrHeight, 0.0f, 1.0f)));
+    if (!(screen.x <= 0 || screen.y <= 0 || referenceResolution.x <= 0 ||
+          referenceResolution.y <= 0)) {
+        float byWidth = std::log2(screen.x / referenceResolution.x);
+        float byHeight = std::log2(screen.y / referenceResolution.y);
+        factor = std::exp2(glm::mix(byWidth, byHeight, std::clamp(matchWidthOrHeight, 0.0f, 1.0f)));
+    }
+    scaleFor_ = {screen, referenceResolution, matchWidthOrHeight, factor};
+    return factor;
 }
 
 glm::vec2 Canvas::ScreenSize() const {
@@ -164,7 +186,8 @@ float Canvas::ScaleFactor() const {
 }
 
 glm::vec2 Canvas::Size() const {
-    return ScreenSize() / ScaleFactor();
+    glm::vec2 screen = ScreenSize();
+    return screen / ScaleFactorFor(screen);
 }
 
 UiFrame Canvas::RootFrame() const {
@@ -172,11 +195,12 @@ UiFrame Canvas::RootFrame() const {
 }
 
 glm::mat3 Canvas::CanvasToScreenMatrix() const {
-    float s = ScaleFactor();
+    glm::vec2 screen = ScreenSize();
+    float s = ScaleFactorFor(screen);
     glm::mat3 m(1.0f);
     m[0] = {s, 0, 0};
     m[1] = {0, -s, 0};
-    m[2] = {0, ScreenSize().y, 1};
+    m[2] = {0, screen.y, 1};
     return m;
 }
 
@@ -185,8 +209,9 @@ glm::vec2 Canvas::CanvasToScreen(glm::vec2 p) const {
 }
 
 glm::vec2 Canvas::ScreenToCanvas(glm::vec2 p) const {
-    float s = ScaleFactor();
-    return {p.x / s, (ScreenSize().y - p.y) / s};
+    glm::vec2 screen = ScreenSize();
+    float s = ScaleFactorFor(screen);
+    return {p.x / s, (screen.y - p.y) / s};
 }
 
 glm::vec2 Canvas::ScreenToCanvasDelta(glm::vec2 d) const {

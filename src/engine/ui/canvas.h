@@ -74,6 +74,15 @@ public:
     bool IsRoot() const;
     /// The screen's safe rectangle in canvas units, without the banner's band when asked.
     UiFrame SafeFrame(bool withoutBand) const;
+
+private:
+    struct ScaleFor {
+        glm::vec2 screen{-1.0f};  // no window is that size: nothing kept yet
+        glm::vec2 reference{0.0f};
+        float match = 0.0f;
+        float factor = 1.0f;
+    };
+    mutable ScaleFor scaleFor_;
 };
 
 /// Lays this element's children out in the screen's safe rectangle (inside the platform's
