@@ -19,10 +19,6 @@ namespace {
 
 constexpr int kMaxNesting = 16;
 
-const std::set<std::string> kNodeKeys = {"name",     "tag",      "layer",    "active",
-                                         "position", "rotation", "scale",    "components",
-                                         "children", "template", "overrides"};
-
 bool ReadVec3(const json& v, glm::vec3& out) {
     if (IsContentNumber(v)) {
         out = glm::vec3(v.get<float>());
@@ -33,6 +29,115 @@ bool ReadVec3(const json& v, glm::vec3& out) {
         if (!IsContentNumber(e)) return false;
     out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
     return true;
+}
+
+// The fields a node may have, found in one walk over its keys: a node's handful of keys each
+// met once, instead of a search of the node per field.
+struct NodeFields {
+    const json *name = nullptr, *tag = nullptr, *layer = nullptr, *active = nullptr;
+    const json *position = nullptr, *rotation = nullptr, *scale = nullptr;
+    const json *templateName = nullptr, *components = nullptr, *children = nullptr;
+    const json* overrides = nullptr;
+    std::vector<const std::string*> unknown;  // in the node's own key order
+};
+
+NodeFields ScanNode(const json& node) {
+    NodeFields f;
+    if (!node.is_object()) return f;
+    for (const auto& [key, value] : node.items()) {
+        std::string_view k = key;
+        const json** slot = nullptr;
+        switch (k.size()) {
+            case 3:
+                if (k == "tag") slot = &f.tag;
+                break;
+            case 4:
+                if (k == "name") slot = &f.name;
+                break;
+            case 5:
+                if (k == "layer")
+                    slot = &f.layer;
+                else if (k == "scale")
+                    slot = &f.scale;
+                break;
+            case 6:
+                if (k == "active") slot = &f.active;
+                break;
+            case 8:
+                if (k == "position")
+                    slot = &f.position;
+                else if (k == "rotation")
+                    slot = &f.rotation;
+                else if (k == "children")
+                    slot = &f.children;
+                else if (k == "template")
+                    slot = &f.templateName;
+                break;
+            case 9:
+                if (k == "overrides") slot = &f.overrides;
+                break;
+            case 10:
+                if (k == "components") slot = &f.components;
+                break;
+            default:
+                break;
+        }
+        if (slot)
+            *slot = &value;
+        else
+            f.unknown.push_back(&key);
+    }
+    return f;
+}
+
+void ApplyProperties(Object& object, const NodeFields& node, std::vector<std::string>* errors,
+                     const std::string& file, const std::string& path) {
+    auto bad = [&](const char* key, const char* expected) {
+        if (errors) errors->push_back(file + ": " + path + "/" + key + ": expected " + expected);
+    };
+    if (const json* v = node.name) {
+        if (v->is_string())
+            object.name = v->get<std::string>();
+        else
+            bad("name", "a string");
+    }
+    if (const json* v = node.tag) {
+        if (v->is_string())
+            object.tag = v->get<std::string>();
+        else
+            bad("tag", "a string");
+    }
+    if (const json* v = node.layer) {
+        if (IsContentInt(*v) && v->get<int>() >= 0 && v->get<int>() < 32)
+            object.layer = v->get<int>();
+        else
+            bad("layer", "an integer from 0 to 31");
+    }
+    if (const json* v = node.active) {
+        if (v->is_boolean())
+            object.SetActive(v->get<bool>());
+        else
+            bad("active", "a boolean");
+    }
+    glm::vec3 vec;
+    if (const json* v = node.position) {
+        if (v->is_array() && ReadVec3(*v, vec))
+            object.SetLocalPosition(vec);
+        else
+            bad("position", "an array of 3 numbers (finite, at most 1e9)");
+    }
+    if (const json* v = node.rotation) {
+        if (v->is_array() && ReadVec3(*v, vec))
+            object.SetLocalRotation(QuatFromEulerDegrees(vec));
+        else
+            bad("rotation", "an array of 3 numbers (degrees, finite)");
+    }
+    if (const json* v = node.scale) {
+        if (ReadVec3(*v, vec))
+            object.SetLocalScale(vec);
+        else
+            bad("scale", "a number or an array of 3 numbers (finite, at most 1e9)");
+    }
 }
 
 }  // namespace
@@ -96,8 +201,9 @@ Object* TreeBuilder::BuildNode(const json& node, Object* parent, Scene* scene, O
         explicit DepthGuard(int& d) : depth(d) { ++depth; }
         ~DepthGuard() { --depth; }
     } guard(treeDepth_);
+    const NodeFields fields = ScanNode(node);
     Object* object = nullptr;
-    if (auto t = node.find("template"); t != node.end()) {
+    if (const json* t = fields.templateName) {
         if (!t->is_string()) {
             if (errors_)
                 errors_->push_back(file + ": " + path + "/template: expected a template name");
@@ -132,13 +238,13 @@ Object* TreeBuilder::BuildNode(const json& node, Object* parent, Scene* scene, O
     }
     if (ownScope) scope = object;
 
-    ApplyNodeProperties(*object, node, file, path);
-    for (auto& [key, v] : node.items())
-        if (!kNodeKeys.count(key) && errors_)
-            errors_->push_back(file + ": " + path + "/" + ShortText(key) + ": unknown field");
-    if (auto c = node.find("components"); c != node.end())
+    ApplyProperties(*object, fields, errors_, file, path);
+    if (errors_)
+        for (const std::string* key : fields.unknown)
+            errors_->push_back(file + ": " + path + "/" + ShortText(*key) + ": unknown field");
+    if (const json* c = fields.components)
         AddComponents(*object, *c, scope, file, path + "/components");
-    if (auto ch = node.find("children"); ch != node.end()) {
+    if (const json* ch = fields.children) {
         if (!ch->is_array()) {
             if (errors_) errors_->push_back(file + ": " + path + "/children: expected an array");
         } else {
@@ -147,59 +253,14 @@ Object* TreeBuilder::BuildNode(const json& node, Object* parent, Scene* scene, O
                           path + "/children/" + std::to_string(i), depth);
         }
     }
-    if (auto o = node.find("overrides"); o != node.end())
+    if (const json* o = fields.overrides)
         ApplyOverrides(*object, *o, scope, file, path + "/overrides");
     return object;
 }
 
 void TreeBuilder::ApplyNodeProperties(Object& object, const json& node, const std::string& file,
                                       const std::string& path) {
-    auto bad = [&](const char* key, const char* expected) {
-        if (errors_) errors_->push_back(file + ": " + path + "/" + key + ": expected " + expected);
-    };
-    if (auto v = node.find("name"); v != node.end()) {
-        if (v->is_string())
-            object.name = v->get<std::string>();
-        else
-            bad("name", "a string");
-    }
-    if (auto v = node.find("tag"); v != node.end()) {
-        if (v->is_string())
-            object.tag = v->get<std::string>();
-        else
-            bad("tag", "a string");
-    }
-    if (auto v = node.find("layer"); v != node.end()) {
-        if (IsContentInt(*v) && v->get<int>() >= 0 && v->get<int>() < 32)
-            object.layer = v->get<int>();
-        else
-            bad("layer", "an integer from 0 to 31");
-    }
-    if (auto v = node.find("active"); v != node.end()) {
-        if (v->is_boolean())
-            object.SetActive(v->get<bool>());
-        else
-            bad("active", "a boolean");
-    }
-    glm::vec3 vec;
-    if (auto v = node.find("position"); v != node.end()) {
-        if (v->is_array() && ReadVec3(*v, vec))
-            object.SetLocalPosition(vec);
-        else
-            bad("position", "an array of 3 numbers (finite, at most 1e9)");
-    }
-    if (auto v = node.find("rotation"); v != node.end()) {
-        if (v->is_array() && ReadVec3(*v, vec))
-            object.SetLocalRotation(QuatFromEulerDegrees(vec));
-        else
-            bad("rotation", "an array of 3 numbers (degrees, finite)");
-    }
-    if (auto v = node.find("scale"); v != node.end()) {
-        if (ReadVec3(*v, vec))
-            object.SetLocalScale(vec);
-        else
-            bad("scale", "a number or an array of 3 numbers (finite, at most 1e9)");
-    }
+    ApplyProperties(object, ScanNode(node), errors_, file, path);
 }
 
 void TreeBuilder::AddComponents(Object& object, const json& list, Object* scope,
