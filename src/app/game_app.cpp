@@ -17,6 +17,8 @@
 #include "engine/core/engine.h"
 #include "engine/core/frame_time_log.h"
 #include "engine/core/log.h"
+#include "engine/core/memory_release.h"
+#include "engine/core/tasks.h"
 #include "engine/input/input.h"
 #include "engine/platform/frame_loop.h"
 #include "engine/platform/pause.h"
@@ -29,8 +31,10 @@
 #include "engine/render/renderer.h"
 #include "engine/render/ui_canvas_painter.h"
 #include "engine/ui/ui_system.h"
+#include "game/flow/game_manager.h"
 #include "game/flow/screen_name.h"
 #include "game/game_setup.h"
+#include "game/level/map_manager.h"
 
 namespace hs::app {
 
@@ -70,6 +74,9 @@ struct WindowRun {
     double playTime = 0.0;
     bool firstFrameLogged = false;
     bool shotTaken = false;
+    // The map last seen, and the hand-back of what the one before it freed.
+    const void* mapSeen = nullptr;
+    std::future<void> memoryReturn;
 
     /// One frame; false ends the run.
     bool Frame();
@@ -132,6 +139,16 @@ bool WindowRun::Frame() {
     const std::string screen = game::CurrentScreenName();
     driver->Frame(dt, win.PixelScale());
     win.SwapBuffers();
+    // A new map: the old one's objects went at the end of that frame. The heap keeps their
+    // memory among blocks still in use, so each map played left the process larger; the free
+    // pages go back to the system on a worker, behind the wipe that covers the switch.
+    if (const game::GameManager* gm = game::GameManager::instance.Get();
+        gm && gm->mapNow.Get() != mapSeen) {
+        mapSeen = gm->mapNow.Get();
+        if (!memoryReturn.valid() ||
+            memoryReturn.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            memoryReturn = RunAsync([] { ReturnFreedMemory(); });
+    }
     frameTimes.Add(
         screen,
         std::chrono::duration<double>(std::chrono::steady_clock::now() - workStart).count());
