@@ -4,6 +4,7 @@
 # Builds the release tree when it is missing. Drawing, start-up and memory figures need Xvfb
 # and Mesa's software GL; they run on two cores (taskset, LP_NUM_THREADS=2) as a stand-in for
 # a phone's GPU, the rest on one core. The machine's load moves every figure: run it twice.
+# HOPSCAPE_BENCH_CORES picks the two cores (default "0,1"); the one-core figures use the first.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
@@ -12,6 +13,8 @@ if [[ ! -x "$build/game_frame_bench" || ! -x "$build/render_probe" || ! -x "$bui
   cmake --build "$root/build/release" --target game_frame_bench physics_bench render_probe hopscape
   build=$root/build/release
 fi
+cores=${HOPSCAPE_BENCH_CORES:-0,1}
+core=${cores%%,*}
 tmp=$(mktemp -d)
 xvfb_pid=""
 cleanup() {
@@ -25,9 +28,9 @@ line() { printf '%-52s %12s %-6s %-16s %s\n' "$1" "$2" "$3" "$4" "$5"; }
 verdict() { python3 -c "import sys; print('ok' if $1 else 'MISSED')"; }
 
 # --- Headless frame, scaling, LoadMap (Google Benchmark, one core) --------------------------
-taskset -c 0 "$build/game_frame_bench" --benchmark_format=json --benchmark_repetitions=3 \
+taskset -c "$core" "$build/game_frame_bench" --benchmark_format=json --benchmark_repetitions=3 \
   --benchmark_report_aggregates_only=true >"$tmp/frame.json" 2>/dev/null
-taskset -c 0 "$build/physics_bench" --benchmark_format=json \
+taskset -c "$core" "$build/physics_bench" --benchmark_format=json \
   >"$tmp/physics.json" 2>/dev/null
 python3 - "$tmp/frame.json" "$tmp/physics.json" <<'EOF' >"$tmp/frame.txt"
 import json, sys
@@ -72,7 +75,7 @@ v=$(get loadmaplast); line "LoadMap (a map copy), the last map" "$v" ms "<= 20" 
 # diagnostic buffers are full by then, so any difference is growth.
 autoplay() {  # rounds, output name: the output, CPU seconds (bash's time: exact) and peak kB
   local TIMEFORMAT='%3U %3S'
-  { time /usr/bin/time -f "%M" -o "$tmp/$2.rss" taskset -c 0 "$build/hopscape" --headless \
+  { time /usr/bin/time -f "%M" -o "$tmp/$2.rss" taskset -c "$core" "$build/hopscape" --headless \
       --autoplay --rounds "$1" </dev/null >"$tmp/$2.txt" 2>&1; } 2>"$tmp/$2.cpu" || true
 }
 summary() { sed -n 's/^autoplay: \([0-9]*\) of \([0-9]*\) stages won in \([0-9.]*\) s of game time$/\1 \2 \3/p' "$tmp/$1.txt"; }
@@ -120,7 +123,7 @@ for _ in 1 2; do
   read -r -t 15 got <&3 || { echo "run_all: Xvfb did not start" >&2; exit 1; }
   if [[ $got == pid* ]]; then xvfb_pid=${got#pid }; else display=$got; fi
 done
-soft=(env DISPLAY=":$display" LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 taskset -c 0,1)
+soft=(env DISPLAY=":$display" LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 taskset -c "$cores")
 
 # The fixture frame (ground, shapes, shadows, label, UI panel, preview) with the game's defaults;
 # the best of three runs, as other load on the machine only ever adds time.
