@@ -5,6 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -205,6 +206,48 @@ public:
         marks.push_back(3);
     }
 };
+
+// Appends its object's name at each Update; asks once to be left out for `sleep` metres of focus
+// travel.
+struct Walker : Component {
+    HS_COMPONENT(Walker)
+    std::vector<std::string>* order = nullptr;
+    float sleep = 0.0f;
+    void Update() override {
+        order->push_back(GetObject().name);
+        if (std::exchange(sleep, 0.0f) > 0.0f) GetEngine().UpdateAgainAfterFocusTravel(this, 10.0f);
+    }
+};
+
+TEST(UpdateAfterFocusTravel, LeavesTheWalkUntilTheFocusCouldHaveMovedThatFarThenKeepsItsPlace) {
+    Engine engine;
+    std::vector<std::string> order;
+    std::vector<Walker*> walkers;
+    for (const char* name : {"a", "b", "c", "d"}) {
+        auto w = std::make_unique<Walker>();
+        w->order = &order;
+        w->sleep = std::string(name) == "b" || std::string(name) == "d" ? 1.0f : 0.0f;
+        walkers.push_back(
+            static_cast<Walker*>(engine.CreateObject(name)->AddComponent(std::move(w))));
+    }
+    auto frame = [&](glm::vec3 focus) {
+        order.clear();
+        engine.SetFocus(focus, 100.0f);
+        engine.Frame(1.0f / 60.0f);
+        std::string names;
+        for (auto& n : order) names += n;
+        return names;
+    };
+    EXPECT_EQ(frame({0, 0, 0}), "abcd");  // b and d ask to rest
+    EXPECT_EQ(frame({0, 0, 0}), "ac");
+    // Out 4 m and back: no nearer than before, but 8 m travelled; still short of 10.
+    EXPECT_EQ(frame({4, 0, 0}), "ac");
+    EXPECT_EQ(frame({0, 0, 0}), "ac");
+    engine.Destroy(&walkers[3]->GetObject());  // d goes while it rests
+    EXPECT_EQ(frame({0, 0, 0}), "ac");
+    EXPECT_EQ(frame({0, 0, 2}), "abc");  // 10 m: b is back between a and c, d never
+    EXPECT_EQ(frame({0, 0, 40}), "abc");
+}
 
 TEST_F(Fixture, RoutineFirstStepRunsAtOnceAndWaitsGameTime) {
     Timed* t = engine.CreateObject("T")->AddComponent<Timed>();

@@ -82,6 +82,8 @@ void Engine::Frame(float realSeconds) {
         for (auto& [order, s] : systems_) s->FixedStep(Clock::kFixedStep);
         RunStarts();
     }
+    if (!updateSleepers_.empty() && updateSleepers_.front().wakeAt <= focusTravel_)
+        WakeUpdateSleepers();
     ForEachUpdatable(1, [](Component* c) { c->Update(); });
     scheduler_.Run(clock_.Time(), clock_.FrameCount());
     for (auto& [order, s] : systems_) s->Animate(dt);
@@ -98,6 +100,41 @@ void Engine::Frame(float realSeconds) {
             for (size_t i = 0; i < phases_[p].size(); ++i) phases_[p][i]->phaseSlot_[p] = i;
         }
         compactNeeded_ = false;
+    }
+}
+
+namespace {
+bool WakesLater(const auto& a, const auto& b) {
+    return a.wakeAt > b.wakeAt;
+}
+}  // namespace
+
+void Engine::UpdateAgainAfterFocusTravel(Component* c, float distance) {
+    size_t& slot = c->phaseSlot_[1];
+    if (slot >= phases_[1].size() || phases_[1][slot] != c) return;
+    phases_[1][slot] = nullptr;  // the walk skips it; compacted at the frame's end
+    slot = SIZE_MAX;
+    compactNeeded_ = true;
+    updateSleepers_.push_back({focusTravel_ + double(distance), Ref<Component>(c)});
+    std::push_heap(updateSleepers_.begin(), updateSleepers_.end(),
+                   WakesLater<UpdateSleeper, UpdateSleeper>);
+}
+
+void Engine::WakeUpdateSleepers() {
+    std::vector<Component*>& list = phases_[1];
+    while (!updateSleepers_.empty() && updateSleepers_.front().wakeAt <= focusTravel_) {
+        std::pop_heap(updateSleepers_.begin(), updateSleepers_.end(),
+                      WakesLater<UpdateSleeper, UpdateSleeper>);
+        Component* c = updateSleepers_.back().component.Get();
+        updateSleepers_.pop_back();
+        if (!c || c->destroying_ || c->phaseSlot_[1] != SIZE_MAX) continue;
+        // The walk keeps the order of registration, as `components_` does.
+        auto at = std::find_if(list.begin(), list.end(),
+                               [&](const Component* o) { return o && o->slot_ > c->slot_; });
+        size_t index = size_t(at - list.begin());
+        list.insert(at, c);
+        for (size_t i = index; i < list.size(); ++i)
+            if (list[i]) list[i]->phaseSlot_[1] = i;
     }
 }
 

@@ -28,6 +28,7 @@
 // while inactive and stop when cancelled or destroyed. Destroy is applied at the end of the frame.
 #include <functional>
 #include <future>
+#include <glm/geometric.hpp>
 #include <limits>
 #include <memory>
 #include <string>
@@ -184,7 +185,13 @@ public:
     Scheduler& GetScheduler() { return scheduler_; }
     /// Where the player's view is and how far it reaches (the main camera and its far plane,
     /// set by the camera system each frame). Work that nobody could see beyond it may rest.
-    void SetFocus(glm::vec3 point, float reach) { focus_ = point, focusReach_ = reach; }
+    void SetFocus(glm::vec3 point, float reach) {
+        focusTravel_ += double(glm::length(point - focus_));
+        focus_ = point, focusReach_ = reach;
+    }
+    /// Leaves `c` out of the Update walk until the focus has travelled `distance` (a label past
+    /// the far plane has nothing to do until then); it comes back at its place in the walk.
+    void UpdateAgainAfterFocusTravel(Component* c, float distance);
     /// True when a world position lies beyond the focus's reach (never, until a focus is set).
     bool BeyondFocus(glm::vec3 position) const {
         glm::vec3 d = position - focus_;
@@ -218,6 +225,13 @@ private:
     Clock clock_;
     Random random_;
     glm::vec3 focus_{0.0f};
+    double focusTravel_ = 0.0;  // the path length of the focus so far: bounds how far it moved
+    struct UpdateSleeper {
+        double wakeAt;  // focus travel
+        Ref<Component> component;
+    };
+    std::vector<UpdateSleeper> updateSleepers_;  // a heap, soonest first
+    void WakeUpdateSleepers();
     float focusReach_ = std::numeric_limits<float>::infinity();
     Scheduler scheduler_;
     std::unique_ptr<LocalClock> localClock_;

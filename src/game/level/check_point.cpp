@@ -46,8 +46,7 @@ void CheckPoint::Start() {
 }
 
 void CheckPoint::Update() {
-    if (facing_.StillFar(GetEngine())) return;
-    if (Object* label = level::TextObject(textCheckPoint)) facing_.Face(*label);
+    facing_.FaceFrom(*this, level::TextObject(textCheckPoint));
 }
 
 void CheckPoint::Fields(FieldVisitor& v) {

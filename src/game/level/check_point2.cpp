@@ -27,8 +27,7 @@ void CheckPoint2::OnTriggerEnter(const Contact& contact) {
 }
 
 void CheckPoint2::Update() {
-    if (facing_.StillFar(GetEngine())) return;
-    if (Object* label = textCheckPoint.Get()) facing_.Face(*label);
+    facing_.FaceFrom(*this, textCheckPoint.Get());
 }
 
 void CheckPoint2::Fields(FieldVisitor& v) {

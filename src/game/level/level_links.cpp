@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "engine/anim/animator.h"
 #include "engine/camera/camera.h"
 #include "engine/core/engine.h"
@@ -34,9 +36,11 @@ void FaceMainCamera(Object& object) {
         object.LookAt(2.0f * object.Position() - camera->GetObject().Position());
 }
 
-bool LabelFacing::StillFar(const Engine& engine) const {
-    glm::vec3 moved = engine.FocusPoint() - focusAt_;
-    return glm::dot(moved, moved) < slack2_;
+void LabelFacing::FaceFrom(Component& owner, Object* label) {
+    if (!label) return;
+    Face(*label);
+    if (slack2_ > 0.0f)
+        owner.GetEngine().UpdateAgainAfterFocusTravel(&owner, 0.999f * std::sqrt(slack2_));
 }
 
 void LabelFacing::Face(Object& label) {
@@ -44,7 +48,6 @@ void LabelFacing::Face(Object& label) {
     glm::vec3 at = label.Position();
     if (engine.BeyondFocus(at)) {
         float slack = glm::length(at - engine.FocusPoint()) - engine.FocusReach();
-        focusAt_ = engine.FocusPoint();
         slack2_ = slack * slack;
         return;
     }

@@ -29,13 +29,13 @@ void FaceMainCamera(Object& object);
 /// beyond the plane, so a far label costs a distance test of the camera, not of itself.
 class LabelFacing {
 public:
-    /// True while the label is known to lie past the far plane.
-    bool StillFar(const Engine& engine) const;
     /// Turns the label, or notes how far past the far plane it lies.
     void Face(Object& label);
+    /// Turns the label and, while it lies past the far plane, leaves `owner` out of the Update
+    /// walk until the focus could have come near.
+    void FaceFrom(Component& owner, Object* label);
 
 private:
-    glm::vec3 focusAt_{0.0f};
     float slack2_ = -1.0f;  // squared distance the focus may move before a look again
     // The camera and the label's transform version when it was last turned.
     const Camera* facedCamera_ = nullptr;

@@ -5,8 +5,7 @@
 namespace hs::game {
 
 void NpcManager::Update() {
-    if (facing_.StillFar(GetEngine())) return;
-    if (Object* label = textNpc.Get()) facing_.Face(*label);
+    facing_.FaceFrom(*this, textNpc.Get());
 }
 
 void NpcManager::Fields(FieldVisitor& v) {
