@@ -9,8 +9,10 @@
 #include "game/level/check_point.h"
 #include "game/level/check_point2.h"
 #include "game/level/coin_manager.h"
+#include "game/level/level_links_internal.h"
 #include "game/level/map_manager.h"
 #include "game/level/mask_object.h"
+#include "game/level/npc_manager.h"
 #include "game/services/delay_hide_fx.h"
 #include "support/level_fixture.h"
 
@@ -231,6 +233,43 @@ TEST_F(PickupTest, MaskedObjectsDrawInQueue3002OnTheirOwnMaterialCopy) {
     Frames(1);
     EXPECT_EQ(a->Find("Model")->GetComponent<MeshRenderer>()->DrawSurface().renderQueue, 3002);
     EXPECT_NE(b->Find("Model")->GetComponent<MeshRenderer>()->DrawSurface().renderQueue, 3002);
+}
+
+// Turns its label every frame: what a label did before far ones rested.
+struct EagerLabel : Component {
+    HS_COMPONENT(EagerLabel)
+    Object* label = nullptr;
+    void Update() override { game::level::FaceMainCamera(*label); }
+};
+
+TEST_F(PickupTest, FarLabelsRestAndStillTurnOnTheSameFramesAsATwinThatLooksEveryFrame) {
+    Object* eye = engine->CreateObject("Eye");
+    auto* camera = eye->AddComponent<Camera>();
+    camera->farClip = 30.0f;
+    engine->GetService<CameraSystem>()->SetMain(camera);
+    std::vector<std::pair<Object*, Object*>> labels;  // resting, eager
+    for (int i = 0; i < 24; ++i) {
+        glm::vec3 at{float(i % 6) * 30.0f - 75.0f, float(i % 3), float(i / 6) * 25.0f - 40.0f};
+        Object* resting = engine->CreateObject("Label");
+        Object* eager = engine->CreateObject("Twin");
+        resting->SetPosition(at), eager->SetPosition(at);
+        engine->CreateObject("Npc")->AddComponent<game::NpcManager>()->textNpc =
+            Ref<Object>(resting);
+        engine->CreateObject("Eager")->AddComponent<EagerLabel>()->label = eager;
+        labels.emplace_back(resting, eager);
+    }
+    int turned = 0;
+    for (int f = 0; f < 2400; ++f) {
+        // Wanders across the labels, now and then jumping back (a respawn).
+        float t = float(f % 900) * 0.01f;
+        eye->SetPosition({70.0f * std::sin(t), 2.0f, 45.0f * std::cos(t * 2.3f)});
+        engine->Frame(1.0f / 60.0f);
+        for (auto [resting, eager] : labels) {
+            ASSERT_EQ(resting->Rotation(), eager->Rotation()) << "frame " << f;
+            turned += resting->Rotation() != glm::quat(1, 0, 0, 0);
+        }
+    }
+    EXPECT_GT(turned, 0);
 }
 
 }  // namespace
