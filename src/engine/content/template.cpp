@@ -1,7 +1,10 @@
 #include "engine/content/template.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <string_view>
+#include <utility>
 
 #include "engine/content/assets.h"
 #include "engine/content/component_registry.h"
@@ -41,49 +44,30 @@ struct NodeFields {
     std::vector<const std::string*> unknown;  // in the node's own key order
 };
 
+// A key's slot; string_view compares lengths first, so the scan is a few integer compares.
+constexpr std::pair<std::string_view, const json * NodeFields::*> kNodeKeys[] = {
+    {"name", &NodeFields::name},
+    {"tag", &NodeFields::tag},
+    {"layer", &NodeFields::layer},
+    {"active", &NodeFields::active},
+    {"position", &NodeFields::position},
+    {"rotation", &NodeFields::rotation},
+    {"scale", &NodeFields::scale},
+    {"template", &NodeFields::templateName},
+    {"components", &NodeFields::components},
+    {"children", &NodeFields::children},
+    {"overrides", &NodeFields::overrides},
+};
+
 NodeFields ScanNode(const json& node) {
     NodeFields f;
     if (!node.is_object()) return f;
     for (const auto& [key, value] : node.items()) {
         std::string_view k = key;
-        const json** slot = nullptr;
-        switch (k.size()) {
-            case 3:
-                if (k == "tag") slot = &f.tag;
-                break;
-            case 4:
-                if (k == "name") slot = &f.name;
-                break;
-            case 5:
-                if (k == "layer")
-                    slot = &f.layer;
-                else if (k == "scale")
-                    slot = &f.scale;
-                break;
-            case 6:
-                if (k == "active") slot = &f.active;
-                break;
-            case 8:
-                if (k == "position")
-                    slot = &f.position;
-                else if (k == "rotation")
-                    slot = &f.rotation;
-                else if (k == "children")
-                    slot = &f.children;
-                else if (k == "template")
-                    slot = &f.templateName;
-                break;
-            case 9:
-                if (k == "overrides") slot = &f.overrides;
-                break;
-            case 10:
-                if (k == "components") slot = &f.components;
-                break;
-            default:
-                break;
-        }
-        if (slot)
-            *slot = &value;
+        auto known = std::find_if(std::begin(kNodeKeys), std::end(kNodeKeys),
+                                  [k](const auto& entry) { return entry.first == k; });
+        if (known != std::end(kNodeKeys))
+            f.*(known->second) = &value;
         else
             f.unknown.push_back(&key);
     }
