@@ -31,12 +31,18 @@ int RunInWindow(const VirtualDisplay& display, std::vector<std::string> args, st
                       out);
 }
 
-TEST(AppWindow, ShotOfTheFixtureContentShowsBoxSkyLabelAndPanel) {
-    std::string xvfb = FindOnPath("Xvfb");
-    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+// Every test here runs the game on a virtual display of its own.
+class AppWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string xvfb = FindOnPath("Xvfb");
+        if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_TRUE(display.Start(xvfb)) << "Xvfb did not report a display";
+    }
     VirtualDisplay display;
-    ASSERT_TRUE(display.Start(xvfb)) << "Xvfb did not report a display";
+};
 
+TEST_F(AppWindow, ShotOfTheFixtureContentShowsBoxSkyLabelAndPanel) {
     TempDir tmp;
     const fs::path& dir = tmp.Path();
     fs::path shot = dir / "shot.png";
@@ -86,12 +92,7 @@ TEST(AppWindow, ShotOfTheFixtureContentShowsBoxSkyLabelAndPanel) {
 
 // The attract mode of one map, on the shipped content: it starts at that map rather than where
 // the data folder's save stands, and leaves the save alone.
-TEST(AppWindow, AttractModeOfOneMapStartsThereAndKeepsTheSave) {
-    std::string xvfb = FindOnPath("Xvfb");
-    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
-    VirtualDisplay display;
-    ASSERT_TRUE(display.Start(xvfb)) << "Xvfb did not report a display";
-
+TEST_F(AppWindow, AttractModeOfOneMapStartsThereAndKeepsTheSave) {
     TempDir tmp;
     const fs::path script = tmp / "script.txt";
     std::ofstream(script) << "wait 8\nget GameManager.indexMapNow\nquit\n";
@@ -109,9 +110,7 @@ TEST(AppWindow, AttractModeOfOneMapStartsThereAndKeepsTheSave) {
 // The win card shows the skin being earned as a preview picture. Once the card is gone its
 // preview must cost nothing: every card kept its previews, and all of them were drawn every
 // frame, so play grew slower with each skin shown over the content.
-TEST(AppWindow, AWinCardsSkinPreviewIsDrawnOnlyWhileTheCardShows) {
-    std::string xvfb = FindOnPath("Xvfb");
-    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+TEST_F(AppWindow, AWinCardsSkinPreviewIsDrawnOnlyWhileTheCardShows) {
     // The first stage's boxes, where a fresh save puts them: the same in the window.
     std::vector<std::string> boxes;
     {
@@ -124,8 +123,6 @@ TEST(AppWindow, AWinCardsSkinPreviewIsDrawnOnlyWhileTheCardShows) {
             if (b["active"] == true) boxes.push_back(b["path"].get<std::string>());
     }
     ASSERT_FALSE(boxes.empty());
-    VirtualDisplay display;
-    ASSERT_TRUE(display.Start(xvfb)) << "Xvfb did not report a display";
 
     TempDir tmp;
     const fs::path script = tmp / "script.txt";
