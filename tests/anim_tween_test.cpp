@@ -9,6 +9,7 @@
 #include "engine/anim/easing.h"
 #include "engine/anim/tween_service.h"
 #include "engine/core/engine.h"
+#include "support/update_once.h"
 
 namespace hs {
 namespace {
@@ -252,16 +253,6 @@ struct InEngine : ::testing::Test {
     }
 };
 
-// Starts its tweens from Update, the way game components do.
-class Starter : public Component {
-    HS_COMPONENT(Starter)
-public:
-    std::function<void()> onUpdate;
-    void Update() override {
-        if (onUpdate) std::exchange(onUpdate, nullptr)();
-    }
-};
-
 TEST_F(InEngine, DestroyedOwnerDropsTheTweenSilently) {
     Object* coin = engine.CreateObject("Coin");
     Object* keeper = engine.CreateObject("Keeper");
@@ -296,13 +287,13 @@ TEST_F(InEngine, TimeScaleZeroFreezes) {
 TEST_F(InEngine, ChainedTweensKeepGameTimeFromTheirCreation) {
     // The wipe: shrink over 1 s; when covered, grow over 1 s after a 1 s delay.
     Object* o = engine.CreateObject("Wipe");
-    auto* starter = o->AddComponent<Starter>();
+    auto* starter = o->AddComponent<test::UpdateOnce>();
     glm::vec2 size{2500, 2500};
     double started = 0, covered = 0, uncovered = 0;
     auto get = [&] { return size; };
     auto set = [&](glm::vec2 s) { size = s; };
     engine.Frame(1 / 60.f);
-    starter->onUpdate = [&] {
+    starter->once = [&] {
         started = engine.Time();
         tweens->To<glm::vec2>(starter, get, set, {0, 0}, 1.0f).OnComplete([&] {
             covered = engine.Time();

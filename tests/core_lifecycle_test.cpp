@@ -10,6 +10,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "support/update_once.h"
 
 namespace hs {
 namespace {
@@ -148,21 +149,12 @@ TEST_F(Fixture, WaitingStartsRunInTheOrderOfWaking) {
 
 // Components made and destroyed within one frame are released while they wait for their first
 // Start, wherever they stand in the waiting list; the others start in their order.
-class Spawner : public Component {
-    HS_COMPONENT(Spawner)
-public:
-    std::function<void()> once;
-    void Update() override {
-        if (once) std::exchange(once, nullptr)();
-    }
-};
-
 TEST_F(Fixture, DestroyedWhileWaitingNeverStarts) {
     Object* late = engine.CreateObject("Late");
     Recorder* lateRecorder = Attach(late);
     lateRecorder->SetEnabled(false);  // waits outside the list until enabled
-    auto* spawner =
-        static_cast<Spawner*>(engine.CreateObject("S")->AddComponent(std::make_unique<Spawner>()));
+    auto* spawner = static_cast<test::UpdateOnce*>(
+        engine.CreateObject("S")->AddComponent(std::make_unique<test::UpdateOnce>()));
     engine.Frame(1 / 60.f);
     spawner->once = [&] {
         std::vector<Object*> made;
