@@ -112,6 +112,31 @@ TEST_F(GlyphCacheTest, AnotherSizeIsAnotherEntry) {
     ExpectSameFace(large, Load(kSize + 4.0f));
 }
 
+TEST_F(GlyphCacheTest, ShippedBakeIsReadWhenTheCacheHasNone) {
+    // The build's bake, marked so that a load which shows the mark read it.
+    const fs::path shipped = dir_ / "shipped", cache = dir_ / "cache";
+    auto built = Font::Load(kRegular, kSize, shipped);
+    ASSERT_TRUE(built) << built.error();
+    fs::path file = fs::directory_iterator(shipped)->path();
+    {
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(std::streamoff(fs::file_size(file) - 1));
+        f.put(char(0x5A));
+    }
+    auto first = Font::Load(kRegular, kSize, cache, shipped);
+    ASSERT_TRUE(first) << first.error();
+    EXPECT_EQ(first.value().AtlasPixels().back(), 0x5A);
+    EXPECT_FALSE(fs::exists(cache));  // nothing baked, so nothing stored
+
+    // A damaged shipped file is baked at run time and the bake kept in the cache.
+    fs::resize_file(file, 10);
+    auto again = Font::Load(kRegular, kSize, cache, shipped);
+    ASSERT_TRUE(again) << again.error();
+    ExpectSameFace(built.value(), again.value());
+    EXPECT_EQ(fs::file_size(file), 10u);  // the shipped folder is never written
+    EXPECT_TRUE(fs::exists(cache / file.filename()));
+}
+
 TEST_F(GlyphCacheTest, UnwritableFolderStillGivesTheFont) {
     // A file where the folder should be: nothing can be stored, the bake is used as it is.
     std::ofstream(dir_) << "not a folder";

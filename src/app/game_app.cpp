@@ -12,6 +12,7 @@
 #include "app/autoplay.h"
 #include "app/console.h"
 #include "app/frame_driver.h"
+#include "app/glyph_bake.h"
 #include "app/headless_app.h"
 #include "engine/camera/camera.h"
 #include "engine/core/engine.h"
@@ -185,8 +186,9 @@ int RunDesktop(const Options& options) {
     }
     run->dataDir = dataDir.value();
     // The glyph atlases need no GL: they bake while the window and its context come up, or
-    // come from the data folder where an earlier run stored them.
-    FontBake fonts = StartFontBake({.glyphCacheDir = run->dataDir / "glyphs"});
+    // come from the data folder where an earlier run stored them, or from the build's bake.
+    FontBake fonts = StartFontBake(
+        {.glyphCacheDir = run->dataDir / "glyphs", .glyphShippedDir = ShippedGlyphDir()});
     auto window = Window::Create(
         {.width = options.width, .height = options.height, .fullscreen = options.fullscreen});
     if (!window) {

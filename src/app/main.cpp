@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/game_app.h"
+#include "app/glyph_bake.h"
 #include "app/headless_app.h"
 #include "app/options.h"
 #include "app/validate.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return cli.exit(e);
     }
+    if (!options.bakeGlyphs.empty()) return hs::app::RunBakeGlyphs(options.bakeGlyphs);
     if (options.validate) return hs::app::RunValidate(options);
     if (options.headless) return hs::app::RunHeadless(options);
     return hs::app::RunDesktop(options);

@@ -42,6 +42,9 @@ void Options::Declare(CLI::App& cli) {
                  "Window --autoplay: quit once every stage was played (or one failed)");
     cli.add_option("--frame-log", frameLog,
                    "Window: write the frame work per screen (p50/p95/p99, JSON) here at exit");
+    cli.add_option("--bake-glyphs", bakeGlyphs,
+                   "Bake the glyph atlases into DIR and exit (the build ships them beside the "
+                   "program, so a first run starts without baking)");
     auto* v = cli.add_option("--validate", validateDir,
                              "Check all content (of DIR, default the game's) and exit")
                   ->expected(0, 1);

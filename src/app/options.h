@@ -33,6 +33,8 @@ struct Options {
     float shotAfter = 5.0f;
     bool quitAtEnd = false;  ///< window --autoplay: quit once the attract mode is done
     std::string frameLog;  ///< window: write frame-work percentiles per screen (JSON) here at exit
+    std::string
+        bakeGlyphs;  ///< bake the glyph atlases into this folder and exit (the build's step)
 
     /// The --safe-insets value as left, top, right, bottom; nullopt when absent; an error
     /// message in `error` when it is not four numbers >= 0.

@@ -185,7 +185,8 @@ Font& Font::operator=(Font&&) noexcept = default;
 Font::~Font() = default;
 
 Result<Font> Font::Load(const std::string& path, float basePixelSize,
-                        const std::filesystem::path& cacheDir) {
+                        const std::filesystem::path& cacheDir,
+                        const std::filesystem::path& shippedDir) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return Fail("font " + path + ": cannot open the file");
     const std::streamoff size = in.tellg();
@@ -193,11 +194,12 @@ Result<Font> Font::Load(const std::string& path, float basePixelSize,
     in.seekg(0);
     if (size < 0 || !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())))
         return Fail("font " + path + ": cannot read the file");
-    return FromMemory(std::move(bytes), basePixelSize, path, cacheDir);
+    return FromMemory(std::move(bytes), basePixelSize, path, cacheDir, shippedDir);
 }
 
 Result<Font> Font::FromMemory(std::vector<uint8_t> ttf, float basePixelSize,
-                              const std::string& name, const std::filesystem::path& cacheDir) {
+                              const std::string& name, const std::filesystem::path& cacheDir,
+                              const std::filesystem::path& shippedDir) {
     if (basePixelSize < 4.0f || basePixelSize > 256.0f)
         return Fail("font " + name + ": base size must be 4..256 pixels");
     auto impl = std::make_unique<Impl>();
@@ -215,12 +217,16 @@ Result<Font> Font::FromMemory(std::vector<uint8_t> ttf, float basePixelSize,
     impl->ascent = float(ascent) * impl->scale;
     impl->descent = float(descent) * impl->scale;
     impl->lineGap = float(gap) * impl->scale;
-    const uint64_t key =
-        cacheDir.empty() ? 0 : GlyphCacheKey(impl->ttf, BakeSettings(basePixelSize));
+    const bool anyCache = !cacheDir.empty() || !shippedDir.empty();
+    const uint64_t key = anyCache ? GlyphCacheKey(impl->ttf, BakeSettings(basePixelSize)) : 0;
     bool cached = false;
-    if (auto stored = cacheDir.empty() ? std::nullopt : ReadGlyphCache(cacheDir, key)) {
-        impl->Take(std::move(*stored));
-        cached = impl->glyphs.contains(U'?');
+    for (const std::filesystem::path* dir : {&cacheDir, &shippedDir}) {
+        if (cached || dir->empty()) continue;
+        if (auto stored = ReadGlyphCache(*dir, key)) {
+            impl->glyphs.clear();
+            impl->Take(std::move(*stored));
+            cached = impl->glyphs.contains(U'?');
+        }
     }
     if (!cached) {
         impl->glyphs.clear();

@@ -57,12 +57,16 @@ public:
     /// Loads a TrueType file and bakes its atlas at `basePixelSize`. With a `cacheDir` the
     /// atlas baked by an earlier run of the same file and size is read from there instead, and
     /// a fresh bake is stored there (a cache that cannot be read or written only costs time).
+    /// `shippedDir` holds atlases baked when the program was built: read when the cache has
+    /// none, never written.
     static Result<Font> Load(const std::string& path, float basePixelSize = 48.0f,
-                             const std::filesystem::path& cacheDir = {});
+                             const std::filesystem::path& cacheDir = {},
+                             const std::filesystem::path& shippedDir = {});
     /// Same as Load, from file bytes; `name` appears in error messages.
     static Result<Font> FromMemory(std::vector<uint8_t> ttf, float basePixelSize,
                                    const std::string& name,
-                                   const std::filesystem::path& cacheDir = {});
+                                   const std::filesystem::path& cacheDir = {},
+                                   const std::filesystem::path& shippedDir = {});
 
     Font(Font&&) noexcept;
     Font& operator=(Font&&) noexcept;

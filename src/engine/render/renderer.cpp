@@ -196,9 +196,9 @@ Renderer::Renderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 namespace {
 
 std::future<Result<Font>> StartFace(const std::string& path, const RendererDesc& desc) {
-    return RunAsync([path, baseSize = desc.fontBaseSize, cache = desc.glyphCacheDir] {
-        return Font::Load(path, baseSize, cache);
-    });
+    return RunAsync(
+        [path, baseSize = desc.fontBaseSize, cache = desc.glyphCacheDir,
+         shipped = desc.glyphShippedDir] { return Font::Load(path, baseSize, cache, shipped); });
 }
 
 }  // namespace

@@ -126,6 +126,9 @@ struct RendererDesc {
     float fontBaseSize = 36.0f;  ///< atlas bake size
     /// Where baked glyph atlases are kept between runs; empty bakes them every time.
     std::filesystem::path glyphCacheDir;
+    /// Atlases baked when the program was built (`hopscape --bake-glyphs`), so that even a first
+    /// run need not bake; read when the cache has none, never written.
+    std::filesystem::path glyphShippedDir;
     int shadowMapSize = 2048;          ///< shadow map side in texels
     int softwareShadowMapSize = 1024;  ///< the side used instead on a CPU rasterizer
     /// Shadow maps on a CPU rasterizer cost a third of the frame there; without them the game's
