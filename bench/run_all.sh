@@ -143,8 +143,8 @@ line "draw calls, 500 -> 5,000 boxes" "${draws[0]}->${draws[1]}" calls "flat" \
 
 # Start-up: the game logs when its first frame (the loading screen) is on screen, counted from
 # the start of its main loop (the loader before it takes about a millisecond); median of five.
-# The runs share a data folder, as a player's runs do: the first bakes the glyph atlases into
-# it, the others read them back.
+# The runs share a data folder, as a player's runs do; the first starts with it empty, as a
+# first launch does (the glyph atlases come from the build's bake beside the program).
 data="$tmp/data"
 mkdir -p "$data"
 times=()
@@ -155,6 +155,9 @@ for _ in 1 2 3 4 5; do
 done
 ms=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 3p)
 line "start to first loading frame, 2 cores (median)" "$ms" ms "<= 150" "$(verdict "${ms:-9999} <= 150")"
+first=${times[0]}
+line "start to first loading frame, first run, 2 cores" "$first" ms "<= 150" \
+  "$(verdict "${first:-9999} <= 150")"
 
 # The real game in the window: the attract mode plays the whole content (or only map
 # $HOPSCAPE_BENCH_MAP, for a quicker look) with its panels and wipes, and the game's own frame log
