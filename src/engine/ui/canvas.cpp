@@ -27,6 +27,9 @@ glm::mat3 Affine(glm::vec2 translate, float radians, glm::vec2 scale) {
 
 // Angle about z of a rotation, from where it takes the x axis.
 float ZAngle(const glm::quat& q) {
+    // Most elements are not turned: with no axis part the rotation takes x to exactly (1, +0, 0)
+    // for any finite w, whose angle is +0.
+    if (q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && std::isfinite(q.w)) return 0.0f;
     glm::vec3 x = q * glm::vec3(1.0f, 0.0f, 0.0f);
     return std::atan2(x.y, x.x);
 }
@@ -76,13 +79,19 @@ bool UiFrame::Contains(glm::vec2 canvasPoint) const {
 }
 
 UiFrame ChildFrame(const UiFrame& parentFrame, const Object& child) {
+    const Object* top = TopCanvasObject(child);
+    return ChildFrame(parentFrame, child, top ? top->GetComponent<Canvas>() : nullptr);
+}
+
+UiFrame ChildFrame(const UiFrame& parentFrame, const Object& child, const Canvas* canvas) {
     UiFrame parent = parentFrame;
     if (const SafeArea* own = child.GetComponent<SafeArea>();
         own && own->Enabled() && own->placeSelf)
-        parent = own->ChildArea(parentFrame);
+        parent = own->ChildArea(parentFrame, canvas);
     else if (const Object* up = child.Parent()) {
         const SafeArea* safe = up->GetComponent<SafeArea>();
-        if (safe && safe->Enabled() && !safe->placeSelf) parent = safe->ChildArea(parentFrame);
+        if (safe && safe->Enabled() && !safe->placeSelf)
+            parent = safe->ChildArea(parentFrame, canvas);
     }
     const RectTransform* rt = child.GetComponent<RectTransform>();
     if (!rt) return parent;
@@ -114,8 +123,9 @@ UiFrame ComputeFrame(const Object& object, const Canvas** canvas) {
             deep.push_back(at);
     }
     const Object* const* chain = depth <= kShallow ? shallow : deep.data();
-    UiFrame frame = top ? top->GetComponent<Canvas>()->RootFrame() : UiFrame{};
-    for (size_t i = depth; i-- > 0;) frame = ChildFrame(frame, *chain[i]);
+    const Canvas* topCanvas = top ? top->GetComponent<Canvas>() : nullptr;
+    UiFrame frame = topCanvas ? topCanvas->RootFrame() : UiFrame{};
+    for (size_t i = depth; i-- > 0;) frame = ChildFrame(frame, *chain[i], topCanvas);
     return frame;
 }
 
@@ -225,12 +235,13 @@ bool Canvas::IsRoot() const {
 }
 
 UiFrame Canvas::SafeFrame(bool withoutBand) const {
+    // RootFrame, ScaleFactor and ScreenSize in one: every frame of a safe area's children asks.
     auto* ui = GetEngine().GetService<UiSystem>();
-    UiFrame frame = RootFrame();
+    glm::vec2 screen = ui ? ui->ScreenSize() : referenceResolution;
+    float s = ScaleFactorFor(screen);
+    UiFrame frame{.toCanvas = glm::mat3(1.0f), .min = {0, 0}, .max = screen / s};
     if (!ui) return frame;
-    float s = ScaleFactor();
     UiRect safe = ui->SafeRect();  // pixels, y down
-    glm::vec2 screen = ScreenSize();
     frame.min = {safe.x / s, (screen.y - safe.y - safe.height) / s};
     frame.max = {(safe.x + safe.width) / s, (screen.y - safe.y) / s};
     const UiReservedBand& band = ui->ReservedBand();
@@ -253,10 +264,16 @@ void SafeArea::Fields(FieldVisitor& v) {
 
 UiFrame SafeArea::ChildArea(const UiFrame& own) const {
     const Object* top = TopCanvasObject(GetObject());
-    if (!top) return own;
-    UiFrame safe = top->GetComponent<Canvas>()->SafeFrame(reserveBand);
-    glm::vec2 a, b;
-    if (!own.ToLocal(safe.min, a) || !own.ToLocal(safe.max, b)) return own;
+    return ChildArea(own, top ? top->GetComponent<Canvas>() : nullptr);
+}
+
+UiFrame SafeArea::ChildArea(const UiFrame& own, const Canvas* canvas) const {
+    if (!canvas) return own;
+    UiFrame safe = canvas->SafeFrame(reserveBand);
+    // Both corners through one inverse (what ToLocal works out for each).
+    if (std::abs(glm::determinant(own.toCanvas)) < 1e-12f) return own;
+    glm::mat3 inverse = glm::inverse(own.toCanvas);
+    glm::vec2 a = Apply(inverse, safe.min), b = Apply(inverse, safe.max);
     glm::vec2 lo = glm::min(a, b), hi = glm::max(a, b), size = hi - lo;
     float s = 1.0f;
     if (minSize.x > 0 && size.x < minSize.x) s = std::min(s, size.x / minSize.x);

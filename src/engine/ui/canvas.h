@@ -40,6 +40,9 @@ struct UiFrame {
 
 /// The frame of an object inside its parent's frame.
 UiFrame ChildFrame(const UiFrame& parent, const Object& child);
+/// The same for a walk that knows the canvas laying the tree out (ComputeFrame's; nullptr:
+/// none), which spares looking it up at every safe area.
+UiFrame ChildFrame(const UiFrame& parent, const Object& child, const Canvas* canvas);
 
 /// Root of a UI tree: scales its reference resolution to the window and orders canvases.
 class Canvas : public Component {
@@ -104,6 +107,8 @@ public:
     void Fields(FieldVisitor& v) override;
     /// The rectangle the children lay out in, in the frame of this element.
     UiFrame ChildArea(const UiFrame& own) const;
+    /// The same, given the canvas laying this element out (nullptr: none).
+    UiFrame ChildArea(const UiFrame& own, const Canvas* canvas) const;
 };
 
 /// A UI element's rectangle relative to its parent's.

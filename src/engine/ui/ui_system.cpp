@@ -63,6 +63,12 @@ const T* LiveComponent(const Object& o) {
     return c && c->Enabled() ? c : nullptr;
 }
 
+// The canvas that lays out a root canvas's tree: the first on its object (what the frames of
+// its elements would find).
+const Canvas* LayingOut(const Canvas& root) {
+    return root.GetObject().GetComponent<Canvas>();
+}
+
 bool ObjectIsUnder(const Object* o, const Object* ancestor) {
     for (; o; o = o->Parent())
         if (o == ancestor) return true;
@@ -71,7 +77,7 @@ bool ObjectIsUnder(const Object* o, const Object* ancestor) {
 
 // --- hit testing ----------------------------------------------------------------------------
 
-Object* HitNode(Object& o, const UiFrame& frame, glm::vec2 p) {
+Object* HitNode(Object& o, const UiFrame& frame, glm::vec2 p, const Canvas* canvas) {
     const CutoutMask* cut = LiveComponent<CutoutMask>(o);
     bool childrenReachable = true;
     if (LiveComponent<RectMask>(o)) childrenReachable = frame.Contains(p);
@@ -82,7 +88,8 @@ Object* HitNode(Object& o, const UiFrame& frame, glm::vec2 p) {
         for (size_t i = o.ChildCount(); i-- > 0;) {
             Object* child = o.Child(i);
             if (!child->ActiveInHierarchy()) continue;
-            if (Object* hit = HitNode(*child, ChildFrame(frame, *child), p)) return hit;
+            if (Object* hit = HitNode(*child, ChildFrame(frame, *child, canvas), p, canvas))
+                return hit;
         }
     }
     for (size_t i = 0; i < o.ComponentCount(); ++i) {
@@ -96,8 +103,8 @@ Object* HitNode(Object& o, const UiFrame& frame, glm::vec2 p) {
 
 // --- painting -------------------------------------------------------------------------------
 
-void PaintNode(const Object& o, const UiFrame& frame, const glm::mat3& toScreen,
-               UiPainter& painter) {
+void PaintNode(const Object& o, const UiFrame& frame, const glm::mat3& toScreen, UiPainter& painter,
+               const Canvas* canvas) {
     const CutoutMask* cut = LiveComponent<CutoutMask>(o);
     UiScreenBox box = ScreenBox(frame, toScreen);
     float minScale = std::min(box.scale.x, box.scale.y);
@@ -125,7 +132,7 @@ void PaintNode(const Object& o, const UiFrame& frame, const glm::mat3& toScreen,
     for (size_t i = 0; i < o.ChildCount(); ++i) {
         const Object* child = o.Child(i);
         if (child->ActiveInHierarchy())
-            PaintNode(*child, ChildFrame(frame, *child), toScreen, painter);
+            PaintNode(*child, ChildFrame(frame, *child, canvas), toScreen, painter, canvas);
     }
     if (cut) painter.EndMask();
     if (clip) painter.PopClip();
@@ -134,7 +141,8 @@ void PaintNode(const Object& o, const UiFrame& frame, const glm::mat3& toScreen,
 // --- occupied screen ------------------------------------------------------------------------
 
 void CollectOccupied(const Object& o, const UiFrame& frame, const glm::mat3& toScreen,
-                     const UiRect& clip, float maxArea, std::vector<UiRect>& out) {
+                     const UiRect& clip, float maxArea, std::vector<UiRect>& out,
+                     const Canvas* canvas) {
     if (LiveComponent<CutoutMask>(o)) return;  // the wipe: its cover is not a place on screen
     UiRect r = ScreenBounds(frame, toScreen);
     float x0 = std::max(clip.x, r.x), y0 = std::max(clip.y, r.y);
@@ -154,7 +162,8 @@ void CollectOccupied(const Object& o, const UiFrame& frame, const glm::mat3& toS
     for (size_t i = 0; i < o.ChildCount(); ++i) {
         const Object* child = o.Child(i);
         if (child->ActiveInHierarchy())
-            CollectOccupied(*child, ChildFrame(frame, *child), toScreen, inner, maxArea, out);
+            CollectOccupied(*child, ChildFrame(frame, *child, canvas), toScreen, inner, maxArea,
+                            out, canvas);
     }
 }
 
@@ -165,38 +174,77 @@ bool BoundTo(const std::vector<UiBinding>& list, std::string_view method) {
                        [&](const UiBinding& b) { return b.method == method; });
 }
 
+// Clips a rectangle to another (an empty one where they do not meet).
+UiRect Intersect(const UiRect& clip, const UiRect& m) {
+    float x0 = std::max(clip.x, m.x), y0 = std::max(clip.y, m.y);
+    float x1 = std::min(clip.x + clip.width, m.x + m.width);
+    float y1 = std::min(clip.y + clip.height, m.y + m.height);
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+// What a control lookup walks a canvas with.
+struct ControlWalk {
+    const Canvas* canvas;
+    glm::mat3 toScreen;
+    UiRect screen;
+    std::string_view method;
+    std::vector<UiControlLookup>& out;
+};
+
+// One object on the way down a canvas. Its frame and the clip of what lies under it are worked
+// out only once a control at or under it asks: most of a canvas holds no control bound to the
+// handler looked for, and the autoplay looks every few frames while a panel shows.
+struct WalkNode {
+    const WalkNode* up;  // nullptr at the canvas
+    const Object& object;
+    bool masks;  // a live RectMask: what lies under it is cut to its bounds
+    mutable bool framed = false, clipped = false;
+    mutable UiFrame frame;
+    mutable UiRect inner;
+
+    const UiFrame& Frame(const ControlWalk& w) const {
+        if (!framed) frame = ChildFrame(up->Frame(w), object, w.canvas), framed = true;
+        return frame;
+    }
+    UiRect Clip(const ControlWalk& w) const { return up ? up->Inner(w) : w.screen; }
+    const UiRect& Inner(const ControlWalk& w) const {
+        if (!clipped) {
+            inner = masks ? Intersect(Clip(w), ScreenBounds(Frame(w), w.toScreen)) : Clip(w);
+            clipped = true;
+        }
+        return inner;
+    }
+};
+
 // Controls bound to method, in paint order, with their screen centres.
 // Controls a press can reach: on the screen, and with their centre inside their masks (a card
 // scrolled out of its list is not pressable until it is scrolled back).
-void CollectControls(const Object& o, const UiFrame& frame, const glm::mat3& toScreen, UiRect clip,
-                     std::string_view method, std::vector<UiControlLookup>& out) {
+void CollectControls(const WalkNode& node, const ControlWalk& w) {
+    const Object& o = node.object;
     for (size_t i = 0; i < o.ComponentCount(); ++i) {
         Component* c = o.ComponentAt(i);
         if (!c->Enabled()) continue;
         auto* button = ComponentAs<Button>(c);
         auto* handlers = ComponentAs<PointerHandlers>(c);
-        bool match = (button && button->interactable && BoundTo(button->onClick, method)) ||
-                     (handlers && BoundTo(handlers->onPointerDown, method));
+        bool match = (button && button->interactable && BoundTo(button->onClick, w.method)) ||
+                     (handlers && BoundTo(handlers->onPointerDown, w.method));
         if (!match) continue;
-        UiRect r = ScreenBounds(frame, toScreen);
-        glm::vec2 centre = ScreenBox(frame, toScreen).rect.Center();
+        const UiFrame& frame = node.Frame(w);
+        UiRect clip = node.Clip(w);
+        UiRect r = ScreenBounds(frame, w.toScreen);
+        glm::vec2 centre = ScreenBox(frame, w.toScreen).rect.Center();
         bool onScreen = r.width > 0 && r.height > 0 && r.x < clip.x + clip.width &&
                         r.y < clip.y + clip.height && r.x + r.width > clip.x &&
                         r.y + r.height > clip.y;
         if (onScreen && clip.Contains(centre))
-            out.push_back({.control = c, .screenCenter = centre});
-    }
-    if (LiveComponent<RectMask>(o)) {
-        UiRect m = ScreenBounds(frame, toScreen);
-        float x0 = std::max(clip.x, m.x), y0 = std::max(clip.y, m.y);
-        float x1 = std::min(clip.x + clip.width, m.x + m.width);
-        float y1 = std::min(clip.y + clip.height, m.y + m.height);
-        clip = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+            w.out.push_back({.control = c, .screenCenter = centre});
     }
     for (size_t i = 0; i < o.ChildCount(); ++i) {
         const Object* child = o.Child(i);
-        if (child->ActiveInHierarchy())
-            CollectControls(*child, ChildFrame(frame, *child), toScreen, clip, method, out);
+        if (!child->ActiveInHierarchy()) continue;
+        WalkNode below{
+            .up = &node, .object = *child, .masks = LiveComponent<RectMask>(*child) != nullptr};
+        CollectControls(below, w);
     }
 }
 
@@ -226,7 +274,8 @@ Object* UiSystem::HitTest(glm::vec2 screenPoint) const {
     std::vector<Canvas*> canvases = SortedCanvases();
     for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
         Canvas* c = *it;
-        if (Object* hit = HitNode(c->GetObject(), c->RootFrame(), c->ScreenToCanvas(screenPoint)))
+        if (Object* hit = HitNode(c->GetObject(), c->RootFrame(), c->ScreenToCanvas(screenPoint),
+                                  LayingOut(*c)))
             return hit;
     }
     return nullptr;
@@ -409,7 +458,7 @@ std::vector<UiRect> UiSystem::OccupiedRects() const {
     const float maxArea = 0.8f * screen.width * screen.height;
     for (Canvas* c : SortedCanvases())
         CollectOccupied(c->GetObject(), c->RootFrame(), c->CanvasToScreenMatrix(), screen, maxArea,
-                        out);
+                        out, LayingOut(*c));
     return out;
 }
 
@@ -425,7 +474,8 @@ UiRect UiSystem::SafeRect() const {
 void UiSystem::Paint(UiPainter& painter, int screenWidth, int screenHeight) {
     screenSize_ = {float(screenWidth), float(screenHeight)};
     for (Canvas* c : SortedCanvases())
-        PaintNode(c->GetObject(), c->RootFrame(), c->CanvasToScreenMatrix(), painter);
+        PaintNode(c->GetObject(), c->RootFrame(), c->CanvasToScreenMatrix(), painter,
+                  LayingOut(*c));
 }
 
 UiControlLookup UiSystem::FindControl(std::string_view query) const {
@@ -443,9 +493,19 @@ UiControlLookup UiSystem::FindControl(std::string_view query) const {
         return {.error = "'" + std::string(query) +
                          "': expected \"Type.Handler\" or \"Type.Handler#N\""};
     std::vector<UiControlLookup> found;
-    for (Canvas* c : SortedCanvases())
-        CollectControls(c->GetObject(), c->RootFrame(), c->CanvasToScreenMatrix(),
-                        {0, 0, screenSize_.x, screenSize_.y}, method, found);
+    for (Canvas* c : SortedCanvases()) {
+        ControlWalk walk{.canvas = LayingOut(*c),
+                         .toScreen = c->CanvasToScreenMatrix(),
+                         .screen = {0, 0, screenSize_.x, screenSize_.y},
+                         .method = method,
+                         .out = found};
+        WalkNode root{.up = nullptr,
+                      .object = c->GetObject(),
+                      .masks = LiveComponent<RectMask>(c->GetObject()) != nullptr};
+        root.frame = c->RootFrame();
+        root.framed = true;
+        CollectControls(root, walk);
+    }
     if (index < found.size()) return found[index];
     return {.error = "no visible, interactable control bound to '" + std::string(method) +
                      "' at index " + std::to_string(index) + " (" + std::to_string(found.size()) +
