@@ -40,21 +40,23 @@ Object* FindUp(Object* o, bool (*test)(const Object&)) {
 }
 
 template <class Listener>
-std::vector<Ref<Component>> ListenersOn(Object* o) {
-    std::vector<Ref<Component>> out;
+std::vector<UiListenerRef<Listener>> ListenersOn(Object* o) {
+    std::vector<UiListenerRef<Listener>> out;
     if (!o) return out;
     for (size_t i = 0; i < o->ComponentCount(); ++i) {
         Component* c = o->ComponentAt(i);
-        if (Live(*c) && dynamic_cast<Listener*>(c)) out.emplace_back(c);
+        if (auto* l = Live(*c) ? dynamic_cast<Listener*>(c) : nullptr)
+            out.push_back({.component = Ref<Component>(c), .listener = l});
     }
     return out;
 }
 
-// Calls fn on each listener still alive; handlers may destroy any of them.
+// Calls fn on each listener still alive; handlers may destroy any of them. The listener was
+// found once (a cast across classes is dear for every step of a drag).
 template <class Listener, class Fn>
-void Deliver(const std::vector<Ref<Component>>& listeners, Fn fn) {
-    for (const Ref<Component>& ref : listeners)
-        if (auto* l = dynamic_cast<Listener*>(ref.Get())) fn(*l);
+void Deliver(const std::vector<UiListenerRef<Listener>>& listeners, Fn fn) {
+    for (const UiListenerRef<Listener>& held : listeners)
+        if (held.component.Get()) fn(*held.listener);
 }
 
 template <class T>
@@ -197,7 +199,6 @@ struct ControlWalk {
 struct WalkNode {
     const WalkNode* up;  // nullptr at the canvas
     const Object& object;
-    bool masks;  // a live RectMask: what lies under it is cut to its bounds
     mutable bool framed = false, clipped = false;
     mutable UiFrame frame;
     mutable UiRect inner;
@@ -209,7 +210,10 @@ struct WalkNode {
     UiRect Clip(const ControlWalk& w) const { return up ? up->Inner(w) : w.screen; }
     const UiRect& Inner(const ControlWalk& w) const {
         if (!clipped) {
-            inner = masks ? Intersect(Clip(w), ScreenBounds(Frame(w), w.toScreen)) : Clip(w);
+            // A live RectMask cuts what lies under it to its bounds.
+            inner = LiveComponent<RectMask>(object)
+                        ? Intersect(Clip(w), ScreenBounds(Frame(w), w.toScreen))
+                        : Clip(w);
             clipped = true;
         }
         return inner;
@@ -242,9 +246,7 @@ void CollectControls(const WalkNode& node, const ControlWalk& w) {
     for (size_t i = 0; i < o.ChildCount(); ++i) {
         const Object* child = o.Child(i);
         if (!child->ActiveInHierarchy()) continue;
-        WalkNode below{
-            .up = &node, .object = *child, .masks = LiveComponent<RectMask>(*child) != nullptr};
-        CollectControls(below, w);
+        CollectControls(WalkNode{.up = &node, .object = *child}, w);
     }
 }
 
@@ -323,6 +325,8 @@ PointerEventData UiSystem::EventFor(const Track& t) const {
 
 void UiSystem::ProcessInput(const PointerState& s) {
     std::erase(buttonPresses_, s.id);
+    // A pointer that is up and was not pressed this frame has nothing to release or press.
+    if (!FindTrack(s.id) && !s.down && !s.wentDown) return;
     Track& t = TrackFor(s.id);
     ReleaseHidden(t);
     t.frameDelta = glm::vec2(0.0f);
@@ -367,9 +371,8 @@ void UiSystem::Move(Track& t, glm::vec2 position) {
     bool moved = delta != glm::vec2(0.0f);
     if (t.dragObject && !t.dragStarted && moved) {
         bool threshold = true;
-        for (auto& ref : ListenersOn<UiDragListener>(t.dragObject.Get()))
-            if (auto* l = dynamic_cast<UiDragListener*>(ref.Get()); l && !l->UseDragThreshold())
-                threshold = false;
+        for (const auto& held : ListenersOn<UiDragListener>(t.dragObject.Get()))
+            if (!held.listener->UseDragThreshold()) threshold = false;
         if (!threshold || glm::distance(position, t.pressPosition) >= dragThreshold_) BeginDrag(t);
     } else if (t.dragStarted && moved) {
         PointerEventData e = EventFor(t);
@@ -377,9 +380,10 @@ void UiSystem::Move(Track& t, glm::vec2 position) {
     }
     // Only buttons show whether the pointer is still over them; a thumb on the joystick needs no
     // hit test, and neither does a still pointer.
-    bool showsPress = std::any_of(t.pressed.begin(), t.pressed.end(), [](const Ref<Component>& r) {
-        return ComponentAs<Button>(r.Get()) != nullptr;
-    });
+    bool showsPress = std::any_of(t.pressed.begin(), t.pressed.end(),
+                                  [](const UiListenerRef<UiPointerListener>& held) {
+                                      return ComponentAs<Button>(held.component.Get()) != nullptr;
+                                  });
     if (t.pressObject && moved && showsPress)
         ShowPressed(t, ObjectIsUnder(HitTest(position), t.pressObject.Get()));
 }
@@ -438,8 +442,9 @@ void UiSystem::ReleaseHidden(Track& t) {
 }
 
 void UiSystem::ShowPressed(Track& t, bool inside) {
-    for (const Ref<Component>& ref : t.pressed)
-        if (auto* b = ComponentAs<Button>(ref.Get())) b->SetPressed(inside && b->interactable);
+    for (const UiListenerRef<UiPointerListener>& held : t.pressed)
+        if (auto* b = ComponentAs<Button>(held.component.Get()))
+            b->SetPressed(inside && b->interactable);
 }
 
 void UiSystem::LateFrame(float) {
@@ -499,9 +504,7 @@ UiControlLookup UiSystem::FindControl(std::string_view query) const {
                          .screen = {0, 0, screenSize_.x, screenSize_.y},
                          .method = method,
                          .out = found};
-        WalkNode root{.up = nullptr,
-                      .object = c->GetObject(),
-                      .masks = LiveComponent<RectMask>(c->GetObject()) != nullptr};
+        WalkNode root{.up = nullptr, .object = c->GetObject()};
         root.frame = c->RootFrame();
         root.framed = true;
         CollectControls(root, walk);
