@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 
 #include "engine/content/component_registry.h"
 #include "engine/ui/canvas.h"
@@ -191,6 +192,7 @@ struct ControlWalk {
     UiRect screen;
     std::string_view method;
     std::vector<UiControlLookup>& out;
+    unsigned controls = Button::FamilyBit() | PointerHandlers::FamilyBit();
 };
 
 // One object on the way down a canvas. Its frame and the clip of what lies under it are worked
@@ -199,24 +201,21 @@ struct ControlWalk {
 struct WalkNode {
     const WalkNode* up;  // nullptr at the canvas
     const Object& object;
-    mutable bool framed = false, clipped = false;
-    mutable UiFrame frame;
-    mutable UiRect inner;
+    mutable std::optional<UiFrame> frame;  // not even zeroed at the many nodes never asked
+    mutable std::optional<UiRect> inner;
 
     const UiFrame& Frame(const ControlWalk& w) const {
-        if (!framed) frame = ChildFrame(up->Frame(w), object, w.canvas), framed = true;
-        return frame;
+        if (!frame) frame = ChildFrame(up->Frame(w), object, w.canvas);
+        return *frame;
     }
     UiRect Clip(const ControlWalk& w) const { return up ? up->Inner(w) : w.screen; }
     const UiRect& Inner(const ControlWalk& w) const {
-        if (!clipped) {
-            // A live RectMask cuts what lies under it to its bounds.
+        // A live RectMask cuts what lies under it to its bounds.
+        if (!inner)
             inner = LiveComponent<RectMask>(object)
                         ? Intersect(Clip(w), ScreenBounds(Frame(w), w.toScreen))
                         : Clip(w);
-            clipped = true;
-        }
-        return inner;
+        return *inner;
     }
 };
 
@@ -227,7 +226,7 @@ void CollectControls(const WalkNode& node, const ControlWalk& w) {
     const Object& o = node.object;
     for (size_t i = 0; i < o.ComponentCount(); ++i) {
         Component* c = o.ComponentAt(i);
-        if (!c->Enabled()) continue;
+        if (!c->Enabled() || !(c->Families() & w.controls)) continue;
         auto* button = ComponentAs<Button>(c);
         auto* handlers = ComponentAs<PointerHandlers>(c);
         bool match = (button && button->interactable && BoundTo(button->onClick, w.method)) ||
@@ -506,7 +505,6 @@ UiControlLookup UiSystem::FindControl(std::string_view query) const {
                          .out = found};
         WalkNode root{.up = nullptr, .object = c->GetObject()};
         root.frame = c->RootFrame();
-        root.framed = true;
         CollectControls(root, walk);
     }
     if (index < found.size()) return found[index];
