@@ -160,6 +160,17 @@ TEST(ComponentLookupTest, FamiliesFindTheirMembersAndNothingElse) {
     EXPECT_EQ(o->GetComponents<Image>().size(), 1u);
     EXPECT_EQ(o->GetComponent<Canvas>(), nullptr);
     EXPECT_NE(o->GetComponent<ContactLog>(), nullptr);  // outside any family
+    // An object knows which families it holds: losing one member keeps the others findable.
+    engine.Destroy(image);
+    engine.Frame(1 / 60.0f);
+    EXPECT_EQ(o->GetComponent<Graphic>(), text);
+    EXPECT_EQ(o->GetComponent<Image>(), nullptr);
+    engine.Destroy(text);
+    engine.Frame(1 / 60.0f);
+    EXPECT_EQ(o->GetComponent<Graphic>(), nullptr);
+    auto* again = o->AddComponent<Image>();
+    EXPECT_EQ(o->GetComponent<Graphic>(), again);
+    EXPECT_EQ(o->GetComponent<Collider>(), sphere);
 }
 
 TEST(AudioSourceTest, PlaysThroughTheRecordingDevice) {

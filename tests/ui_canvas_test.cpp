@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "engine/content/assets.h"
 #include "engine/content/component_registry.h"
@@ -155,6 +156,85 @@ TEST_F(UiFixture, ObjectScaleAndRotationApplyAboutThePivotAndReachChildren) {
     EXPECT_NEAR(painter.Ops()[0].rect.rotation, 90.0f, 1e-3f) << "counter-clockwise on screen";
     ExpectRect(painter.Ops()[0].rect.rect, {860, 490, 200, 100},
                "unrotated rectangle about the centre");
+}
+
+TEST_F(UiFixture, AKeptFrameFollowsEveryChangeOfWhatPlacesIt) {
+    // Frames are kept with what they were worked out from. After each change, an element asked
+    // before it must sit exactly where a twin built afresh with the same settings sits.
+    Object* parent = Rect("Parent", {.position = {-40, 30}, .size = {500, 400}});
+    Object* item = Rect("Item", {.position = {30, -20}, .size = {100, 50}}, parent);
+    auto* safe = parent->AddComponent<SafeArea>();
+    safe->reserveBand = false;
+    auto copy = [](const Object& from, Object& to) {
+        const auto* a = from.GetComponent<RectTransform>();
+        auto* b = to.GetComponent<RectTransform>();
+        b->anchorMin = a->anchorMin, b->anchorMax = a->anchorMax, b->pivot = a->pivot;
+        b->anchoredPosition = a->anchoredPosition, b->sizeDelta = a->sizeDelta;
+        to.SetLocalScale(from.LocalScale());
+        to.SetNormalizedLocalRotation(from.LocalRotation());  // the same bits
+        if (const auto* s = from.GetComponent<SafeArea>()) {
+            auto* t = to.AddComponent<SafeArea>();
+            t->reserveBand = s->reserveBand, t->placeSelf = s->placeSelf, t->minSize = s->minSize;
+            t->SetEnabled(s->Enabled());
+        }
+    };
+    auto* rt = item->GetComponent<RectTransform>();
+    auto* prt = parent->GetComponent<RectTransform>();
+    const glm::quat turn = glm::angleAxis(glm::radians(30.0f), glm::vec3(0, 0, 1));
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"as built", [] {}},
+        {"moved", [&] { rt->anchoredPosition += glm::vec2(15, 5); }},
+        {"resized",
+         [&] {
+             rt->sizeDelta = {80, 120};
+         }},
+        {"anchored to a corner",
+         [&] {
+             rt->anchorMin = rt->anchorMax = {1, 0};
+         }},
+        {"another pivot",
+         [&] {
+             rt->pivot = {0, 1};
+         }},
+        {"scaled",
+         [&] {
+             item->SetLocalScale({1.5f, 0.5f, 1});
+         }},
+        {"turned", [&] { item->SetLocalRotation(turn); }},
+        {"the parent stretched",
+         [&] {
+             prt->sizeDelta = {700, 200};
+         }},
+        {"the parent moved",
+         [&] {
+             prt->anchoredPosition = {60, -10};
+         }},
+        {"the parent turned", [&] { parent->SetLocalRotation(turn); }},
+        {"a phone in portrait",
+         [&] {
+             ui.SetScreenSize({1080, 2340});
+         }},
+        {"a notch", [&] { ui.SetSafeInsets({.left = 90, .top = 40}); }},
+        {"a minimum size",
+         [&] {
+             safe->minSize = {1200, 0};
+         }},
+        {"the safe area off", [&] { safe->SetEnabled(false); }},
+    };
+    for (const auto& [what, change] : changes) {
+        (void)rt->ScreenRect();
+        change();
+        Object* twinParent = Rect("TwinParent");
+        Object* twin = Rect("Twin", {}, twinParent);
+        copy(*parent, *twinParent);
+        copy(*item, *twin);
+        UiRect got = rt->ScreenRect(), want = twin->GetComponent<RectTransform>()->ScreenRect();
+        EXPECT_EQ(got.x, want.x) << what;
+        EXPECT_EQ(got.y, want.y) << what;
+        EXPECT_EQ(got.width, want.width) << what;
+        EXPECT_EQ(got.height, want.height) << what;
+        engine.Destroy(twinParent);
+    }
 }
 
 TEST_F(UiFixture, CanvasPositionMovesAnElementOntoAnotherThroughScaledParents) {

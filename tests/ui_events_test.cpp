@@ -419,6 +419,96 @@ TEST_F(Events, ConsoleFindsVisibleInteractableControlsAndWhatCoversThem) {
     EXPECT_EQ(covered.pressTarget, nullptr);
 }
 
+// The lookup works frames out only under a match; what it finds must be what a walk that works
+// out every frame from scratch finds, through safe areas, masks, turns and scales, as elements
+// move, hide and the screen changes.
+TEST_F(Events, ConsoleLookupsMatchAFullWalkAsTheLayoutChanges) {
+    Object* panel = Rect("Panel", {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .size = {0, 0}});
+    panel->AddComponent<SafeArea>()->minSize = {1600, 1000};
+    Object* group = Rect("Group", {.position = {-200, 100}, .size = {400, 300}}, panel);
+    group->SetLocalRotation(glm::angleAxis(glm::radians(20.0f), glm::vec3(0, 0, 1)));
+    group->SetLocalScale({1.5f, 0.8f, 1});
+    MakeButton("InGroup", {.position = {50, 0}}, group);
+    Object* list = Rect("List", {.position = {300, -200}, .size = {300, 200}}, panel);
+    list->AddComponent<RectMask>();
+    Object* content = Rect("Content", {.size = {300, 600}}, list);
+    for (int i = 0; i < 4; ++i)
+        MakeButton(fmt::format("Row{}", i), {.position = {0, 240.0f - 160 * i}}, content);
+    Object* corner =
+        Rect("Corner", {.anchorMin = {1, 1}, .anchorMax = {1, 1}, .pivot = {1, 1}}, canvasObject);
+    corner->AddComponent<SafeArea>()->placeSelf = true;
+    MakeButton("InCorner", {}, corner);
+
+    // The walk as it was: every frame from its parent's, every mask's clip at once.
+    std::function<void(const Object&, const UiFrame&, UiRect, std::vector<Component*>&,
+                       std::vector<glm::vec2>&)>
+        walk = [&](const Object& o, const UiFrame& f, UiRect clip, auto& controls, auto& centres) {
+            glm::mat3 m = canvas->CanvasToScreenMatrix();
+            auto* button = o.GetComponent<Button>();
+            if (button && button->interactable && button->Enabled() &&
+                button->onClick[0].method == "UiCounter.Hit") {
+                UiRect r = ScreenBounds(f, m);
+                glm::vec2 c = ScreenBox(f, m).rect.Center();
+                if (r.width > 0 && r.height > 0 && r.x < clip.x + clip.width &&
+                    r.y < clip.y + clip.height && r.x + r.width > clip.x &&
+                    r.y + r.height > clip.y && clip.Contains(c))
+                    controls.push_back(button), centres.push_back(c);
+            }
+            if (o.GetComponent<RectMask>()) {
+                UiRect b = ScreenBounds(f, m);
+                float x0 = std::max(clip.x, b.x), y0 = std::max(clip.y, b.y);
+                float x1 = std::min(clip.x + clip.width, b.x + b.width);
+                float y1 = std::min(clip.y + clip.height, b.y + b.height);
+                clip = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+            }
+            for (size_t i = 0; i < o.ChildCount(); ++i)
+                if (const Object* child = o.Child(i); child->ActiveInHierarchy())
+                    walk(*child, ChildFrame(f, *child), clip, controls, centres);
+        };
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"as built", [] {}},
+        {"a parent moved", [&] { group->GetComponent<RectTransform>()->anchoredPosition.x += 90; }},
+        {"the list scrolled",
+         [&] { content->GetComponent<RectTransform>()->anchoredPosition.y = 170; }},
+        {"a group hidden", [&] { group->SetActive(false); }},
+        {"a group shown, turned back",
+         [&] {
+             group->SetActive(true);
+             group->SetLocalRotation(glm::quat(1, 0, 0, 0));
+         }},
+        {"a phone in portrait",
+         [&] {
+             ui.SetScreenSize({1080, 2340});
+         }},
+        {"a notch and a band",
+         [&] {
+             ui.SetSafeInsets({.left = 90, .top = 40});
+             ui.SetReservedBand({.top = false, .height = 150});
+         }},
+        {"a wide window",
+         [&] {
+             ui.SetScreenSize({2340, 1080});
+         }},
+    };
+    for (const auto& [what, change] : changes) {
+        change();
+        std::vector<Component*> controls;
+        std::vector<glm::vec2> centres;
+        walk(*canvasObject, canvas->RootFrame(), {0, 0, ui.ScreenSize().x, ui.ScreenSize().y},
+             controls, centres);
+        ASSERT_FALSE(controls.empty()) << what;  // the corner's button at least
+        for (size_t i = 0; i <= controls.size(); ++i) {
+            UiControlLookup found = ui.FindControl(fmt::format("UiCounter.Hit#{}", i));
+            if (i == controls.size()) {
+                EXPECT_EQ(found.control, nullptr) << what;
+                break;
+            }
+            EXPECT_EQ(found.control, controls[i]) << what << " #" << i;
+            EXPECT_EQ(found.screenCenter, centres[i]) << what << " #" << i;
+        }
+    }
+}
+
 // Game code that reads the raw pointer (taps on keypad keys in the world) leaves a press that
 // went to a button: only the frame the pointer went down on a button says so.
 TEST_F(Events, APressOnAButtonIsTheUisForThatFrame) {

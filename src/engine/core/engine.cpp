@@ -244,6 +244,8 @@ void Engine::DestroyComponentNow(Component* c) {
     auto it = std::find_if(o.components_.begin(), o.components_.end(),
                            [&](auto& p) { return p.get() == c; });
     if (it != o.components_.end()) o.components_.erase(it);
+    o.componentFamilies_ = 0;
+    for (const auto& left : o.components_) o.componentFamilies_ |= left->Families();
 }
 
 void Engine::DestroyNow(Object* object) {

@@ -299,6 +299,7 @@ void Object::Rotate(glm::vec3 degrees) {
 Component* Object::AddComponent(std::unique_ptr<Component> component) {
     Component* c = component.get();
     c->object_ = this;
+    componentFamilies_ |= c->Families();
     components_.push_back(std::move(component));
     GetEngine().Register(c);
     if (constructed_ && activeInHierarchy_) {

@@ -125,6 +125,9 @@ public:
     /// First component of type T on this object.
     template <class T>
     T* GetComponent() const {
+        // Most lookups of a family head (a Canvas, a SafeArea above every UI element) miss.
+        if constexpr (FamilyHead<T>)
+            if (!(componentFamilies_ & T::FamilyBit())) return nullptr;
         for (auto& c : components_)
             if (auto* t = ComponentAs<T>(c.get())) return t;
         return nullptr;
@@ -183,6 +186,7 @@ private:
     Object* parent_ = nullptr;
     std::vector<std::unique_ptr<Object>> children_;
     std::vector<std::unique_ptr<Component>> components_;
+    unsigned componentFamilies_ = 0;  // the families (HS_FAMILY_HEAD) of components_, together
     glm::vec3 localPosition_{0.0f};
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScale_{1.0f};

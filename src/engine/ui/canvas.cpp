@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/engine.h"
 #include "engine/ui/ui_system.h"
@@ -27,6 +28,9 @@ glm::mat3 Affine(glm::vec2 translate, float radians, glm::vec2 scale) {
 
 // Angle about z of a rotation, from where it takes the x axis.
 float ZAngle(const glm::quat& q) {
+    // Most elements are not turned: with no axis part the rotation takes x to exactly (1, +0, 0)
+    // for any finite w, whose angle is +0.
+    if (q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && std::isfinite(q.w)) return 0.0f;
     glm::vec3 x = q * glm::vec3(1.0f, 0.0f, 0.0f);
     return std::atan2(x.y, x.x);
 }
@@ -47,6 +51,19 @@ void AnchorPlacement(const RectTransform& rt, const UiFrame& parent, glm::vec2& 
     glm::vec2 aMax = parent.min + rt.anchorMax * size;
     span = aMax - aMin;
     anchorPoint = glm::mix(aMin, aMax, rt.pivot);
+}
+
+// The frame of child in its parent's frame, given the safe areas on the child and on its
+// parent (nullptr: none) and the canvas laying the tree out.
+UiFrame PlaceChild(const UiFrame& parentFrame, const Object& child, const SafeArea* own,
+                   const SafeArea* up, const Canvas* canvas) {
+    UiFrame parent = parentFrame;
+    if (own && own->Enabled() && own->placeSelf)
+        parent = own->ChildArea(parentFrame, canvas);
+    else if (up && up->Enabled() && !up->placeSelf)
+        parent = up->ChildArea(parentFrame, canvas);
+    const RectTransform* rt = child.GetComponent<RectTransform>();
+    return rt ? rt->PlacedIn(parent) : parent;
 }
 
 UiFrame ParentFrame(const Object& o) {
@@ -76,46 +93,43 @@ bool UiFrame::Contains(glm::vec2 canvasPoint) const {
 }
 
 UiFrame ChildFrame(const UiFrame& parentFrame, const Object& child) {
-    UiFrame parent = parentFrame;
-    if (const SafeArea* own = child.GetComponent<SafeArea>();
-        own && own->Enabled() && own->placeSelf)
-        parent = own->ChildArea(parentFrame);
-    else if (const Object* up = child.Parent()) {
-        const SafeArea* safe = up->GetComponent<SafeArea>();
-        if (safe && safe->Enabled() && !safe->placeSelf) parent = safe->ChildArea(parentFrame);
-    }
-    const RectTransform* rt = child.GetComponent<RectTransform>();
-    if (!rt) return parent;
-    glm::vec2 anchorPoint, span;
-    AnchorPlacement(*rt, parent, anchorPoint, span);
-    glm::vec2 size = span + rt->sizeDelta;
-    glm::vec3 scale = child.LocalScale();
-    UiFrame f;
-    f.toCanvas = parent.toCanvas * Affine(anchorPoint + rt->anchoredPosition,
-                                          ZAngle(child.LocalRotation()), {scale.x, scale.y});
-    f.min = -rt->pivot * size;
-    f.max = (glm::vec2(1.0f) - rt->pivot) * size;
-    return f;
+    const Object* top = TopCanvasObject(child);
+    return ChildFrame(parentFrame, child, top ? top->GetComponent<Canvas>() : nullptr);
+}
+
+UiFrame ChildFrame(const UiFrame& parentFrame, const Object& child, const Canvas* canvas) {
+    const Object* up = child.Parent();
+    return PlaceChild(parentFrame, child, child.GetComponent<SafeArea>(),
+                      up ? up->GetComponent<SafeArea>() : nullptr, canvas);
 }
 
 UiFrame ComputeFrame(const Object& object, const Canvas** canvas) {
-    const Object* top = TopCanvasObject(object);
-    if (canvas) *canvas = top ? top->GetComponent<Canvas>() : nullptr;
-    // The path from the canvas down; UI trees are shallow, so it rarely needs the heap.
+    // One walk up for the path and the top-most canvas on it (it lays out the whole tree); UI
+    // trees sit near the scene's roots, so the path rarely needs the heap.
     constexpr size_t kShallow = 16;
     const Object* shallow[kShallow];
     std::vector<const Object*> deep;
-    size_t depth = 0;
-    for (const Object* at = &object; at && at != top; at = at->Parent(), ++depth) {
+    size_t depth = 0, below = 0;  // below: how many objects of the path lie under the canvas
+    const Canvas* topCanvas = nullptr;
+    for (const Object* at = &object; at; at = at->Parent(), ++depth) {
         if (depth == kShallow) deep.assign(shallow, shallow + kShallow);
         if (depth < kShallow)
             shallow[depth] = at;
         else
             deep.push_back(at);
+        if (const Canvas* c = at->GetComponent<Canvas>()) topCanvas = c, below = depth;
     }
-    const Object* const* chain = depth <= kShallow ? shallow : deep.data();
-    UiFrame frame = top ? top->GetComponent<Canvas>()->RootFrame() : UiFrame{};
-    for (size_t i = depth; i-- > 0;) frame = ChildFrame(frame, *chain[i]);
+    if (canvas) *canvas = topCanvas;
+    const Object* const* path = depth <= kShallow ? shallow : deep.data();
+    if (!topCanvas) below = depth;
+    UiFrame frame = topCanvas ? topCanvas->RootFrame() : UiFrame{};
+    // Each object's safe area is also its child's parent's: looked up once on the way down.
+    const SafeArea* upSafe = below < depth ? path[below]->GetComponent<SafeArea>() : nullptr;
+    for (size_t i = below; i-- > 0;) {
+        const SafeArea* ownSafe = path[i]->GetComponent<SafeArea>();
+        frame = PlaceChild(frame, *path[i], ownSafe, upSafe, topCanvas);
+        upSafe = ownSafe;
+    }
     return frame;
 }
 
@@ -225,12 +239,13 @@ bool Canvas::IsRoot() const {
 }
 
 UiFrame Canvas::SafeFrame(bool withoutBand) const {
+    // RootFrame, ScaleFactor and ScreenSize in one: every frame of a safe area's children asks.
     auto* ui = GetEngine().GetService<UiSystem>();
-    UiFrame frame = RootFrame();
+    glm::vec2 screen = ui ? ui->ScreenSize() : referenceResolution;
+    float s = ScaleFactorFor(screen);
+    UiFrame frame{.toCanvas = glm::mat3(1.0f), .min = {0, 0}, .max = screen / s};
     if (!ui) return frame;
-    float s = ScaleFactor();
     UiRect safe = ui->SafeRect();  // pixels, y down
-    glm::vec2 screen = ScreenSize();
     frame.min = {safe.x / s, (screen.y - safe.y - safe.height) / s};
     frame.max = {(safe.x + safe.width) / s, (screen.y - safe.y) / s};
     const UiReservedBand& band = ui->ReservedBand();
@@ -253,10 +268,26 @@ void SafeArea::Fields(FieldVisitor& v) {
 
 UiFrame SafeArea::ChildArea(const UiFrame& own) const {
     const Object* top = TopCanvasObject(GetObject());
-    if (!top) return own;
-    UiFrame safe = top->GetComponent<Canvas>()->SafeFrame(reserveBand);
-    glm::vec2 a, b;
-    if (!own.ToLocal(safe.min, a) || !own.ToLocal(safe.max, b)) return own;
+    return ChildArea(own, top ? top->GetComponent<Canvas>() : nullptr);
+}
+
+UiFrame SafeArea::ChildArea(const UiFrame& own, const Canvas* canvas) const {
+    if (!canvas) return own;
+    UiFrame safe = canvas->SafeFrame(reserveBand);
+    AreaInputs from{.own = own, .safeMin = safe.min, .safeMax = safe.max, .minSize = minSize};
+    static_assert(sizeof(AreaInputs) == 19 * sizeof(float), "compared as bytes: no padding");
+    if (areaOnce_ && std::memcmp(&from, &areaFrom_, sizeof from) == 0) return area_;
+    areaFrom_ = from;
+    area_ = AreaIn(own, safe);
+    areaOnce_ = true;
+    return area_;
+}
+
+UiFrame SafeArea::AreaIn(const UiFrame& own, const UiFrame& safe) const {
+    // Both corners through one inverse (what ToLocal works out for each).
+    if (std::abs(glm::determinant(own.toCanvas)) < 1e-12f) return own;
+    glm::mat3 inverse = glm::inverse(own.toCanvas);
+    glm::vec2 a = Apply(inverse, safe.min), b = Apply(inverse, safe.max);
     glm::vec2 lo = glm::min(a, b), hi = glm::max(a, b), size = hi - lo;
     float s = 1.0f;
     if (minSize.x > 0 && size.x < minSize.x) s = std::min(s, size.x / minSize.x);
@@ -284,6 +315,34 @@ void RectTransform::Fields(FieldVisitor& v) {
 Canvas* RectTransform::RootCanvas() const {
     const Object* top = TopCanvasObject(GetObject());
     return top ? top->GetComponent<Canvas>() : nullptr;
+}
+
+UiFrame RectTransform::PlacedIn(const UiFrame& area) const {
+    const Object& o = GetObject();
+    glm::vec3 scale = o.LocalScale();
+    Placement from{.area = area,
+                   .anchorMin = anchorMin,
+                   .anchorMax = anchorMax,
+                   .pivot = pivot,
+                   .anchoredPosition = anchoredPosition,
+                   .sizeDelta = sizeDelta,
+                   .scale = {scale.x, scale.y},
+                   .rotation = o.LocalRotation()};
+    // Bit for bit the same inputs give the same frame (NaNs and signed zeros included).
+    static_assert(sizeof(Placement) == 29 * sizeof(float), "compared as bytes: no padding");
+    if (placedOnce_ && std::memcmp(&from, &placedFrom_, sizeof from) == 0) return placed_;
+    glm::vec2 anchorPoint, span;
+    AnchorPlacement(*this, area, anchorPoint, span);
+    glm::vec2 size = span + sizeDelta;
+    UiFrame f;
+    f.toCanvas =
+        area.toCanvas * Affine(anchorPoint + anchoredPosition, ZAngle(from.rotation), from.scale);
+    f.min = -pivot * size;
+    f.max = (glm::vec2(1.0f) - pivot) * size;
+    placedFrom_ = from;
+    placed_ = f;
+    placedOnce_ = true;
+    return f;
 }
 
 UiFrame RectTransform::Frame() const {

@@ -17,6 +17,7 @@
 // RectTransform passes its parent's rectangle through to its children.
 // Nested Canvas components are treated as plain elements of the outer canvas.
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/component.h"
 #include "engine/ui/ui_painter.h"
@@ -40,6 +41,9 @@ struct UiFrame {
 
 /// The frame of an object inside its parent's frame.
 UiFrame ChildFrame(const UiFrame& parent, const Object& child);
+/// The same for a walk that knows the canvas laying the tree out (ComputeFrame's; nullptr:
+/// none), which spares looking it up at every safe area.
+UiFrame ChildFrame(const UiFrame& parent, const Object& child, const Canvas* canvas);
 
 /// Root of a UI tree: scales its reference resolution to the window and orders canvases.
 class Canvas : public Component {
@@ -104,6 +108,20 @@ public:
     void Fields(FieldVisitor& v) override;
     /// The rectangle the children lay out in, in the frame of this element.
     UiFrame ChildArea(const UiFrame& own) const;
+    /// The same, given the canvas laying this element out (nullptr: none).
+    UiFrame ChildArea(const UiFrame& own, const Canvas* canvas) const;
+
+private:
+    // What the last area was worked out from (the element's frame, the safe rectangle and the
+    // minimum size), kept with it: every frame below the element asks for it.
+    struct AreaInputs {
+        UiFrame own;
+        glm::vec2 safeMin, safeMax, minSize;
+    };
+    UiFrame AreaIn(const UiFrame& own, const UiFrame& safe) const;
+    mutable AreaInputs areaFrom_{};
+    mutable UiFrame area_;
+    mutable bool areaOnce_ = false;
 };
 
 /// A UI element's rectangle relative to its parent's.
@@ -139,6 +157,21 @@ public:
     glm::vec2 CanvasPosition() const;
     /// Moves the element so its pivot lands on a canvas point (changes anchoredPosition).
     void SetCanvasPosition(glm::vec2 canvasPoint);
+    /// This element's frame in the rectangle it is laid out in (its parent's frame, or the one
+    /// a SafeArea gives it).
+    UiFrame PlacedIn(const UiFrame& area) const;
+
+private:
+    // Everything a placement is worked out from. The UI asks for the same frames several times
+    // a frame and most elements do not move, so the last placement is kept with its inputs.
+    struct Placement {
+        UiFrame area;
+        glm::vec2 anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta, scale;
+        glm::quat rotation;
+    };
+    mutable Placement placedFrom_{};
+    mutable UiFrame placed_;
+    mutable bool placedOnce_ = false;
 };
 
 /// Frame of an object through its ancestors, and the canvas above it (nullptr if none).

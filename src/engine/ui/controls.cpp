@@ -247,15 +247,22 @@ void Joystick::OnPointerDown(const PointerEventData& e) {
 void Joystick::Follow(glm::vec2 screen) {
     const RectTransform* area = GetComponent<RectTransform>();
     if (!held_ || !area) return;
-    UiFrame f = area->Frame();
+    // One frame for the pointer and the handle (Frame, ScreenToLocal and Size would each work
+    // it out again, with the same result).
+    const Canvas* canvas = nullptr;
+    UiFrame f = ComputeFrame(area->GetObject(), &canvas);
     glm::vec2 half = (f.max - f.min) * 0.5f;
     glm::vec2 v(0.0f);
-    if (half.x > 0 && half.y > 0) v = (area->ScreenToLocal(screen) - (f.min + f.max) * 0.5f) / half;
+    if (half.x > 0 && half.y > 0) {
+        glm::vec2 local(0.0f);
+        if (canvas) (void)f.ToLocal(canvas->ScreenToCanvas(screen), local);
+        v = (local - (f.min + f.max) * 0.5f) / half;
+    }
     float length = glm::length(v);
     if (length > 1.0f) v /= length;
     if (length < deadZone) v = glm::vec2(0.0f);
     pointer_ = v;
-    PlaceHandle(v);
+    if (handle) handle->anchoredPosition = v * (f.max - f.min) * 0.5f * handleRange;
 }
 
 void Joystick::Release() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 
 #include "engine/content/component_registry.h"
 #include "engine/ui/canvas.h"
@@ -40,27 +41,35 @@ Object* FindUp(Object* o, bool (*test)(const Object&)) {
 }
 
 template <class Listener>
-std::vector<Ref<Component>> ListenersOn(Object* o) {
-    std::vector<Ref<Component>> out;
+std::vector<UiListenerRef<Listener>> ListenersOn(Object* o) {
+    std::vector<UiListenerRef<Listener>> out;
     if (!o) return out;
     for (size_t i = 0; i < o->ComponentCount(); ++i) {
         Component* c = o->ComponentAt(i);
-        if (Live(*c) && dynamic_cast<Listener*>(c)) out.emplace_back(c);
+        if (auto* l = Live(*c) ? dynamic_cast<Listener*>(c) : nullptr)
+            out.push_back({.component = Ref<Component>(c), .listener = l});
     }
     return out;
 }
 
-// Calls fn on each listener still alive; handlers may destroy any of them.
+// Calls fn on each listener still alive; handlers may destroy any of them. The listener was
+// found once (a cast across classes is dear for every step of a drag).
 template <class Listener, class Fn>
-void Deliver(const std::vector<Ref<Component>>& listeners, Fn fn) {
-    for (const Ref<Component>& ref : listeners)
-        if (auto* l = dynamic_cast<Listener*>(ref.Get())) fn(*l);
+void Deliver(const std::vector<UiListenerRef<Listener>>& listeners, Fn fn) {
+    for (const UiListenerRef<Listener>& held : listeners)
+        if (held.component.Get()) fn(*held.listener);
 }
 
 template <class T>
 const T* LiveComponent(const Object& o) {
     const T* c = o.GetComponent<T>();
     return c && c->Enabled() ? c : nullptr;
+}
+
+// The canvas that lays out a root canvas's tree: the first on its object (what the frames of
+// its elements would find).
+const Canvas* LayingOut(const Canvas& root) {
+    return root.GetObject().GetComponent<Canvas>();
 }
 
 bool ObjectIsUnder(const Object* o, const Object* ancestor) {
@@ -71,7 +80,7 @@ bool ObjectIsUnder(const Object* o, const Object* ancestor) {
 
 // --- hit testing ----------------------------------------------------------------------------
 
-Object* HitNode(Object& o, const UiFrame& frame, glm::vec2 p) {
+Object* HitNode(Object& o, const UiFrame& frame, glm::vec2 p, const Canvas* canvas) {
     const CutoutMask* cut = LiveComponent<CutoutMask>(o);
     bool childrenReachable = true;
     if (LiveComponent<RectMask>(o)) childrenReachable = frame.Contains(p);
@@ -82,7 +91,8 @@ Object* HitNode(Object& o, const UiFrame& frame, glm::vec2 p) {
         for (size_t i = o.ChildCount(); i-- > 0;) {
             Object* child = o.Child(i);
             if (!child->ActiveInHierarchy()) continue;
-            if (Object* hit = HitNode(*child, ChildFrame(frame, *child), p)) return hit;
+            if (Object* hit = HitNode(*child, ChildFrame(frame, *child, canvas), p, canvas))
+                return hit;
         }
     }
     for (size_t i = 0; i < o.ComponentCount(); ++i) {
@@ -96,8 +106,8 @@ Object* HitNode(Object& o, const UiFrame& frame, glm::vec2 p) {
 
 // --- painting -------------------------------------------------------------------------------
 
-void PaintNode(const Object& o, const UiFrame& frame, const glm::mat3& toScreen,
-               UiPainter& painter) {
+void PaintNode(const Object& o, const UiFrame& frame, const glm::mat3& toScreen, UiPainter& painter,
+               const Canvas* canvas) {
     const CutoutMask* cut = LiveComponent<CutoutMask>(o);
     UiScreenBox box = ScreenBox(frame, toScreen);
     float minScale = std::min(box.scale.x, box.scale.y);
@@ -125,7 +135,7 @@ void PaintNode(const Object& o, const UiFrame& frame, const glm::mat3& toScreen,
     for (size_t i = 0; i < o.ChildCount(); ++i) {
         const Object* child = o.Child(i);
         if (child->ActiveInHierarchy())
-            PaintNode(*child, ChildFrame(frame, *child), toScreen, painter);
+            PaintNode(*child, ChildFrame(frame, *child, canvas), toScreen, painter, canvas);
     }
     if (cut) painter.EndMask();
     if (clip) painter.PopClip();
@@ -134,7 +144,8 @@ void PaintNode(const Object& o, const UiFrame& frame, const glm::mat3& toScreen,
 // --- occupied screen ------------------------------------------------------------------------
 
 void CollectOccupied(const Object& o, const UiFrame& frame, const glm::mat3& toScreen,
-                     const UiRect& clip, float maxArea, std::vector<UiRect>& out) {
+                     const UiRect& clip, float maxArea, std::vector<UiRect>& out,
+                     const Canvas* canvas) {
     if (LiveComponent<CutoutMask>(o)) return;  // the wipe: its cover is not a place on screen
     UiRect r = ScreenBounds(frame, toScreen);
     float x0 = std::max(clip.x, r.x), y0 = std::max(clip.y, r.y);
@@ -154,7 +165,8 @@ void CollectOccupied(const Object& o, const UiFrame& frame, const glm::mat3& toS
     for (size_t i = 0; i < o.ChildCount(); ++i) {
         const Object* child = o.Child(i);
         if (child->ActiveInHierarchy())
-            CollectOccupied(*child, ChildFrame(frame, *child), toScreen, inner, maxArea, out);
+            CollectOccupied(*child, ChildFrame(frame, *child, canvas), toScreen, inner, maxArea,
+                            out, canvas);
     }
 }
 
@@ -165,38 +177,75 @@ bool BoundTo(const std::vector<UiBinding>& list, std::string_view method) {
                        [&](const UiBinding& b) { return b.method == method; });
 }
 
+// Clips a rectangle to another (an empty one where they do not meet).
+UiRect Intersect(const UiRect& clip, const UiRect& m) {
+    float x0 = std::max(clip.x, m.x), y0 = std::max(clip.y, m.y);
+    float x1 = std::min(clip.x + clip.width, m.x + m.width);
+    float y1 = std::min(clip.y + clip.height, m.y + m.height);
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+// What a control lookup walks a canvas with.
+struct ControlWalk {
+    const Canvas* canvas;
+    glm::mat3 toScreen;
+    UiRect screen;
+    std::string_view method;
+    std::vector<UiControlLookup>& out;
+    unsigned controls = Button::FamilyBit() | PointerHandlers::FamilyBit();
+};
+
+// One object on the way down a canvas. Its frame and the clip of what lies under it are worked
+// out only once a control at or under it asks: most of a canvas holds no control bound to the
+// handler looked for, and the autoplay looks every few frames while a panel shows.
+struct WalkNode {
+    const WalkNode* up;  // nullptr at the canvas
+    const Object& object;
+    mutable std::optional<UiFrame> frame;  // not even zeroed at the many nodes never asked
+    mutable std::optional<UiRect> inner;
+
+    const UiFrame& Frame(const ControlWalk& w) const {
+        if (!frame) frame = ChildFrame(up->Frame(w), object, w.canvas);
+        return *frame;
+    }
+    UiRect Clip(const ControlWalk& w) const { return up ? up->Inner(w) : w.screen; }
+    const UiRect& Inner(const ControlWalk& w) const {
+        // A live RectMask cuts what lies under it to its bounds.
+        if (!inner)
+            inner = LiveComponent<RectMask>(object)
+                        ? Intersect(Clip(w), ScreenBounds(Frame(w), w.toScreen))
+                        : Clip(w);
+        return *inner;
+    }
+};
+
 // Controls bound to method, in paint order, with their screen centres.
 // Controls a press can reach: on the screen, and with their centre inside their masks (a card
 // scrolled out of its list is not pressable until it is scrolled back).
-void CollectControls(const Object& o, const UiFrame& frame, const glm::mat3& toScreen, UiRect clip,
-                     std::string_view method, std::vector<UiControlLookup>& out) {
+void CollectControls(const WalkNode& node, const ControlWalk& w) {
+    const Object& o = node.object;
     for (size_t i = 0; i < o.ComponentCount(); ++i) {
         Component* c = o.ComponentAt(i);
-        if (!c->Enabled()) continue;
+        if (!c->Enabled() || !(c->Families() & w.controls)) continue;
         auto* button = ComponentAs<Button>(c);
         auto* handlers = ComponentAs<PointerHandlers>(c);
-        bool match = (button && button->interactable && BoundTo(button->onClick, method)) ||
-                     (handlers && BoundTo(handlers->onPointerDown, method));
+        bool match = (button && button->interactable && BoundTo(button->onClick, w.method)) ||
+                     (handlers && BoundTo(handlers->onPointerDown, w.method));
         if (!match) continue;
-        UiRect r = ScreenBounds(frame, toScreen);
-        glm::vec2 centre = ScreenBox(frame, toScreen).rect.Center();
+        const UiFrame& frame = node.Frame(w);
+        UiRect clip = node.Clip(w);
+        UiRect r = ScreenBounds(frame, w.toScreen);
+        glm::vec2 centre = ScreenBox(frame, w.toScreen).rect.Center();
         bool onScreen = r.width > 0 && r.height > 0 && r.x < clip.x + clip.width &&
                         r.y < clip.y + clip.height && r.x + r.width > clip.x &&
                         r.y + r.height > clip.y;
         if (onScreen && clip.Contains(centre))
-            out.push_back({.control = c, .screenCenter = centre});
-    }
-    if (LiveComponent<RectMask>(o)) {
-        UiRect m = ScreenBounds(frame, toScreen);
-        float x0 = std::max(clip.x, m.x), y0 = std::max(clip.y, m.y);
-        float x1 = std::min(clip.x + clip.width, m.x + m.width);
-        float y1 = std::min(clip.y + clip.height, m.y + m.height);
-        clip = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+            w.out.push_back({.control = c, .screenCenter = centre});
     }
     for (size_t i = 0; i < o.ChildCount(); ++i) {
         const Object* child = o.Child(i);
-        if (child->ActiveInHierarchy())
-            CollectControls(*child, ChildFrame(frame, *child), toScreen, clip, method, out);
+        if (!child->ActiveInHierarchy()) continue;
+        CollectControls(WalkNode{.up = &node, .object = *child}, w);
     }
 }
 
@@ -226,7 +275,8 @@ Object* UiSystem::HitTest(glm::vec2 screenPoint) const {
     std::vector<Canvas*> canvases = SortedCanvases();
     for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
         Canvas* c = *it;
-        if (Object* hit = HitNode(c->GetObject(), c->RootFrame(), c->ScreenToCanvas(screenPoint)))
+        if (Object* hit = HitNode(c->GetObject(), c->RootFrame(), c->ScreenToCanvas(screenPoint),
+                                  LayingOut(*c)))
             return hit;
     }
     return nullptr;
@@ -274,6 +324,8 @@ PointerEventData UiSystem::EventFor(const Track& t) const {
 
 void UiSystem::ProcessInput(const PointerState& s) {
     std::erase(buttonPresses_, s.id);
+    // A pointer that is up and was not pressed this frame has nothing to release or press.
+    if (!FindTrack(s.id) && !s.down && !s.wentDown) return;
     Track& t = TrackFor(s.id);
     ReleaseHidden(t);
     t.frameDelta = glm::vec2(0.0f);
@@ -318,9 +370,8 @@ void UiSystem::Move(Track& t, glm::vec2 position) {
     bool moved = delta != glm::vec2(0.0f);
     if (t.dragObject && !t.dragStarted && moved) {
         bool threshold = true;
-        for (auto& ref : ListenersOn<UiDragListener>(t.dragObject.Get()))
-            if (auto* l = dynamic_cast<UiDragListener*>(ref.Get()); l && !l->UseDragThreshold())
-                threshold = false;
+        for (const auto& held : ListenersOn<UiDragListener>(t.dragObject.Get()))
+            if (!held.listener->UseDragThreshold()) threshold = false;
         if (!threshold || glm::distance(position, t.pressPosition) >= dragThreshold_) BeginDrag(t);
     } else if (t.dragStarted && moved) {
         PointerEventData e = EventFor(t);
@@ -328,9 +379,10 @@ void UiSystem::Move(Track& t, glm::vec2 position) {
     }
     // Only buttons show whether the pointer is still over them; a thumb on the joystick needs no
     // hit test, and neither does a still pointer.
-    bool showsPress = std::any_of(t.pressed.begin(), t.pressed.end(), [](const Ref<Component>& r) {
-        return ComponentAs<Button>(r.Get()) != nullptr;
-    });
+    bool showsPress = std::any_of(t.pressed.begin(), t.pressed.end(),
+                                  [](const UiListenerRef<UiPointerListener>& held) {
+                                      return ComponentAs<Button>(held.component.Get()) != nullptr;
+                                  });
     if (t.pressObject && moved && showsPress)
         ShowPressed(t, ObjectIsUnder(HitTest(position), t.pressObject.Get()));
 }
@@ -389,8 +441,9 @@ void UiSystem::ReleaseHidden(Track& t) {
 }
 
 void UiSystem::ShowPressed(Track& t, bool inside) {
-    for (const Ref<Component>& ref : t.pressed)
-        if (auto* b = ComponentAs<Button>(ref.Get())) b->SetPressed(inside && b->interactable);
+    for (const UiListenerRef<UiPointerListener>& held : t.pressed)
+        if (auto* b = ComponentAs<Button>(held.component.Get()))
+            b->SetPressed(inside && b->interactable);
 }
 
 void UiSystem::LateFrame(float) {
@@ -409,7 +462,7 @@ std::vector<UiRect> UiSystem::OccupiedRects() const {
     const float maxArea = 0.8f * screen.width * screen.height;
     for (Canvas* c : SortedCanvases())
         CollectOccupied(c->GetObject(), c->RootFrame(), c->CanvasToScreenMatrix(), screen, maxArea,
-                        out);
+                        out, LayingOut(*c));
     return out;
 }
 
@@ -425,7 +478,8 @@ UiRect UiSystem::SafeRect() const {
 void UiSystem::Paint(UiPainter& painter, int screenWidth, int screenHeight) {
     screenSize_ = {float(screenWidth), float(screenHeight)};
     for (Canvas* c : SortedCanvases())
-        PaintNode(c->GetObject(), c->RootFrame(), c->CanvasToScreenMatrix(), painter);
+        PaintNode(c->GetObject(), c->RootFrame(), c->CanvasToScreenMatrix(), painter,
+                  LayingOut(*c));
 }
 
 UiControlLookup UiSystem::FindControl(std::string_view query) const {
@@ -443,9 +497,16 @@ UiControlLookup UiSystem::FindControl(std::string_view query) const {
         return {.error = "'" + std::string(query) +
                          "': expected \"Type.Handler\" or \"Type.Handler#N\""};
     std::vector<UiControlLookup> found;
-    for (Canvas* c : SortedCanvases())
-        CollectControls(c->GetObject(), c->RootFrame(), c->CanvasToScreenMatrix(),
-                        {0, 0, screenSize_.x, screenSize_.y}, method, found);
+    for (Canvas* c : SortedCanvases()) {
+        ControlWalk walk{.canvas = LayingOut(*c),
+                         .toScreen = c->CanvasToScreenMatrix(),
+                         .screen = {0, 0, screenSize_.x, screenSize_.y},
+                         .method = method,
+                         .out = found};
+        WalkNode root{.up = nullptr, .object = c->GetObject()};
+        root.frame = c->RootFrame();
+        CollectControls(root, walk);
+    }
     if (index < found.size()) return found[index];
     return {.error = "no visible, interactable control bound to '" + std::string(method) +
                      "' at index " + std::to_string(index) + " (" + std::to_string(found.size()) +

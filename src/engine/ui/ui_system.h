@@ -99,6 +99,14 @@ struct UiControlLookup {
     std::string error;             ///< why nothing was found
 };
 
+/// A listener found on an object, with the handle that says whether its component still lives
+/// (events go only to live ones).
+template <class Listener>
+struct UiListenerRef {
+    Ref<Component> component;
+    Listener* listener = nullptr;
+};
+
 /// Pointer routing, painting and queries over every canvas of the engine.
 class UiSystem final : public EngineSystem {
 public:
@@ -170,9 +178,9 @@ private:
         bool held = false;
         glm::vec2 position{0.0f}, pressPosition{0.0f}, frameDelta{0.0f};
         Ref<Object> pressObject;
-        std::vector<Ref<Component>> pressed;  // got OnPointerDown, owed OnPointerUp
+        std::vector<UiListenerRef<UiPointerListener>> pressed;  // got OnPointerDown, owed Up
         Ref<Object> dragObject;
-        std::vector<Ref<Component>> dragging;  // got OnBeginDrag, owed OnEndDrag
+        std::vector<UiListenerRef<UiDragListener>> dragging;  // got OnBeginDrag, owed OnEndDrag
         bool dragStarted = false;
         bool eligibleForClick = false;
     };
