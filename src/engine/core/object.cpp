@@ -282,7 +282,10 @@ glm::vec3 Object::TransformDirection(glm::vec3 local) const {
 }
 
 void Object::LookAt(glm::vec3 target, glm::vec3 up) {
-    glm::vec3 dir = target - Position();
+    LookAlong(target - Position(), up);
+}
+
+void Object::LookAlong(glm::vec3 dir, glm::vec3 up) {
     if (glm::length(dir) < 1e-6f) return;
     dir = glm::normalize(dir);
     if (std::abs(glm::dot(dir, glm::normalize(up))) > 0.9999f) up = {0, 0, 1};

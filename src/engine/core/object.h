@@ -102,6 +102,9 @@ public:
     glm::vec3 TransformDirection(glm::vec3 local) const;
     /// Turns +Z toward a world point.
     void LookAt(glm::vec3 target, glm::vec3 up = {0, 1, 0});
+    /// Turns +Z along a world direction of any length (LookAt's target minus the position); a
+    /// direction shorter than 1e-6 leaves the rotation as it is.
+    void LookAlong(glm::vec3 direction, glm::vec3 up = {0, 1, 0});
     /// Rotates by Euler degrees in local space.
     void Rotate(glm::vec3 degrees);
     /// Moves in world space.
