@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
+#include <span>
 
 #include "engine/content/component_registry.h"
 #include "engine/ui/canvas.h"
@@ -165,39 +167,94 @@ bool BoundTo(const std::vector<UiBinding>& list, std::string_view method) {
                        [&](const UiBinding& b) { return b.method == method; });
 }
 
-// Controls bound to method, in paint order, with their screen centres.
+// A control bound to one of the methods asked for, with the index of that method.
+struct BoundControl {
+    size_t method;
+    UiControlLookup lookup;
+};
+
+// A node's frame and the clip its masks leave, worked out the first time a control at or below
+// it needs them, by the same steps in the same order as a walk working them out at every node:
+// most nodes of a walk hold no control asked for.
+struct LazyPlace {
+    const LazyPlace* parent = nullptr;
+    const Object* object = nullptr;
+    bool masks = false;  // a live RectMask: its children are clipped to it
+    mutable std::optional<UiFrame> frame;
+    mutable std::optional<UiRect> childClip;
+
+    const UiFrame& Frame() const {
+        if (!frame) frame = ChildFrame(parent->Frame(), *object);
+        return *frame;
+    }
+    // The clip this node's controls are reached through: its parent's clip for its children.
+    UiRect Clip(const glm::mat3& toScreen) const { return parent->ChildClip(toScreen); }
+    UiRect ChildClip(const glm::mat3& toScreen) const {
+        if (childClip) return *childClip;
+        UiRect clip = Clip(toScreen);
+        if (masks) {
+            UiRect m = ScreenBounds(Frame(), toScreen);
+            float x0 = std::max(clip.x, m.x), y0 = std::max(clip.y, m.y);
+            float x1 = std::min(clip.x + clip.width, m.x + m.width);
+            float y1 = std::min(clip.y + clip.height, m.y + m.height);
+            clip = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+        }
+        childClip = clip;
+        return clip;
+    }
+};
+
+// Controls bound to any of the methods, in paint order, with their screen centres; one bound
+// to several is listed once for each.
 // Controls a press can reach: on the screen, and with their centre inside their masks (a card
 // scrolled out of its list is not pressable until it is scrolled back).
-void CollectControls(const Object& o, const UiFrame& frame, const glm::mat3& toScreen, UiRect clip,
-                     std::string_view method, std::vector<UiControlLookup>& out) {
+void CollectControls(LazyPlace& place, const glm::mat3& toScreen,
+                     std::span<const std::string_view> methods, std::vector<BoundControl>& out) {
+    const Object& o = *place.object;
     for (size_t i = 0; i < o.ComponentCount(); ++i) {
         Component* c = o.ComponentAt(i);
         if (!c->Enabled()) continue;
         auto* button = ComponentAs<Button>(c);
         auto* handlers = ComponentAs<PointerHandlers>(c);
-        bool match = (button && button->interactable && BoundTo(button->onClick, method)) ||
-                     (handlers && BoundTo(handlers->onPointerDown, method));
-        if (!match) continue;
-        UiRect r = ScreenBounds(frame, toScreen);
-        glm::vec2 centre = ScreenBox(frame, toScreen).rect.Center();
+        auto bound = [&](std::string_view method) {
+            return (button && button->interactable && BoundTo(button->onClick, method)) ||
+                   (handlers && BoundTo(handlers->onPointerDown, method));
+        };
+        if (std::none_of(methods.begin(), methods.end(), bound)) continue;
+        UiRect r = ScreenBounds(place.Frame(), toScreen);
+        glm::vec2 centre = ScreenBox(place.Frame(), toScreen).rect.Center();
+        UiRect clip = place.Clip(toScreen);
         bool onScreen = r.width > 0 && r.height > 0 && r.x < clip.x + clip.width &&
                         r.y < clip.y + clip.height && r.x + r.width > clip.x &&
                         r.y + r.height > clip.y;
-        if (onScreen && clip.Contains(centre))
-            out.push_back({.control = c, .screenCenter = centre});
+        if (!onScreen || !clip.Contains(centre)) continue;
+        for (size_t k = 0; k < methods.size(); ++k)
+            if (bound(methods[k])) out.push_back({k, {.control = c, .screenCenter = centre}});
     }
-    if (LiveComponent<RectMask>(o)) {
-        UiRect m = ScreenBounds(frame, toScreen);
-        float x0 = std::max(clip.x, m.x), y0 = std::max(clip.y, m.y);
-        float x1 = std::min(clip.x + clip.width, m.x + m.width);
-        float y1 = std::min(clip.y + clip.height, m.y + m.height);
-        clip = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
-    }
+    place.masks = LiveComponent<RectMask>(o) != nullptr;
     for (size_t i = 0; i < o.ChildCount(); ++i) {
         const Object* child = o.Child(i);
-        if (child->ActiveInHierarchy())
-            CollectControls(*child, ChildFrame(frame, *child), toScreen, clip, method, out);
+        if (!child->ActiveInHierarchy()) continue;
+        LazyPlace next{.parent = &place, .object = child};
+        CollectControls(next, toScreen, methods, out);
     }
+}
+
+std::vector<BoundControl> BoundControls(const std::vector<Canvas*>& canvases, glm::vec2 screen,
+                                        std::span<const std::string_view> methods) {
+    std::vector<BoundControl> found;
+    for (Canvas* c : canvases) {
+        // The screen is the clip of the canvas itself: a place above it gives only that.
+        LazyPlace above{.childClip = UiRect{0, 0, screen.x, screen.y}};
+        LazyPlace root{.parent = &above, .object = &c->GetObject(), .frame = c->RootFrame()};
+        CollectControls(root, c->CanvasToScreenMatrix(), methods, found);
+    }
+    return found;
+}
+
+std::string NotFound(std::string_view method, size_t index, size_t found) {
+    return "no visible, interactable control bound to '" + std::string(method) + "' at index " +
+           std::to_string(index) + " (" + std::to_string(found) + " found)";
 }
 
 }  // namespace
@@ -442,14 +499,20 @@ UiControlLookup UiSystem::FindControl(std::string_view query) const {
     if (method.find('.') == std::string_view::npos)
         return {.error = "'" + std::string(query) +
                          "': expected \"Type.Handler\" or \"Type.Handler#N\""};
-    std::vector<UiControlLookup> found;
-    for (Canvas* c : SortedCanvases())
-        CollectControls(c->GetObject(), c->RootFrame(), c->CanvasToScreenMatrix(),
-                        {0, 0, screenSize_.x, screenSize_.y}, method, found);
-    if (index < found.size()) return found[index];
-    return {.error = "no visible, interactable control bound to '" + std::string(method) +
-                     "' at index " + std::to_string(index) + " (" + std::to_string(found.size()) +
-                     " found)"};
+    std::vector<BoundControl> found = BoundControls(SortedCanvases(), screenSize_, {&method, 1});
+    if (index < found.size()) return found[index].lookup;
+    return {.error = NotFound(method, index, found.size())};
+}
+
+std::vector<UiControlLookup> UiSystem::FindFirstControls(
+    std::span<const std::string_view> methods) const {
+    std::vector<UiControlLookup> first(methods.size());
+    std::vector<size_t> count(methods.size(), 0);
+    for (BoundControl& b : BoundControls(SortedCanvases(), screenSize_, methods))
+        if (count[b.method]++ == 0) first[b.method] = std::move(b.lookup);
+    for (size_t k = 0; k < methods.size(); ++k)
+        if (count[k] == 0) first[k].error = NotFound(methods[k], 0, 0);
+    return first;
 }
 
 }  // namespace hs
