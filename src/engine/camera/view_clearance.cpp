@@ -60,21 +60,13 @@ bool SameQuery(const ClearanceMemo& memo, glm::vec3 from, glm::vec3 to, const Cl
            SameBits(m.margin, d.margin) && SameBits(m.minTriggerSize, d.minTriggerSize);
 }
 
-// Whether every collider the survey saw still hides, or not, as it did.
+// Whether every collider the rays reached still hides, or not, as it did.
 bool SameHiding(const PhysicsSystem& physics, ClearanceMemo& memo) {
     physics.SurveyOwners(memo.survey, memo.owners);
+    const std::vector<signed char>& said = memo.survey.answers;
     for (size_t i = 0; i < memo.owners.size(); ++i)
-        if (HidesView(memo.owners[i], memo.desc) != bool(memo.hides[i])) return false;
+        if (said[i] >= 0 && HidesView(memo.owners[i], memo.desc) != (said[i] > 0)) return false;
     return true;
-}
-
-void Keep(const PhysicsSystem& physics, glm::vec3 from, glm::vec3 to, const ClearanceDesc& desc,
-          float clear, ClearanceMemo& memo) {
-    memo.kept = memo.survey.taken;
-    memo.from = from, memo.to = to, memo.desc = desc, memo.clear = clear;
-    physics.SurveyOwners(memo.survey, memo.owners);
-    memo.hides.clear();
-    for (const Component* owner : memo.owners) memo.hides.push_back(HidesView(owner, desc));
 }
 
 }  // namespace
@@ -115,7 +107,10 @@ float ClearDistance(const PhysicsSystem& physics, glm::vec3 from, glm::vec3 to,
             clear = 0.0f;
     }
     clear = std::max(clear, 0.0f);
-    if (memo) Keep(physics, from, to, desc, clear, *memo);
+    if (memo) {
+        memo->kept = memo->survey.taken;
+        memo->from = from, memo->to = to, memo->desc = desc, memo->clear = clear;
+    }
     return clear;
 }
 

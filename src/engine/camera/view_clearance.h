@@ -34,8 +34,7 @@ struct ClearanceMemo {
     glm::vec3 from{0.0f}, to{0.0f};
     ClearanceDesc desc;
     float clear = 0.0f;
-    RaySurvey survey;
-    std::vector<char> hides;               // HidesView of each collider the survey saw
+    RaySurvey survey;  // with what HidesView said of the colliders the rays reached
     std::vector<const Component*> owners;  // scratch
 };
 

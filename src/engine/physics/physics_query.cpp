@@ -666,7 +666,8 @@ std::vector<std::optional<RayHit>> PhysicsWorld::RaycastFirstEach(
                    .colliders = impl->collidersMade,
                    .shortcuts = impl->castShortcuts,
                    .seen = std::move(survey->seen),
-                   .refs = std::move(survey->refs)};
+                   .refs = std::move(survey->refs),
+                   .answers = std::move(survey->answers)};
         survey->seen.clear();
         survey->refs.clear();
         for (const RayCandidate& c : near) {
@@ -693,6 +694,7 @@ std::vector<std::optional<RayHit>> PhysicsWorld::RaycastFirstEach(
         }
         if (!walker.hits.empty()) out[r] = impl->ToRayHit(walker.hits.front(), p.origin, p.dir);
     }
+    if (survey) survey->answers = taken;
     impl->rayCandidates = std::move(near);
     impl->rayTaken = std::move(taken);
     return out;

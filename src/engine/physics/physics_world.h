@@ -175,7 +175,8 @@ public:
                                        const std::function<bool(const ColliderRef&)>& accept) const;
     /// For each ray what RaycastFirst would find (by distance), with the colliders near the rays
     /// gathered once: far cheaper than one cast after another for rays that run close together.
-    /// With a survey, notes there what stood near the rays (see SurveyHolds).
+    /// With a survey, notes there what stood near the rays and what `accept` said of them (see
+    /// SurveyHolds).
     std::vector<std::optional<RayHit>> RaycastFirstEach(
         std::span<const RayCast> rays, uint32_t layerMask, QueryTriggers triggers,
         const std::function<bool(const ColliderRef&)>& accept, RaySurvey* survey = nullptr) const;

@@ -25,7 +25,8 @@ struct RaySurvey {
     uint64_t colliders = 0;        // bodies and characters made by then: a new one may reuse
     bool shortcuts = false;        // an old one's address
     std::vector<Seen> seen;
-    std::vector<ColliderRef> refs;  ///< the colliders seen, for the caller's filter
+    std::vector<ColliderRef> refs;     ///< the colliders seen, for the caller's filter
+    std::vector<signed char> answers;  ///< the filter's answer for each, -1 where not asked
 };
 
 }  // namespace hs
