@@ -251,6 +251,11 @@ void Object::SetRotation(glm::quat r) {
 glm::vec3 Object::EulerAngles() const {
     return EulerFromQuat(Rotation());
 }
+float Object::Yaw() const {
+    // The first angle extractEulerAngleYXZ takes from the same matrix.
+    glm::mat3 m = glm::mat3_cast(Rotation());
+    return Wrap360(glm::degrees(std::atan2(m[2][0], m[2][2])));
+}
 void Object::SetEulerAngles(glm::vec3 degrees) {
     SetRotation(QuatFromEulerDegrees(degrees));
 }

@@ -90,6 +90,8 @@ public:
     void SetRotation(glm::quat r);
     glm::vec3 EulerAngles() const;
     void SetEulerAngles(glm::vec3 degrees);
+    /// EulerAngles().y alone (the heading), without working out the other two.
+    float Yaw() const;
     /// World scale assuming no shear.
     glm::vec3 LossyScale() const;
     glm::vec3 Forward() const;  ///< +Z of the object in world space
