@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/camera/camera_setup.h"
 #include "engine/camera/view_clearance.h"
 #include "engine/camera/virtual_cameras.h"
@@ -125,6 +127,79 @@ TEST_F(CameraFixture, AHeldViewSwingsClearOfAWallButOtherwiseStaysPut) {
     engine.Simulate(2.0f);
     EXPECT_TRUE(SeesTarget());
     EXPECT_GT(Distance(), 2.5f) << "framed from the middle ring, not pressed against the wall";
+}
+
+// A still camera keeps its clearance only while nothing near its line changes: whatever moves
+// in or out, turns, is made, or stops hiding without moving, a kept answer is a fresh one.
+TEST_F(CameraFixture, AKeptClearanceFollowsEveryChangeNearTheLine) {
+    struct Case {
+        const char* name;
+        glm::vec3 at, size;  // from the line's start
+        bool trigger, drawn;
+        std::function<void(Object& wall, glm::vec3 start)> change;
+    };
+    const Case cases[] = {
+        {"moved out",
+         {0, 0, -2},
+         {1.5f, 10, 0.2f},
+         false,
+         false,
+         [](Object& w, glm::vec3) { w.SetPosition(w.Position() + glm::vec3(8, 0, 0)); }},
+        {"moved in",
+         {8, 0, -2},
+         {1.5f, 10, 0.2f},
+         false,
+         false,
+         [](Object& w, glm::vec3 start) { w.SetPosition(start + glm::vec3(0, 0, -2)); }},
+        {"turned edge-on",
+         {1.5f, 0, -2},
+         {4, 10, 0.2f},
+         false,
+         false,
+         [](Object& w, glm::vec3) { w.SetRotation(glm::angleAxis(1.5708f, glm::vec3(0, 1, 0))); }},
+        {"collider switched off",
+         {0, 0, -2},
+         {1.5f, 10, 0.2f},
+         false,
+         false,
+         [](Object& w, glm::vec3) { w.GetComponent<BoxCollider>()->SetEnabled(false); }},
+        {"made an unseen trigger",
+         {0, 0, -2},
+         {1.5f, 10, 0.2f},
+         false,
+         false,
+         [](Object& w, glm::vec3) { w.GetComponent<BoxCollider>()->SetTrigger(true); }},
+        {"door slab no longer drawn",
+         {0, 0, -2},
+         {1.6f, 2.6f, 0.6f},
+         true,
+         true,
+         [](Object& w, glm::vec3) { w.GetComponent<MeshRenderer>()->SetEnabled(false); }},
+        {"another wall made in the line",
+         {8, 0, -2},
+         {1.5f, 10, 0.2f},
+         false,
+         false,
+         [this](Object&, glm::vec3 start) {
+             Box(start + glm::vec3(0, 0, -3), {1.5f, 10, 0.2f});
+         }},
+    };
+    float x = 20.0f;  // each case on a line of its own, far from the others
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        glm::vec3 start(x += 20.0f, 1, 0), end = start + glm::vec3(0, 0, -5);
+        Object* wall = Box(start + c.at, c.size, c.trigger, c.drawn);
+        engine.Simulate(0.1f);
+        ClearanceMemo memo;
+        const ClearanceDesc desc{.target = target};
+        float before = ClearDistance(physics, start, end, desc, &memo);
+        EXPECT_EQ(ClearDistance(physics, start, end, desc, &memo), before) << "nothing changed";
+        c.change(*wall, start);
+        engine.Simulate(0.1f);
+        float fresh = ClearDistance(physics, start, end, desc);
+        EXPECT_NE(fresh, before) << "the change matters to the line";
+        EXPECT_EQ(ClearDistance(physics, start, end, desc, &memo), fresh);
+    }
 }
 
 TEST_F(CameraFixture, TheFirstPersonEyeStaysUnderALowCeiling) {

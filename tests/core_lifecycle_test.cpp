@@ -1,6 +1,8 @@
 // Lifecycle order, activation rules, routines, delayed calls and the clock.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 #include <string>
@@ -398,6 +400,25 @@ TEST_F(Fixture, WorldMatrixEqualsTheFullMatrixProducts) {
         ASSERT_EQ(leaf->WorldMatrix(), want) << "round " << round;
         ASSERT_EQ(mid->WorldMatrix(), local(*root) * local(*mid)) << "round " << round;
         engine.Destroy(root);
+    }
+}
+
+// The heading alone must be the y of the Euler angles, bit for bit, for any rotation: straight
+// up and down, half turns and parents' turns included.
+TEST_F(Fixture, YawIsTheEulerAnglesY) {
+    Random random(3);
+    Object* parent = engine.CreateObject("Parent");
+    Object* o = engine.CreateObject("O", parent);
+    std::vector<glm::vec3> turns = {
+        {0, 0, 0}, {0, 180, 0}, {90, 0, 0}, {-90, 30, 0}, {0, -0.0f, 0}};
+    for (int i = 0; i < 200; ++i)
+        turns.push_back({random.Range(-360.0f, 360.0f), random.Range(-360.0f, 360.0f),
+                         random.Range(-360.0f, 360.0f)});
+    for (glm::vec3 degrees : turns) {
+        parent->SetEulerAngles(glm::vec3(degrees.z, degrees.y, degrees.x) * 0.5f);
+        o->SetLocalEulerAngles(degrees);
+        EXPECT_EQ(std::bit_cast<uint32_t>(o->Yaw()), std::bit_cast<uint32_t>(o->EulerAngles().y))
+            << degrees.x << " " << degrees.y << " " << degrees.z;
     }
 }
 

@@ -412,6 +412,32 @@ TEST_F(Events, ConsoleFindsVisibleInteractableControlsAndWhatCoversThem) {
     for (const char* bad : {"UiCounter.Hit#", "UiCounter.Hit#x", "NoDot"})
         EXPECT_NE(ui.FindControl(bad).error.find("expected"), std::string::npos) << bad;
 
+    // Inside masks only what every one of them shows is reachable: a row scrolled out of a view,
+    // and one the view shows but a smaller mask inside it hides.
+    Object* view = Rect("View", {.position = {0, 420}, .size = {400, 100}});
+    view->AddComponent<RectMask>();
+    Button* shown = MakeButton("Shown", {.size = {80, 80}}, view, "Value");
+    MakeButton("ScrolledOut", {.position = {300, 0}, .size = {80, 80}}, view, "Value");
+    Object* inner = Rect("Inner", {.position = {150, 0}, .size = {100, 100}}, view);
+    inner->AddComponent<RectMask>();
+    MakeButton("HiddenInside", {.position = {-80, 0}, .size = {40, 40}}, inner, "Value");
+    Button* innerShown =
+        MakeButton("ShownInside", {.position = {-30, 0}, .size = {40, 40}}, inner, "Value");
+    EXPECT_EQ(ui.FindControl("UiCounter.Value").control, shown);
+    EXPECT_EQ(ui.FindControl("UiCounter.Value#1").control, innerShown);
+    EXPECT_NE(ui.FindControl("UiCounter.Value#2").error.find("2 found"), std::string::npos);
+    // Several methods in one walk: the first of each, as FindControl finds it.
+    const std::string_view methods[] = {"UiCounter.Say", "UiCounter.Value", "UiCounter.Hit",
+                                        "UiCounter.Nothing"};
+    std::vector<UiControlLookup> firsts = ui.FindFirstControls(methods);
+    ASSERT_EQ(firsts.size(), 4u);
+    EXPECT_EQ(firsts[0].control, b);
+    EXPECT_EQ(firsts[0].screenCenter, At(b));
+    EXPECT_EQ(firsts[1].control, shown);
+    EXPECT_EQ(firsts[2].control, last);
+    EXPECT_EQ(firsts[3].control, nullptr);
+    EXPECT_NE(firsts[3].error.find("UiCounter.Nothing"), std::string::npos);
+
     EXPECT_EQ(ui.TestPoint(first.screenCenter).pressTarget, &b->GetObject());
     Object* overlay = Picture("Lock", {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .size = {0, 0}});
     UiPointTest covered = ui.TestPoint(first.screenCenter);

@@ -1,6 +1,7 @@
 #include "app/autoplay.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <ostream>
 #include <random>
@@ -39,6 +40,16 @@ constexpr double kGameTimeLimit = 3600;  // one round's frames at most (game sec
 // every canvas.
 constexpr int kPollFrames = 6;
 
+// Between stages the game shows interstitials; each is closed once its close button shows, as a
+// player would, before anything else is tapped.
+constexpr std::string_view kCloseAd = "HouseAdScreen.Close";
+// What each phase taps, in the order it looks: the interstitial's close button first.
+constexpr std::array<std::string_view, 1> kOnlyTheAd{kCloseAd};
+constexpr std::array<std::string_view, 2> kHomeButtons{kCloseAd, "PanelHome.TapToPlay"};
+constexpr std::array<std::string_view, 3> kWinButtons{kCloseAd, "PanelWin.NoThankRewardSkin",
+                                                      "PanelWin.EventNext"};
+constexpr std::array<std::string_view, 2> kEndButtons{kCloseAd, "PanelEndGame.EventReplay"};
+
 }  // namespace
 
 std::string StageOutcome::Line() const {
@@ -72,11 +83,18 @@ void AutoplayDriver::Finish(StageOutcome outcome) {
     follower_.reset();
 }
 
-bool AutoplayDriver::TapControl(const char* method) {
+std::vector<UiControlLookup> AutoplayDriver::ShownButtons() const {
+    std::span<const std::string_view> buttons = kOnlyTheAd;
+    if (phase_ == Phase::Home) buttons = kHomeButtons;
+    if (phase_ == Phase::WinPanel) buttons = kWinButtons;
+    if (phase_ == Phase::Replay) buttons = kEndButtons;
     auto* ui = engine_.GetService<UiSystem>();
-    UiControlLookup c = ui ? ui->FindControl(method) : UiControlLookup{};
-    if (!c.control) return false;
-    TapAt(c.screenCenter);
+    return ui ? ui->FindFirstControls(buttons) : std::vector<UiControlLookup>(buttons.size());
+}
+
+bool AutoplayDriver::Tap(const UiControlLookup& button) {
+    if (!button.control) return false;
+    TapAt(button.screenCenter);
     return true;
 }
 
@@ -182,14 +200,15 @@ void AutoplayDriver::BeforeFrame() {
                 .flowStuck = true});
         Enter(Phase::Finished);
     };
-    // Between stages the game shows interstitials; close each once its close button shows, as a
-    // player would.
+    // On a poll between stages, the buttons this phase may tap, the interstitial's close first.
     bool panels = phase_ != Phase::Follow && phase_ != Phase::RouteDone;
-    if (panels && poll && TapControl("HouseAdScreen.Close")) return;
+    std::vector<UiControlLookup> shown;
+    if (panels && poll) shown = ShownButtons();
+    if (!shown.empty() && Tap(shown[0])) return;
     switch (phase_) {
         case Phase::Home:
             if (!poll) return;
-            if (TapControl("PanelHome.TapToPlay")) return Enter(Phase::WaitPlay);
+            if (Tap(shown[1])) return Enter(Phase::WaitPlay);
             if (inPhase > kPanelTimeout) stuck("the home panel's play button never showed");
             return;
         case Phase::WaitPlay: {
@@ -246,13 +265,13 @@ void AutoplayDriver::BeforeFrame() {
                 return Enter(Phase::Finished);
             }
             if (!poll) return;
-            if (TapControl("PanelWin.NoThankRewardSkin")) return;  // decline the skin, then collect
-            if (TapControl("PanelWin.EventNext")) return Enter(Phase::WaitPlay);
+            if (Tap(shown[1])) return;  // decline the skin, then collect
+            if (Tap(shown[2])) return Enter(Phase::WaitPlay);
             if (inPhase > kPanelTimeout) stuck("after the win no win-panel button showed");
             return;
         case Phase::Replay:  // another round: the end panel's button leads to the level selection
             if (!poll) return;
-            if (TapControl("PanelEndGame.EventReplay")) {
+            if (Tap(shown[1])) {
                 chose_ = false;
                 return Enter(Phase::SelectLevel);
             }

@@ -16,7 +16,8 @@
 
 namespace hs {
 class Engine;
-}
+struct UiControlLookup;
+}  // namespace hs
 namespace hs::game {
 struct DataGame;
 }
@@ -61,7 +62,10 @@ private:
     enum class Phase { Home, WaitPlay, Follow, RouteDone, WinPanel, Replay, SelectLevel, Finished };
     void Enter(Phase p);
     void Finish(StageOutcome outcome);
-    bool TapControl(const char* method);
+    // The buttons the phase may tap, the interstitial's close first, looked up in one walk.
+    std::vector<UiControlLookup> ShownButtons() const;
+    // Taps a button found, if it was; false when it was not.
+    bool Tap(const UiControlLookup& button);
     bool EndOfGameShown() const;
     void StartStage();
     // At the end of the content: another round, or the end.

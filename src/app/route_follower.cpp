@@ -407,7 +407,7 @@ bool RouteFollower::TickSafeDoor(const RouteStep& s) {
 
 void RouteFollower::Steer(glm::vec3 toward, float magnitude) {
     Camera* cam = GameCamera(engine_);
-    float yaw = glm::radians(cam ? cam->GetObject().EulerAngles().y : 0.0f);
+    float yaw = glm::radians(cam ? cam->GetObject().Yaw() : 0.0f);
     glm::vec2 d(toward.x, toward.z);
     if (glm::length(d) < 1e-4f) return HoldStick(glm::vec2(0.0f));
     d = glm::normalize(d);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "engine/core/object.h"
 #include "engine/physics/colliders.h"
@@ -44,11 +45,41 @@ bool HidesView(const Component* collider, const ClearanceDesc& desc) {
     return box && IsLargeDrawnTrigger(*box, desc.minTriggerSize);
 }
 
+namespace {
+
+// To the bit: a zero's sign would be another line.
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+bool SameQuery(const ClearanceMemo& memo, glm::vec3 from, glm::vec3 to, const ClearanceDesc& d) {
+    const ClearanceDesc& m = memo.desc;
+    return memo.kept && SameBits(memo.from, from) && SameBits(memo.to, to) &&
+           m.target == d.target && m.layerMask == d.layerMask && SameBits(m.radius, d.radius) &&
+           SameBits(m.margin, d.margin) && SameBits(m.minTriggerSize, d.minTriggerSize);
+}
+
+// Whether every collider the rays reached still hides, or not, as it did.
+bool SameHiding(const PhysicsSystem& physics, ClearanceMemo& memo) {
+    physics.SurveyOwners(memo.survey, memo.owners);
+    const std::vector<signed char>& said = memo.survey.answers;
+    for (size_t i = 0; i < memo.owners.size(); ++i)
+        if (said[i] >= 0 && HidesView(memo.owners[i], memo.desc) != (said[i] > 0)) return false;
+    return true;
+}
+
+}  // namespace
+
 float ClearDistance(const PhysicsSystem& physics, glm::vec3 from, glm::vec3 to,
-                    const ClearanceDesc& desc) {
+                    const ClearanceDesc& desc, ClearanceMemo* memo) {
     glm::vec3 line = to - from;
     float length = glm::length(line);
     if (length < 1e-4f) return length;
+    // The same line among colliders that stand and hide as before is as clear as before.
+    if (memo && SameQuery(*memo, from, to, desc) && physics.SurveyHolds(memo->survey) &&
+        SameHiding(physics, *memo))
+        return memo->clear;
     glm::vec3 dir = line / length;
     // The corners of the view's near plane, and its centre, each cast both ways: a ray that
     // starts inside a collider does not see it, so the reverse cast finds a slab around `from`.
@@ -65,8 +96,8 @@ float ClearDistance(const PhysicsSystem& physics, glm::vec3 from, glm::vec3 to,
         rays[2 * i + 1] = {{from + offsets[i] + line, -dir}, length};
     }
     auto hides = [&desc](const Component* collider) { return HidesView(collider, desc); };
-    std::vector<std::optional<RaycastHit>> hits =
-        physics.RaycastFirstEach(rays, desc.layerMask, QueryTriggers::Collide, hides);
+    std::vector<std::optional<RaycastHit>> hits = physics.RaycastFirstEach(
+        rays, desc.layerMask, QueryTriggers::Collide, hides, memo ? &memo->survey : nullptr);
     float clear = length;
     for (size_t i = 0; i < offsets.size(); ++i) {
         if (const auto& hit = hits[2 * i]) clear = std::min(clear, hit->distance - desc.margin);
@@ -75,7 +106,12 @@ float ClearDistance(const PhysicsSystem& physics, glm::vec3 from, glm::vec3 to,
         if (const auto& hit = hits[2 * i + 1]; hit && length - hit->distance < clear + desc.margin)
             clear = 0.0f;
     }
-    return std::max(clear, 0.0f);
+    clear = std::max(clear, 0.0f);
+    if (memo) {
+        memo->kept = memo->survey.taken;
+        memo->from = from, memo->to = to, memo->desc = desc, memo->clear = clear;
+    }
+    return clear;
 }
 
 }  // namespace hs

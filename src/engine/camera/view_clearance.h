@@ -4,8 +4,10 @@
 // colliders of every kind hide (static, moving, doors); a trigger hides only when it is drawn and
 // large (a walk-through door slab), never a coin or an invisible volume.
 #include <glm/glm.hpp>
+#include <vector>
 
 #include "engine/physics/physics_types.h"
+#include "engine/physics/ray_survey.h"
 
 namespace hs {
 
@@ -25,9 +27,21 @@ struct ClearanceDesc {
 /// True when this collider's object hides what lies behind it from the camera.
 bool HidesView(const Component* collider, const ClearanceDesc& desc);
 
+/// A camera's last clearance and what its rays met: asked again for the same line while the
+/// colliders near it stand as they stood and hide as they hid, the answer is the same.
+struct ClearanceMemo {
+    bool kept = false;
+    glm::vec3 from{0.0f}, to{0.0f};
+    ClearanceDesc desc;
+    float clear = 0.0f;
+    RaySurvey survey;  // with what HidesView said of the colliders the rays reached
+    std::vector<const Component*> owners;  // scratch
+};
+
 /// Distance from `from` toward `to` (at most their distance) that the view can take with nothing
 /// that hides in between, margin included; 0 when `from` itself sits inside something that hides.
+/// A memo lets a still camera skip the casts (see ClearanceMemo).
 float ClearDistance(const PhysicsSystem& physics, glm::vec3 from, glm::vec3 to,
-                    const ClearanceDesc& desc);
+                    const ClearanceDesc& desc, ClearanceMemo* memo = nullptr);
 
 }  // namespace hs

@@ -86,7 +86,8 @@ float FreeLookCamera::Clear(glm::vec3 focus, glm::vec3 to) const {
                          {.target = follow.Get(),
                           .layerMask = uint32_t(collideMask),
                           .radius = viewRadius,
-                          .minTriggerSize = minTriggerSize});
+                          .minTriggerSize = minTriggerSize},
+                         &clearance_);
 }
 
 float FreeLookCamera::Allowed(float clear, float dist) const {

@@ -7,6 +7,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/camera/camera.h"
+#include "engine/camera/view_clearance.h"
 #include "engine/core/component.h"
 
 namespace hs {
@@ -74,6 +75,7 @@ private:
     bool hasSmoothed_ = false;
     float pulled_ = 0.0f;  // distance the walls allow, easing back out
     bool hasPulled_ = false;
+    mutable ClearanceMemo clearance_;  // a still view asks the same line frame after frame
     // How far toward `to` the view from the focus is clear.
     float Clear(glm::vec3 focus, glm::vec3 to) const;
     // The distance the camera may take given the clear distance.

@@ -251,6 +251,11 @@ void Object::SetRotation(glm::quat r) {
 glm::vec3 Object::EulerAngles() const {
     return EulerFromQuat(Rotation());
 }
+float Object::Yaw() const {
+    // The first angle extractEulerAngleYXZ takes from the same matrix.
+    glm::mat3 m = glm::mat3_cast(Rotation());
+    return Wrap360(glm::degrees(std::atan2(m[2][0], m[2][2])));
+}
 void Object::SetEulerAngles(glm::vec3 degrees) {
     SetRotation(QuatFromEulerDegrees(degrees));
 }
@@ -282,7 +287,10 @@ glm::vec3 Object::TransformDirection(glm::vec3 local) const {
 }
 
 void Object::LookAt(glm::vec3 target, glm::vec3 up) {
-    glm::vec3 dir = target - Position();
+    LookAlong(target - Position(), up);
+}
+
+void Object::LookAlong(glm::vec3 dir, glm::vec3 up) {
     if (glm::length(dir) < 1e-6f) return;
     dir = glm::normalize(dir);
     if (std::abs(glm::dot(dir, glm::normalize(up))) > 0.9999f) up = {0, 0, 1};

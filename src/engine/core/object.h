@@ -90,6 +90,8 @@ public:
     void SetRotation(glm::quat r);
     glm::vec3 EulerAngles() const;
     void SetEulerAngles(glm::vec3 degrees);
+    /// EulerAngles().y alone (the heading), without working out the other two.
+    float Yaw() const;
     /// World scale assuming no shear.
     glm::vec3 LossyScale() const;
     glm::vec3 Forward() const;  ///< +Z of the object in world space
@@ -102,6 +104,9 @@ public:
     glm::vec3 TransformDirection(glm::vec3 local) const;
     /// Turns +Z toward a world point.
     void LookAt(glm::vec3 target, glm::vec3 up = {0, 1, 0});
+    /// Turns +Z along a world direction of any length (LookAt's target minus the position); a
+    /// direction shorter than 1e-6 leaves the rotation as it is.
+    void LookAlong(glm::vec3 direction, glm::vec3 up = {0, 1, 0});
     /// Rotates by Euler degrees in local space.
     void Rotate(glm::vec3 degrees);
     /// Moves in world space.

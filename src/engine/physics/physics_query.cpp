@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -579,9 +580,54 @@ std::optional<RayHit> PhysicsWorld::RaycastFirst(
     return hits.front();
 }
 
+namespace {
+
+static_assert(sizeof(btScalar) == sizeof(float), "RaySurvey keeps placements as floats");
+
+RaySurvey::Seen See(const RayCandidate& c) {
+    RaySurvey::Seen s{c.lo, c.hi, c.object, {}, 0, 0, 0};
+    const btTransform& t = c.object->getWorldTransform();
+    for (int row = 0; row < 3; ++row)
+        for (int k = 0; k < 3; ++k) s.placement[size_t(row * 3 + k)] = t.getBasis()[row][k];
+    for (int k = 0; k < 3; ++k) s.placement[size_t(9 + k)] = t.getOrigin()[k];
+    s.flags = c.object->getCollisionFlags();
+    s.kind = c.object->getUserIndex2();
+    s.layer = c.object->getUserIndex3();
+    return s;
+}
+
+// To the bit: a zero's sign or another NaN would be another walk.
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+bool SameSeen(const RaySurvey::Seen& a, const RaySurvey::Seen& b) {
+    return a.object == b.object && SameBits(a.lo, b.lo) && SameBits(a.hi, b.hi) &&
+           SameBits(a.placement, b.placement) && a.flags == b.flags && a.kind == b.kind &&
+           a.layer == b.layer;
+}
+
+}  // namespace
+
+bool PhysicsWorld::SurveyHolds(const RaySurvey& survey) const {
+    if (!survey.taken || survey.colliders != impl->collidersMade ||
+        survey.shortcuts != impl->castShortcuts)
+        return false;
+    std::vector<RayCandidate> near = std::move(impl->rayCandidates);
+    near.clear();
+    impl->RayCandidatesIn(survey.lo, survey.hi, near);
+    bool holds = near.size() == survey.seen.size();
+    for (size_t i = 0; holds && i < near.size(); ++i)
+        holds = SameSeen(See(near[i]), survey.seen[i]);
+    impl->rayCandidates = std::move(near);
+    return holds;
+}
+
 std::vector<std::optional<RayHit>> PhysicsWorld::RaycastFirstEach(
     std::span<const RayCast> rays, uint32_t layerMask, QueryTriggers triggers,
-    const std::function<bool(const ColliderRef&)>& accept) const {
+    const std::function<bool(const ColliderRef&)>& accept, RaySurvey* survey) const {
+    if (survey) survey->taken = false;
     std::vector<std::optional<RayHit>> out(rays.size());
     struct Prepared {
         glm::vec3 origin, dir, inverse;
@@ -613,6 +659,22 @@ std::vector<std::optional<RayHit>> PhysicsWorld::RaycastFirstEach(
     std::vector<signed char> taken = std::move(impl->rayTaken);
     near.clear();
     impl->RayCandidatesIn(lo - pad, hi + pad, near);
+    if (survey) {
+        *survey = {.taken = true,
+                   .lo = lo - pad,
+                   .hi = hi + pad,
+                   .colliders = impl->collidersMade,
+                   .shortcuts = impl->castShortcuts,
+                   .seen = std::move(survey->seen),
+                   .refs = std::move(survey->refs),
+                   .answers = std::move(survey->answers)};
+        survey->seen.clear();
+        survey->refs.clear();
+        for (const RayCandidate& c : near) {
+            survey->seen.push_back(See(c));
+            survey->refs.push_back(impl->RefOf(c.object));
+        }
+    }
     // Whether the caller takes a candidate is asked once for all the rays, and only of those a
     // ray may hit at all; refused ones are never solved exactly.
     taken.assign(near.size(), -1);
@@ -632,6 +694,7 @@ std::vector<std::optional<RayHit>> PhysicsWorld::RaycastFirstEach(
         }
         if (!walker.hits.empty()) out[r] = impl->ToRayHit(walker.hits.front(), p.origin, p.dir);
     }
+    if (survey) survey->answers = taken;
     impl->rayCandidates = std::move(near);
     impl->rayTaken = std::move(taken);
     return out;

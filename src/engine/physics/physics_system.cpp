@@ -217,14 +217,21 @@ std::vector<RaycastHit> PhysicsSystem::RaycastAll(glm::vec3 origin, glm::vec3 di
 
 std::vector<std::optional<RaycastHit>> PhysicsSystem::RaycastFirstEach(
     std::span<const RayCast> rays, uint32_t layerMask, QueryTriggers triggers,
-    const std::function<bool(const Component*)>& accept) const {
+    const std::function<bool(const Component*)>& accept, RaySurvey* survey) const {
     std::vector<std::optional<RaycastHit>> out;
     out.reserve(rays.size());
     for (const std::optional<RayHit>& hit : world_.RaycastFirstEach(
              rays, layerMask, triggers,
-             [this, &accept](const ColliderRef& ref) { return accept(SlotOwner(ref.userData)); }))
+             [this, &accept](const ColliderRef& ref) { return accept(SlotOwner(ref.userData)); },
+             survey))
         out.push_back(hit ? std::optional(SceneHit(*hit)) : std::nullopt);
     return out;
+}
+
+void PhysicsSystem::SurveyOwners(const RaySurvey& survey,
+                                 std::vector<const Component*>& owners) const {
+    owners.clear();
+    for (const ColliderRef& ref : survey.refs) owners.push_back(SlotOwner(ref.userData));
 }
 
 RaycastHit PhysicsSystem::SceneHit(const RayHit& hit) const {

@@ -44,9 +44,15 @@ public:
     /// For each ray the nearest hit that `accept` takes (given the Collider or CharacterController
     /// hit, null for one whose component is gone): RaycastAll's first such hit, for the price of
     /// one broadphase box query for all the rays (see PhysicsWorld::RaycastFirstEach).
+    /// With a survey, notes there what stood near the rays (see SurveyHolds).
     std::vector<std::optional<RaycastHit>> RaycastFirstEach(
         std::span<const RayCast> rays, uint32_t layerMask, QueryTriggers triggers,
-        const std::function<bool(const Component*)>& accept) const;
+        const std::function<bool(const Component*)>& accept, RaySurvey* survey = nullptr) const;
+    /// Whether the colliders near a survey's rays stand as it saw them (PhysicsWorld::SurveyHolds).
+    bool SurveyHolds(const RaySurvey& survey) const { return world_.SurveyHolds(survey); }
+    /// The Collider or CharacterController of each collider a survey saw (null for one gone),
+    /// what `accept` was asked about.
+    void SurveyOwners(const RaySurvey& survey, std::vector<const Component*>& owners) const;
     /// Whether any collider on the mask's layers may reach into the box (see PhysicsWorld).
     bool AnyColliderNear(glm::vec3 lo, glm::vec3 hi, uint32_t layerMask = kAllLayers,
                          QueryTriggers triggers = QueryTriggers::Ignore) const {

@@ -28,6 +28,7 @@
 #include <span>
 
 #include "engine/physics/physics_types.h"
+#include "engine/physics/ray_survey.h"
 
 namespace hs {
 
@@ -174,9 +175,15 @@ public:
                                        const std::function<bool(const ColliderRef&)>& accept) const;
     /// For each ray what RaycastFirst would find (by distance), with the colliders near the rays
     /// gathered once: far cheaper than one cast after another for rays that run close together.
+    /// With a survey, notes there what stood near the rays and what `accept` said of them (see
+    /// SurveyHolds).
     std::vector<std::optional<RayHit>> RaycastFirstEach(
         std::span<const RayCast> rays, uint32_t layerMask, QueryTriggers triggers,
-        const std::function<bool(const ColliderRef&)>& accept) const;
+        const std::function<bool(const ColliderRef&)>& accept, RaySurvey* survey = nullptr) const;
+    /// Whether the colliders near the rays of a survey are still the ones it saw, placed,
+    /// layered and flagged as then, with none made since: the same rays would walk the same way,
+    /// and meet the same things if the caller's filter answers for them as it did.
+    bool SurveyHolds(const RaySurvey& survey) const;
     /// Whether any enabled body (characters aside) on the mask's layers may reach into the box:
     /// its broadphase bounds overlap it. A ray inside the box can only hit such a body, so a
     /// false answer spares every ray cast there.

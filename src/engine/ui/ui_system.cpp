@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <optional>
+#include <span>
 
 #include "engine/content/component_registry.h"
 #include "engine/ui/canvas.h"
@@ -185,13 +186,19 @@ UiRect Intersect(const UiRect& clip, const UiRect& m) {
     return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
+// A control bound to one of the methods asked for, with the index of that method.
+struct BoundControl {
+    size_t method;
+    UiControlLookup lookup;
+};
+
 // What a control lookup walks a canvas with.
 struct ControlWalk {
     const Canvas* canvas;
     glm::mat3 toScreen;
     UiRect screen;
-    std::string_view method;
-    std::vector<UiControlLookup>& out;
+    std::span<const std::string_view> methods;
+    std::vector<BoundControl>& out;
     unsigned controls = Button::FamilyBit() | PointerHandlers::FamilyBit();
 };
 
@@ -219,7 +226,8 @@ struct WalkNode {
     }
 };
 
-// Controls bound to method, in paint order, with their screen centres.
+// Controls bound to any of the methods, in paint order, with their screen centres; one bound
+// to several is listed once for each.
 // Controls a press can reach: on the screen, and with their centre inside their masks (a card
 // scrolled out of its list is not pressable until it is scrolled back).
 void CollectControls(const WalkNode& node, const ControlWalk& w) {
@@ -229,9 +237,11 @@ void CollectControls(const WalkNode& node, const ControlWalk& w) {
         if (!c->Enabled() || !(c->Families() & w.controls)) continue;
         auto* button = ComponentAs<Button>(c);
         auto* handlers = ComponentAs<PointerHandlers>(c);
-        bool match = (button && button->interactable && BoundTo(button->onClick, w.method)) ||
-                     (handlers && BoundTo(handlers->onPointerDown, w.method));
-        if (!match) continue;
+        auto bound = [&](std::string_view method) {
+            return (button && button->interactable && BoundTo(button->onClick, method)) ||
+                   (handlers && BoundTo(handlers->onPointerDown, method));
+        };
+        if (std::none_of(w.methods.begin(), w.methods.end(), bound)) continue;
         const UiFrame& frame = node.Frame(w);
         UiRect clip = node.Clip(w);
         UiRect r = ScreenBounds(frame, w.toScreen);
@@ -239,14 +249,36 @@ void CollectControls(const WalkNode& node, const ControlWalk& w) {
         bool onScreen = r.width > 0 && r.height > 0 && r.x < clip.x + clip.width &&
                         r.y < clip.y + clip.height && r.x + r.width > clip.x &&
                         r.y + r.height > clip.y;
-        if (onScreen && clip.Contains(centre))
-            w.out.push_back({.control = c, .screenCenter = centre});
+        if (!onScreen || !clip.Contains(centre)) continue;
+        for (size_t k = 0; k < w.methods.size(); ++k)
+            if (bound(w.methods[k])) w.out.push_back({k, {.control = c, .screenCenter = centre}});
     }
     for (size_t i = 0; i < o.ChildCount(); ++i) {
         const Object* child = o.Child(i);
         if (!child->ActiveInHierarchy()) continue;
         CollectControls(WalkNode{.up = &node, .object = *child}, w);
     }
+}
+
+std::vector<BoundControl> BoundControls(const std::vector<Canvas*>& canvases, glm::vec2 screen,
+                                        std::span<const std::string_view> methods) {
+    std::vector<BoundControl> found;
+    for (Canvas* c : canvases) {
+        ControlWalk walk{.canvas = LayingOut(*c),
+                         .toScreen = c->CanvasToScreenMatrix(),
+                         .screen = {0, 0, screen.x, screen.y},
+                         .methods = methods,
+                         .out = found};
+        WalkNode root{.up = nullptr, .object = c->GetObject()};
+        root.frame = c->RootFrame();
+        CollectControls(root, walk);
+    }
+    return found;
+}
+
+std::string NotFound(std::string_view method, size_t index, size_t found) {
+    return "no visible, interactable control bound to '" + std::string(method) + "' at index " +
+           std::to_string(index) + " (" + std::to_string(found) + " found)";
 }
 
 }  // namespace
@@ -496,21 +528,20 @@ UiControlLookup UiSystem::FindControl(std::string_view query) const {
     if (method.find('.') == std::string_view::npos)
         return {.error = "'" + std::string(query) +
                          "': expected \"Type.Handler\" or \"Type.Handler#N\""};
-    std::vector<UiControlLookup> found;
-    for (Canvas* c : SortedCanvases()) {
-        ControlWalk walk{.canvas = LayingOut(*c),
-                         .toScreen = c->CanvasToScreenMatrix(),
-                         .screen = {0, 0, screenSize_.x, screenSize_.y},
-                         .method = method,
-                         .out = found};
-        WalkNode root{.up = nullptr, .object = c->GetObject()};
-        root.frame = c->RootFrame();
-        CollectControls(root, walk);
-    }
-    if (index < found.size()) return found[index];
-    return {.error = "no visible, interactable control bound to '" + std::string(method) +
-                     "' at index " + std::to_string(index) + " (" + std::to_string(found.size()) +
-                     " found)"};
+    std::vector<BoundControl> found = BoundControls(SortedCanvases(), screenSize_, {&method, 1});
+    if (index < found.size()) return found[index].lookup;
+    return {.error = NotFound(method, index, found.size())};
+}
+
+std::vector<UiControlLookup> UiSystem::FindFirstControls(
+    std::span<const std::string_view> methods) const {
+    std::vector<UiControlLookup> first(methods.size());
+    std::vector<size_t> count(methods.size(), 0);
+    for (BoundControl& b : BoundControls(SortedCanvases(), screenSize_, methods))
+        if (count[b.method]++ == 0) first[b.method] = std::move(b.lookup);
+    for (size_t k = 0; k < methods.size(); ++k)
+        if (count[k] == 0) first[k].error = NotFound(methods[k], 0, 0);
+    return first;
 }
 
 }  // namespace hs

@@ -49,6 +49,7 @@
 // pointer from the press on; the joystick returns to 0 on release.
 #include <functional>
 #include <glm/glm.hpp>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -163,6 +164,9 @@ public:
     /// The visible, interactable Button (onClick) or PointerHandlers (onPointerDown) bound to
     /// "Type.Handler", optionally "#N" for the N-th such control from 0 in paint order.
     UiControlLookup FindControl(std::string_view query) const;
+    /// FindControl's first control ("Type.Handler", no "#N") for each method, in one walk of
+    /// the canvases: what a caller choosing among several buttons asks every few frames.
+    std::vector<UiControlLookup> FindFirstControls(std::span<const std::string_view> methods) const;
 
     /// Canvases register themselves while enabled.
     void AddCanvas(Canvas* canvas);

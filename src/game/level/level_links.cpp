@@ -45,7 +45,9 @@ void LabelFacing::FaceFrom(Component& owner, Object* label) {
 
 void LabelFacing::Face(Object& label) {
     Engine& engine = label.GetEngine();
-    glm::vec3 at = label.Position();
+    // Turning a label does not move it: until its transform changes, its place is the one noted.
+    bool unmoved = &label == facedLabel_ && label.TransformVersion() == facedVersion_;
+    glm::vec3 at = unmoved ? facedAt_ : label.Position();
     if (engine.BeyondFocus(at)) {
         float slack = glm::length(at - engine.FocusPoint()) - engine.FocusReach();
         slack2_ = slack * slack;
@@ -56,12 +58,14 @@ void LabelFacing::Face(Object& label) {
     Camera* camera = FacedCamera(engine);
     if (!camera) return;
     glm::vec3 eye = camera->GetObject().Position();
-    if (camera == facedCamera_ && eye == facedEye_ && label.TransformVersion() == facedVersion_)
-        return;
-    label.LookAt(2.0f * at - eye);
+    if (unmoved && camera == facedCamera_ && eye == facedEye_) return;
+    // LookAt(2 * at - eye), its place already known.
+    label.LookAlong((2.0f * at - eye) - at);
+    facedLabel_ = &label;
     facedCamera_ = camera;
     facedEye_ = eye;
     facedVersion_ = label.TransformVersion();
+    facedAt_ = at;
 }
 
 void SetText(const Ref<TextMesh>& text, const std::string& value) {

@@ -37,10 +37,13 @@ public:
 
 private:
     float slack2_ = -1.0f;  // squared distance the focus may move before a look again
-    // The camera and the label's transform version when it was last turned.
+    // The label, the camera, the eye, and the label's transform version and place when it was
+    // last turned or looked at; while the version holds, so does the place.
+    const Object* facedLabel_ = nullptr;
     const Camera* facedCamera_ = nullptr;
     glm::vec3 facedEye_{0.0f};
     uint64_t facedVersion_ = 0;
+    glm::vec3 facedAt_{0.0f};
 };
 /// The object a 3D text sits on, or nullptr.
 Object* TextObject(const Ref<TextMesh>& text);

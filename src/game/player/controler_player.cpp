@@ -173,7 +173,7 @@ void ControlerPlayer::EventControlPlayer() {
             (cm.isSwimming ? speedMove * 0.5f : speedMove);
 
     // 5. relative to the camera's yaw; only the yaw counts
-    float yaw = cameraGame ? cameraGame->GetObject().EulerAngles().y : 0.0f;
+    float yaw = cameraGame ? cameraGame->GetObject().Yaw() : 0.0f;
     moveDir = glm::angleAxis(glm::radians(yaw), kUp) * moveDir;
     if (glm::length(moveDir) > 0.0f) moveDir = glm::normalize(moveDir);
 
