@@ -304,6 +304,35 @@ TEST(CastShortcuts, AFloorMadeInTheFreedOnesPlaceIsNotTakenForIt) {
     EXPECT_NEAR(world.GetPosition(character).y, -0.25f + 0.08f, 0.01f);
 }
 
+TEST(CastShortcuts, AWallMadeMovedOrRemovedBetweenTwoMovesCounts) {
+    // A move starts from the colliders the character's last move gathered, unless something
+    // changed in between; a wall whose face is 0.9 m ahead appears, or goes, between the two.
+    enum class Change { Made, MovedIn, Removed };
+    for (Change change : {Change::Made, Change::MovedIn, Change::Removed}) {
+        SCOPED_TRACE(static_cast<int>(change));
+        PhysicsWorld world;
+        world.CreateBody({.shape = BoxShape{{50, 0.5f, 50}}, .position = {0, -0.5f, 0}});
+        const BoxShape wallShape{{0.2f, 1, 2}};
+        const glm::vec3 ahead(1.1f, 1, 0), far(1.1f, 1, 40);
+        BodyId wall;
+        if (change != Change::Made)
+            wall = world.CreateBody(
+                {.shape = wallShape, .position = change == Change::Removed ? ahead : far});
+        CharacterId character = world.CreateCharacter({.position = {0, 0.08f, 0}});
+        for (int i = 0; i < 10; ++i) world.Move(character, {0, -0.01f, 0});
+        world.Move(character, {0.01f, 0, 0});
+        if (change == Change::Made) world.CreateBody({.shape = wallShape, .position = ahead});
+        if (change == Change::MovedIn) world.SetTransform(wall, ahead, glm::quat(1, 0, 0, 0));
+        if (change == Change::Removed) world.DestroyBody(wall);
+        world.Move(character, {0.6f, 0, 0});
+        float x = world.GetPosition(character).x;
+        if (change == Change::Removed)
+            EXPECT_NEAR(x, 0.61f, 1e-3f);
+        else
+            EXPECT_NEAR(x, 0.9f - 0.5f - 0.08f, 0.01f);
+    }
+}
+
 TEST(CastShortcuts, CharactersRunThroughRandomLevelsAsWithBulletAlone) {
     // Boxes of every size, some turned, steps, slabs and walls around a floor, with a few ramps;
     // characters run, jump and fall through them for a while. A world with the shortcuts and

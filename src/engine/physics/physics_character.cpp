@@ -308,6 +308,13 @@ public:
         if (c.sweepMemo.colliders != impl.collidersMade)
             c.sweepMemo = {.colliders = impl.collidersMade};
         reach = glm::length(displacement) + c.desc.stepOffset + 2 * skin + 0.5f;
+        // What the last move gathered still holds if nothing but this character moved in the
+        // broadphase since: taking one leaf out of a tree and putting it back keeps the order
+        // of all the others, and the character's own proxy never blocks it.
+        if (impl.castShortcuts && c.nearby.changes == impl.broadphase.changes) {
+            gathered = true;
+            Publish();
+        }
         glm::vec3 start = c.position;
         // The proxies near the move, gathered around the penetration probe where it starts.
         btVector3 probeLo, probeHi;
@@ -479,7 +486,7 @@ private:
         pathHi.setMax(b);
         Gather(pathLo + lo, pathHi + hi);
         btVector3 bounds[2];
-        for (btDbvtProxy* proxy : nearby) {
+        for (btDbvtProxy* proxy : c.nearby.proxies) {
             const btDbvtVolume& volume = proxy->leaf->volume;
             bounds[0] = volume.Mins() - hi;
             bounds[1] = volume.Maxs() - lo;
@@ -493,11 +500,13 @@ private:
         return callback.hit;
     }
 
-    // Keeps `nearby` holding, in the broadphase's own order, every proxy whose leaf reaches
+    // Keeps `c.nearby` holding, in the broadphase's own order, every proxy whose leaf reaches
     // into the box: one tree walk for the whole move instead of one per sweep (the tree does
     // not change while a character moves).
     void Gather(btVector3 lo, btVector3 hi) {
         const btVector3 slack(0.01f, 0.01f, 0.01f);
+        btVector3& gatheredLo = c.nearby.lo;
+        btVector3& gatheredHi = c.nearby.hi;
         if (gathered && (lo - slack).x() >= gatheredLo.x() && (lo - slack).y() >= gatheredLo.y() &&
             (lo - slack).z() >= gatheredLo.z() && (hi + slack).x() <= gatheredHi.x() &&
             (hi + slack).y() <= gatheredHi.y() && (hi + slack).z() <= gatheredHi.z())
@@ -506,7 +515,8 @@ private:
         btVector3 pad(reach, reach, reach);
         lo -= pad;
         hi += pad;
-        if (gathered) {
+        // Grown within a move; a list kept from the last move is gathered afresh.
+        if (walked) {
             lo.setMin(gatheredLo);
             hi.setMax(gatheredHi);
         }
@@ -517,16 +527,22 @@ private:
                 return true;
             }
         } collect;
+        std::vector<btDbvtProxy*>& nearby = c.nearby.proxies;
         nearby.clear();
         collect.out = &nearby;
         impl.broadphase.WalkTrees(lo, hi, collect);
         gatheredLo = lo;
         gatheredHi = hi;
-        gathered = true;
-        // The penetration probe's contact tests are box queries inside the same box.
-        impl.broadphase.gathered = &nearby;
-        impl.broadphase.gatheredLo = lo;
-        impl.broadphase.gatheredHi = hi;
+        gathered = walked = true;
+        c.nearby.changes = impl.broadphase.changes;
+        Publish();
+    }
+
+    // The penetration probe's contact tests are box queries inside the gathered box.
+    void Publish() {
+        impl.broadphase.gathered = &c.nearby.proxies;
+        impl.broadphase.gatheredLo = c.nearby.lo;
+        impl.broadphase.gatheredHi = c.nearby.hi;
     }
 
     // The face behind a contact: at an edge the contact normal leans toward the capsule, so a
@@ -568,11 +584,9 @@ private:
     float cosLimit;
     bool stepRejected = false;
     bool stepBlocked = false;  // the stepped side pass hit something
-    // Proxies near this move (Gather) and the box they were gathered for.
-    std::vector<btDbvtProxy*> nearby;
-    btVector3 gatheredLo, gatheredHi;
-    bool gathered = false;
-    float reach = 0.5f;  // how far around a sweep to gather: the move's length and a step
+    bool gathered = false;     // c.nearby holds the proxies around this move
+    bool walked = false;       // by a walk of the trees in this move
+    float reach = 0.5f;        // how far around a sweep to gather: the move's length and a step
 };
 
 float Positive(float value, float fallback) {
@@ -623,7 +637,10 @@ void PhysicsWorld::Impl::PlaceCharacterObject(CharacterRecord& record) {
     btTransform transform(btQuaternion::getIdentity(), ToBt(record.position + record.desc.center));
     record.object->setWorldTransform(transform);
     record.object->setInterpolationWorldTransform(transform);
+    bool kept = record.nearby.changes == broadphase.changes;
     if (record.inWorld) world.updateSingleAabb(record.object.get());
+    // Its own proxy never blocks the character, so what it gathered still holds.
+    record.nearby.changes = kept ? broadphase.changes : 0;
 }
 
 CharacterId PhysicsWorld::CreateCharacter(const CharacterDesc& desc) {
