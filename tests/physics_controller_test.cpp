@@ -333,6 +333,37 @@ TEST(CastShortcuts, AWallMadeMovedOrRemovedBetweenTwoMovesCounts) {
     }
 }
 
+TEST(CastShortcuts, ACharacterSunkIntoATurnedRampComesOutAsWithBulletAlone) {
+    // The penetration probe passes over colliders it certainly stays clear of, by their bounds
+    // or by a ramp's planes. Characters put just above, on and into a turned ramp's slope and
+    // edges must be pushed out to the same bits as with every contact test run.
+    PhysicsWorld with, without;
+    without.SetCastShortcuts(false);
+    const glm::quat turn = glm::angleAxis(0.7f, glm::vec3(0, 1, 0));
+    for (PhysicsWorld* world : {&with, &without})
+        world->CreateBody(
+            {.shape =
+                 ConvexHullShape{
+                     {{-1, 0, -2}, {1, 0, -2}, {-1, 0, 2}, {1, 0, 2}, {-1, 1, 2}, {1, 1, 2}}},
+             .rotation = turn});
+    CharacterId a = with.CreateCharacter({}), b = without.CreateCharacter({});
+    int pushed = 0;
+    for (float x : {-1.4f, -0.6f, 0.3f, 0.95f})
+        for (float z : {-2.3f, -1.2f, 0.0f, 1.1f, 1.95f})
+            for (float above : {-0.3f, -0.06f, -0.01f, 0.02f, 0.06f, 0.2f}) {
+                // Feet this far above the slope, which rises from 0 to 1 m along local z.
+                glm::vec3 feet = turn * glm::vec3(x, (z + 2) / 4 + above, z);
+                with.SetPosition(a, feet);
+                without.SetPosition(b, feet);
+                with.Move(a, {0, 0, 0});
+                without.Move(b, {0, 0, 0});
+                ASSERT_EQ(with.GetPosition(a), without.GetPosition(b))
+                    << x << " " << z << " " << above;
+                pushed += with.GetPosition(a) != feet;
+            }
+    EXPECT_GT(pushed, 20);
+}
+
 TEST(CastShortcuts, CharactersRunThroughRandomLevelsAsWithBulletAlone) {
     // Boxes of every size, some turned, steps, slabs and walls around a floor, with a few ramps;
     // characters run, jump and fall through them for a while. A world with the shortcuts and

@@ -270,7 +270,8 @@ public:
         : impl(impl), self(self) {}
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return Blocks(impl, self, static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return Blocks(impl, self, other) && !(impl.castShortcuts && ClearOfProbe(other));
     }
 
     btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int,
@@ -288,6 +289,38 @@ public:
     glm::vec3 push{0.0f};
 
 private:
+    // Whether the collider certainly stays clear of the probe, so that its contact test (a GJK
+    // of thousands of instructions) cannot find the probe sunk into it: its bounds stay a
+    // centimetre away, or the probe lies wholly outside one of a hull's planes. Most of the
+    // colliders whose leaves reach the probe's box are clear: the ramp a skin below, a wall
+    // beside.
+    bool ClearOfProbe(const btCollisionObject* other) const {
+        const btCollisionShape* shape = other->getCollisionShape();
+        const btTransform& at = other->getWorldTransform();
+        btVector3 lo, hi;
+        shape->getAabb(at, lo, hi);
+        // The upright probe is its axis segment grown by its radius.
+        const btVector3& o = self.probe->getWorldTransform().getOrigin();
+        btScalar half = self.probeShape->getHalfHeight();
+        btScalar radius = self.probeShape->getRadius();
+        btScalar dx = std::max({lo.x() - o.x(), o.x() - hi.x(), btScalar(0)});
+        btScalar dy = std::max({lo.y() - (o.y() + half), o.y() - half - hi.y(), btScalar(0)});
+        btScalar dz = std::max({lo.z() - o.z(), o.z() - hi.z(), btScalar(0)});
+        btScalar reach = radius + btScalar(0.01);
+        if (dx * dx + dy * dy + dz * dz > reach * reach) return true;
+        if (shape->getShapeType() != CONVEX_HULL_SHAPE_PROXYTYPE || !shape->getUserPointer())
+            return false;
+        // The hull and its margin lie a centimetre inside each of its planes.
+        glm::vec3 top = ToGlm(at.invXform(o + btVector3(0, half, 0)));
+        glm::vec3 bottom = ToGlm(at.invXform(o - btVector3(0, half, 0)));
+        for (const glm::vec4& plane :
+             static_cast<const HullBounds*>(shape->getUserPointer())->planes) {
+            glm::vec3 n(plane);
+            if (std::min(glm::dot(n, top), glm::dot(n, bottom)) - radius > plane.w) return true;
+        }
+        return false;
+    }
+
     const PhysicsWorld::Impl& impl;
     const CharacterRecord& self;
 };
