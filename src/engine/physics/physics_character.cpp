@@ -211,10 +211,44 @@ void KeepCast(SweepMemo& memo, const btVector3& from, const btVector3& to,
          result.m_hitPoint};
 }
 
+// Whether the upright capsule swept from centre a to centre b certainly misses the collider,
+// so its cast (a GJK of thousands of instructions) would find nothing: the swept capsule lies
+// wholly outside one of the box's faces or the hull's planes, a centimetre or more past the
+// margin. The swept axis is a parallelogram, so its four corners tell. Most rises and side
+// passes that miss do so, near a ramp or a turned box whose bounds they cross.
+bool SweepMisses(const btCapsuleShape* capsule, const btVector3& a, const btVector3& b,
+                 const btCollisionShape* shape, const btTransform& at) {
+    constexpr btScalar kPad = 0.01f;
+    const btVector3 up = btVector3(0, capsule->getHalfHeight(), 0) * at.getBasis();
+    const btVector3 la = at.invXform(a), lb = at.invXform(b);
+    const btVector3 corners[4] = {la + up, la - up, lb + up, lb - up};
+    const btScalar radius = capsule->getRadius();
+    if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+        btVector3 lo = corners[0], hi = corners[0];
+        for (const btVector3& p : corners) {
+            lo.setMin(p);
+            hi.setMax(p);
+        }
+        btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+        for (int i = 0; i < 3; ++i)
+            if (lo[i] - radius > half[i] + kPad || hi[i] + radius < -half[i] - kPad) return true;
+        return false;
+    }
+    if (shape->getShapeType() != CONVEX_HULL_SHAPE_PROXYTYPE || !shape->getUserPointer())
+        return false;
+    for (const glm::vec4& plane : static_cast<const HullBounds*>(shape->getUserPointer())->planes) {
+        btVector3 n(plane.x, plane.y, plane.z);
+        btScalar nearest =
+            std::min({n.dot(corners[0]), n.dot(corners[1]), n.dot(corners[2]), n.dot(corners[3])});
+        if (nearest - radius > plane.w) return true;
+    }
+    return false;
+}
+
 // The broadphase's candidates along a sweep, cast one by one as Bullet's own sweep does.
 class SweepCandidates : public btBroadphaseRayCallback {
 public:
-    SweepCandidates(const btConvexShape* shape, const btTransform& from, const btTransform& to,
+    SweepCandidates(const btCapsuleShape* shape, const btTransform& from, const btTransform& to,
                     btCollisionWorld::ConvexResultCallback& results, SweepMemo* memo)
         : shape(shape), from(from), to(to), results(results), memo(memo) {
         btVector3 ray = to.getOrigin() - from.getOrigin();
@@ -241,6 +275,11 @@ public:
         cast.m_fraction = results.m_closestHitFraction;
         std::optional<bool> known =
             memo ? FindCast(*memo, from.getOrigin(), to.getOrigin(), object, cast) : std::nullopt;
+        // Casts going down mostly land (nine in ten): those are not worth the pretest.
+        if (memo && !known && to.getOrigin().y() >= from.getOrigin().y() &&
+            SweepMisses(shape, from.getOrigin(), to.getOrigin(), other,
+                        object->getWorldTransform()))
+            return true;
         bool hit =
             known ? *known
                   : CastWithoutTurning(shape, from, to, static_cast<const btConvexShape*>(other),
@@ -257,7 +296,7 @@ public:
     }
 
 private:
-    const btConvexShape* shape;
+    const btCapsuleShape* shape;
     const btTransform& from;
     const btTransform& to;
     btCollisionWorld::ConvexResultCallback& results;
