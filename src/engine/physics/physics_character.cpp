@@ -370,7 +370,11 @@ public:
         : impl(impl),
           c(c),
           skin(c.desc.skinWidth),
-          cosLimit(std::cos(glm::radians(c.desc.slopeLimitDegrees))) {}
+          cosLimit(std::cos(glm::radians(c.desc.slopeLimitDegrees))) {
+        // The capsule's bounds, once a move. Its getAabb is the header's own code, so it is
+        // called directly here and below rather than through the library's table.
+        c.shape->btCapsuleShape::getAabb(btTransform::getIdentity(), shapeLo, shapeHi);
+    }
     ~CharacterMover() { impl.broadphase.gathered = nullptr; }
     CharacterMover(const CharacterMover&) = delete;
     CharacterMover& operator=(const CharacterMover&) = delete;
@@ -390,8 +394,9 @@ public:
         glm::vec3 start = c.position;
         // The proxies near the move, gathered around the penetration probe where it starts.
         btVector3 probeLo, probeHi;
-        c.probeShape->getAabb(btTransform(btQuaternion::getIdentity(), ToBt(start + c.desc.center)),
-                              probeLo, probeHi);
+        c.probeShape->btCapsuleShape::getAabb(
+            btTransform(btQuaternion::getIdentity(), ToBt(start + c.desc.center)), probeLo,
+            probeHi);
         Gather(probeLo, probeHi);
         glm::vec3 pos = Recover(c.position);
         float length = glm::length(displacement);
@@ -548,8 +553,7 @@ private:
         SweepCallback callback(impl, c, dir);
         SweepCandidates candidates(c.shape.get(), from, to, callback,
                                    impl.castShortcuts ? &c.sweepMemo : nullptr);
-        btVector3 lo, hi;
-        c.shape->getAabb(btTransform::getIdentity(), lo, hi);
+        const btVector3 &lo = shapeLo, &hi = shapeHi;
         // The proxies the broadphase's ray test would hand over, in its order: those whose
         // leaf, grown by the capsule's bounds, the centre's path meets.
         const btVector3 &a = from.getOrigin(), &b = to.getOrigin();
@@ -655,10 +659,11 @@ private:
     float skin;
     float cosLimit;
     bool stepRejected = false;
-    bool stepBlocked = false;  // the stepped side pass hit something
-    bool gathered = false;     // c.nearby holds the proxies around this move
-    bool walked = false;       // by a walk of the trees in this move
-    float reach = 0.5f;        // how far around a sweep to gather: the move's length and a step
+    bool stepBlocked = false;    // the stepped side pass hit something
+    btVector3 shapeLo, shapeHi;  // the capsule's bounds around its centre
+    bool gathered = false;       // c.nearby holds the proxies around this move
+    bool walked = false;         // by a walk of the trees in this move
+    float reach = 0.5f;          // how far around a sweep to gather: the move's length and a step
 };
 
 float Positive(float value, float fallback) {
@@ -710,7 +715,20 @@ void PhysicsWorld::Impl::PlaceCharacterObject(CharacterRecord& record) {
     record.object->setWorldTransform(transform);
     record.object->setInterpolationWorldTransform(transform);
     bool kept = record.nearby.changes == broadphase.changes;
-    if (record.inWorld) world.updateSingleAabb(record.object.get());
+    if (record.inWorld) {
+        // What updateSingleAabb does for a collider that is not a rigid body, without its
+        // detours.
+        btVector3 lo, hi;
+        record.shape->btCapsuleShape::getAabb(transform, lo, hi);
+        btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
+                            gContactBreakingThreshold);
+        lo -= threshold;
+        hi += threshold;
+        if ((hi - lo).length2() < btScalar(1e12))
+            broadphase.setAabb(record.object->getBroadphaseHandle(), lo, hi, &dispatcher);
+        else
+            world.updateSingleAabb(record.object.get());
+    }
     // Its own proxy never blocks the character, so what it gathered still holds.
     record.nearby.changes = kept ? broadphase.changes : 0;
 }
