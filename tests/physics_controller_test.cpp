@@ -112,6 +112,16 @@ TEST_F(ControllerTest, StopsAgainstWallAndSlidesAlongIt) {
     EXPECT_TRUE(world.IsGrounded(character));
 }
 
+TEST_F(ControllerTest, StopsAgainstAnotherCharacterButNeverAgainstItself) {
+    CharacterId other = world.CreateCharacter({.position = {2, 0.08f, 0}});
+    Run({0, 0, 0}, 0.3f);
+    Run({5, 0, 0}, 1.0f);
+    EXPECT_NEAR(Position().x, 2.0f - 1.0f - 0.08f, 0.02f);
+    // The other one walks off the same way, unhindered by its own capsule.
+    for (int i = 0; i < 60; ++i) world.Move(other, glm::vec3(5, 0, 0) * kDt);
+    EXPECT_NEAR(world.GetPosition(other).x, 7.0f, 1e-3f);
+}
+
 TEST_F(ControllerTest, SlidesAlongCornerWithoutEnteringEitherWall) {
     Box({2.05f, 1, 0}, {0.05f, 1, 5});  // face at x = 2
     Box({0, 1, 2.05f}, {5, 1, 0.05f});  // face at z = 2

@@ -596,16 +596,22 @@ private:
             lo.setMin(gatheredLo);
             hi.setMax(gatheredHi);
         }
+        // The character's own proxy, which never blocks it, is left out: every sweep and
+        // contact test would meet it.
         struct Collect : btBroadphaseAabbCallback {
             std::vector<btDbvtProxy*>* out;
+            const void* self;
             bool process(const btBroadphaseProxy* proxy) override {
-                out->push_back(static_cast<btDbvtProxy*>(const_cast<btBroadphaseProxy*>(proxy)));
+                if (proxy->m_clientObject != self)
+                    out->push_back(
+                        static_cast<btDbvtProxy*>(const_cast<btBroadphaseProxy*>(proxy)));
                 return true;
             }
         } collect;
         std::vector<btDbvtProxy*>& nearby = c.nearby.proxies;
         nearby.clear();
         collect.out = &nearby;
+        collect.self = c.object.get();
         impl.broadphase.WalkTrees(lo, hi, collect);
         gatheredLo = lo;
         gatheredHi = hi;

@@ -95,9 +95,9 @@ struct SweepMemo {
     uint64_t colliders = 0;  // Impl::collidersMade when the entries were kept
 };
 
-/// The proxies near a character's move, in the broadphase's own order, and the box they were
-/// gathered for (CharacterMover::Gather in physics_character.cpp). The next move starts from
-/// them while nothing in the broadphase has changed since but the character's own placing.
+/// The proxies near a character's move but its own, in the broadphase's own order, and the box
+/// they were gathered for (CharacterMover::Gather in physics_character.cpp). The next move starts
+/// from them while nothing in the broadphase has changed since but the character's own placing.
 struct NearbyProxies {
     std::vector<btDbvtProxy*> proxies;
     btVector3 lo{0, 0, 0}, hi{0, 0, 0};
