@@ -69,6 +69,12 @@ struct SlideOutcome {
     float contactHeight = 0.0f;  // world height of the last ground contact of a drop
 };
 
+// An upright transform at `origin`. The identity basis holds the same bits as the one worked
+// out from the identity quaternion, which costs a rotation's arithmetic each time.
+btTransform Unturned(const btVector3& origin) {
+    return btTransform(btMatrix3x3::getIdentity(), origin);
+}
+
 bool Finite(glm::vec3 v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
@@ -394,9 +400,8 @@ public:
         glm::vec3 start = c.position;
         // The proxies near the move, gathered around the penetration probe where it starts.
         btVector3 probeLo, probeHi;
-        c.probeShape->btCapsuleShape::getAabb(
-            btTransform(btQuaternion::getIdentity(), ToBt(start + c.desc.center)), probeLo,
-            probeHi);
+        c.probeShape->btCapsuleShape::getAabb(Unturned(ToBt(start + c.desc.center)), probeLo,
+                                              probeHi);
         Gather(probeLo, probeHi);
         glm::vec3 pos = Recover(c.position);
         float length = glm::length(displacement);
@@ -548,8 +553,8 @@ private:
 
     std::optional<SweepHit> Sweep(glm::vec3 pos, glm::vec3 dir, float distance) {
         glm::vec3 center = pos + c.desc.center;
-        btTransform from(btQuaternion::getIdentity(), ToBt(center));
-        btTransform to(btQuaternion::getIdentity(), ToBt(center + dir * distance));
+        btTransform from = Unturned(ToBt(center));
+        btTransform to = Unturned(ToBt(center + dir * distance));
         SweepCallback callback(impl, c, dir);
         SweepCandidates candidates(c.shape.get(), from, to, callback,
                                    impl.castShortcuts ? &c.sweepMemo : nullptr);
@@ -637,8 +642,8 @@ private:
         outward = glm::normalize(outward);
         glm::vec3 origin = hit.point + outward * kProbeOutward + glm::vec3(0, kProbeHeight, 0);
         glm::vec3 target = origin - glm::vec3(0, 2 * kProbeHeight, 0);
-        btTransform from(btQuaternion::getIdentity(), ToBt(origin));
-        btTransform to(btQuaternion::getIdentity(), ToBt(target));
+        btTransform from = Unturned(ToBt(origin));
+        btTransform to = Unturned(ToBt(target));
         btCollisionWorld::ClosestRayResultCallback callback(ToBt(origin), ToBt(target));
         btCollisionWorld::rayTestSingle(from, to, const_cast<btCollisionObject*>(hit.object),
                                         hit.object->getCollisionShape(),
@@ -650,8 +655,7 @@ private:
 
     glm::vec3 Recover(glm::vec3 pos) {
         for (int i = 0; i < kMaxRecoverIterations; ++i) {
-            c.probe->setWorldTransform(
-                btTransform(btQuaternion::getIdentity(), ToBt(pos + c.desc.center)));
+            c.probe->setWorldTransform(Unturned(ToBt(pos + c.desc.center)));
             PenetrationCallback callback(impl, c);
             impl.world.contactTest(c.probe.get(), callback);
             if (glm::length(callback.push) < 0.5f) break;
@@ -717,7 +721,7 @@ void PhysicsWorld::Impl::RemoveFromWorld(CharacterRecord& record) {
 }
 
 void PhysicsWorld::Impl::PlaceCharacterObject(CharacterRecord& record) {
-    btTransform transform(btQuaternion::getIdentity(), ToBt(record.position + record.desc.center));
+    btTransform transform = Unturned(ToBt(record.position + record.desc.center));
     record.object->setWorldTransform(transform);
     record.object->setInterpolationWorldTransform(transform);
     bool kept = record.nearby.changes == broadphase.changes;
