@@ -655,13 +655,36 @@ private:
 
     glm::vec3 Recover(glm::vec3 pos) {
         for (int i = 0; i < kMaxRecoverIterations; ++i) {
-            c.probe->setWorldTransform(Unturned(ToBt(pos + c.desc.center)));
+            btTransform at = Unturned(ToBt(pos + c.desc.center));
+            c.probe->setWorldTransform(at);
             PenetrationCallback callback(impl, c);
+            if (impl.castShortcuts && !ProbeMeetsAny(at, callback)) break;
             impl.world.contactTest(c.probe.get(), callback);
             if (glm::length(callback.push) < 0.5f) break;
             pos += callback.push * (callback.deepest + 1e-4f);
         }
         return pos;
+    }
+
+    // Whether the probe's contact test would test any collider: false when each proxy it
+    // would be handed (those of the gathered list whose leaves meet the probe's box, as
+    // GatheringBroadphase::aabbTest picks them) is one the callback passes over. Most moves
+    // meet none, and the test's own round of calls is then saved.
+    bool ProbeMeetsAny(const btTransform& at, const PenetrationCallback& callback) const {
+        const GatheringBroadphase& broadphase = impl.broadphase;
+        btVector3 lo, hi;
+        c.probeShape->btCapsuleShape::getAabb(at, lo, hi);
+        const btVector3 slack(0.01f, 0.01f, 0.01f);
+        btVector3 outerLo = lo - slack, outerHi = hi + slack;
+        if (!broadphase.gathered || outerLo.x() < broadphase.gatheredLo.x() ||
+            outerLo.y() < broadphase.gatheredLo.y() || outerLo.z() < broadphase.gatheredLo.z() ||
+            outerHi.x() > broadphase.gatheredHi.x() || outerHi.y() > broadphase.gatheredHi.y() ||
+            outerHi.z() > broadphase.gatheredHi.z())
+            return true;  // the test walks the trees
+        const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
+        for (btDbvtProxy* proxy : *broadphase.gathered)
+            if (Intersect(proxy->leaf->volume, box) && callback.needsCollision(proxy)) return true;
+        return false;
     }
 
     PhysicsWorld::Impl& impl;
