@@ -75,6 +75,17 @@ btTransform Unturned(const btVector3& origin) {
     return btTransform(btMatrix3x3::getIdentity(), origin);
 }
 
+// The bounds of an upright capsule around `center`, as its getAabb gives them: an upright
+// basis multiplies the half extents by ones and zeros, which changes no bit, so the general
+// matrix work (seventy-odd instructions a call) is left out.
+void UprightBounds(const btCapsuleShape& capsule, const btVector3& center, btVector3& lo,
+                   btVector3& hi) {
+    btScalar radius = capsule.getRadius();
+    btVector3 half(radius, radius + capsule.getHalfHeight(), radius);
+    lo = center - half;
+    hi = center + half;
+}
+
 bool Finite(glm::vec3 v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
@@ -377,9 +388,7 @@ public:
           c(c),
           skin(c.desc.skinWidth),
           cosLimit(std::cos(glm::radians(c.desc.slopeLimitDegrees))) {
-        // The capsule's bounds, once a move. Its getAabb is the header's own code, so it is
-        // called directly here and below rather than through the library's table.
-        c.shape->btCapsuleShape::getAabb(btTransform::getIdentity(), shapeLo, shapeHi);
+        UprightBounds(*c.shape, btVector3(0, 0, 0), shapeLo, shapeHi);
     }
     ~CharacterMover() { impl.broadphase.gathered = nullptr; }
     CharacterMover(const CharacterMover&) = delete;
@@ -400,8 +409,7 @@ public:
         glm::vec3 start = c.position;
         // The proxies near the move, gathered around the penetration probe where it starts.
         btVector3 probeLo, probeHi;
-        c.probeShape->btCapsuleShape::getAabb(Unturned(ToBt(start + c.desc.center)), probeLo,
-                                              probeHi);
+        UprightBounds(*c.probeShape, ToBt(start + c.desc.center), probeLo, probeHi);
         Gather(probeLo, probeHi);
         glm::vec3 pos = Recover(c.position);
         float length = glm::length(displacement);
@@ -673,7 +681,7 @@ private:
     bool ProbeMeetsAny(const btTransform& at, const PenetrationCallback& callback) const {
         const GatheringBroadphase& broadphase = impl.broadphase;
         btVector3 lo, hi;
-        c.probeShape->btCapsuleShape::getAabb(at, lo, hi);
+        UprightBounds(*c.probeShape, at.getOrigin(), lo, hi);
         const btVector3 slack(0.01f, 0.01f, 0.01f);
         btVector3 outerLo = lo - slack, outerHi = hi + slack;
         if (!broadphase.gathered || outerLo.x() < broadphase.gatheredLo.x() ||
@@ -752,7 +760,7 @@ void PhysicsWorld::Impl::PlaceCharacterObject(CharacterRecord& record) {
         // What updateSingleAabb does for a collider that is not a rigid body, without its
         // detours.
         btVector3 lo, hi;
-        record.shape->btCapsuleShape::getAabb(transform, lo, hi);
+        UprightBounds(*record.shape, transform.getOrigin(), lo, hi);
         btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
                             gContactBreakingThreshold);
         lo -= threshold;
