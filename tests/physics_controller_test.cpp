@@ -112,6 +112,16 @@ TEST_F(ControllerTest, StopsAgainstWallAndSlidesAlongIt) {
     EXPECT_TRUE(world.IsGrounded(character));
 }
 
+TEST_F(ControllerTest, StopsAgainstAnotherCharacterButNeverAgainstItself) {
+    CharacterId other = world.CreateCharacter({.position = {2, 0.08f, 0}});
+    Run({0, 0, 0}, 0.3f);
+    Run({5, 0, 0}, 1.0f);
+    EXPECT_NEAR(Position().x, 2.0f - 1.0f - 0.08f, 0.02f);
+    // The other one walks off the same way, unhindered by its own capsule.
+    for (int i = 0; i < 60; ++i) world.Move(other, glm::vec3(5, 0, 0) * kDt);
+    EXPECT_NEAR(world.GetPosition(other).x, 7.0f, 1e-3f);
+}
+
 TEST_F(ControllerTest, SlidesAlongCornerWithoutEnteringEitherWall) {
     Box({2.05f, 1, 0}, {0.05f, 1, 5});  // face at x = 2
     Box({0, 1, 2.05f}, {5, 1, 0.05f});  // face at z = 2
@@ -302,6 +312,66 @@ TEST(CastShortcuts, AFloorMadeInTheFreedOnesPlaceIsNotTakenForIt) {
     world.CreateBody({.shape = BoxShape{{5, 0.25f, 5}}, .position = {0, -0.5f, 0}});
     for (int i = 0; i < 30; ++i) world.Move(character, {0, -0.1f, 0});
     EXPECT_NEAR(world.GetPosition(character).y, -0.25f + 0.08f, 0.01f);
+}
+
+TEST(CastShortcuts, AWallMadeMovedOrRemovedBetweenTwoMovesCounts) {
+    // A move starts from the colliders the character's last move gathered, unless something
+    // changed in between; a wall whose face is 0.9 m ahead appears, or goes, between the two.
+    enum class Change { Made, MovedIn, Removed };
+    for (Change change : {Change::Made, Change::MovedIn, Change::Removed}) {
+        SCOPED_TRACE(static_cast<int>(change));
+        PhysicsWorld world;
+        world.CreateBody({.shape = BoxShape{{50, 0.5f, 50}}, .position = {0, -0.5f, 0}});
+        const BoxShape wallShape{{0.2f, 1, 2}};
+        const glm::vec3 ahead(1.1f, 1, 0), far(1.1f, 1, 40);
+        BodyId wall;
+        if (change != Change::Made)
+            wall = world.CreateBody(
+                {.shape = wallShape, .position = change == Change::Removed ? ahead : far});
+        CharacterId character = world.CreateCharacter({.position = {0, 0.08f, 0}});
+        for (int i = 0; i < 10; ++i) world.Move(character, {0, -0.01f, 0});
+        world.Move(character, {0.01f, 0, 0});
+        if (change == Change::Made) world.CreateBody({.shape = wallShape, .position = ahead});
+        if (change == Change::MovedIn) world.SetTransform(wall, ahead, glm::quat(1, 0, 0, 0));
+        if (change == Change::Removed) world.DestroyBody(wall);
+        world.Move(character, {0.6f, 0, 0});
+        float x = world.GetPosition(character).x;
+        if (change == Change::Removed)
+            EXPECT_NEAR(x, 0.61f, 1e-3f);
+        else
+            EXPECT_NEAR(x, 0.9f - 0.5f - 0.08f, 0.01f);
+    }
+}
+
+TEST(CastShortcuts, ACharacterSunkIntoATurnedRampComesOutAsWithBulletAlone) {
+    // The penetration probe passes over colliders it certainly stays clear of, by their bounds
+    // or by a ramp's planes. Characters put just above, on and into a turned ramp's slope and
+    // edges must be pushed out to the same bits as with every contact test run.
+    PhysicsWorld with, without;
+    without.SetCastShortcuts(false);
+    const glm::quat turn = glm::angleAxis(0.7f, glm::vec3(0, 1, 0));
+    for (PhysicsWorld* world : {&with, &without})
+        world->CreateBody(
+            {.shape =
+                 ConvexHullShape{
+                     {{-1, 0, -2}, {1, 0, -2}, {-1, 0, 2}, {1, 0, 2}, {-1, 1, 2}, {1, 1, 2}}},
+             .rotation = turn});
+    CharacterId a = with.CreateCharacter({}), b = without.CreateCharacter({});
+    int pushed = 0;
+    for (float x : {-1.4f, -0.6f, 0.3f, 0.95f})
+        for (float z : {-2.3f, -1.2f, 0.0f, 1.1f, 1.95f})
+            for (float above : {-0.3f, -0.06f, -0.01f, 0.02f, 0.06f, 0.2f}) {
+                // Feet this far above the slope, which rises from 0 to 1 m along local z.
+                glm::vec3 feet = turn * glm::vec3(x, (z + 2) / 4 + above, z);
+                with.SetPosition(a, feet);
+                without.SetPosition(b, feet);
+                with.Move(a, {0, 0, 0});
+                without.Move(b, {0, 0, 0});
+                ASSERT_EQ(with.GetPosition(a), without.GetPosition(b))
+                    << x << " " << z << " " << above;
+                pushed += with.GetPosition(a) != feet;
+            }
+    EXPECT_GT(pushed, 20);
 }
 
 TEST(CastShortcuts, CharactersRunThroughRandomLevelsAsWithBulletAlone) {

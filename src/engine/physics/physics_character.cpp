@@ -23,19 +23,15 @@
 // does not report ground); sides = walls and steep slopes; above = ceilings.
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
-#include <BulletCollision/NarrowPhaseCollision/btConvexCast.h>
-#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
-#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
-#include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
 #include <LinearMath/btAabbUtil2.h>
 #include <fmt/core.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <optional>
 
 #include "engine/physics/physics_world_internal.h"
+#include "engine/physics/sweep_casts.h"
 
 namespace hs {
 
@@ -68,6 +64,23 @@ struct SlideOutcome {
     bool steep = false;
     float contactHeight = 0.0f;  // world height of the last ground contact of a drop
 };
+
+// An upright transform at `origin`. The identity basis holds the same bits as the one worked
+// out from the identity quaternion, which costs a rotation's arithmetic each time.
+btTransform Unturned(const btVector3& origin) {
+    return btTransform(btMatrix3x3::getIdentity(), origin);
+}
+
+// The bounds of an upright capsule around `center`, as its getAabb gives them: an upright
+// basis multiplies the half extents by ones and zeros, which changes no bit, so the general
+// matrix work (seventy-odd instructions a call) is left out.
+void UprightBounds(const btCapsuleShape& capsule, const btVector3& center, btVector3& lo,
+                   btVector3& hi) {
+    btScalar radius = capsule.getRadius();
+    btVector3 half(radius, radius + capsule.getHalfHeight(), radius);
+    lo = center - half;
+    hi = center + half;
+}
 
 bool Finite(glm::vec3 v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -120,157 +133,14 @@ private:
     glm::vec3 dir;
 };
 
-// Time of impact of a shape moved from `from` to `to` without turning against a still convex
-// shape: the conservative advancement of Bullet's continuous cast without its rotation terms,
-// with one GJK solver for all its steps. A character's sweeps never turn, and this is most of
-// what a character costs: Bullet's GJK starts every call from the same axis (the solver kept
-// between steps does not warm-start it) and runs a second, boolean GJK before its own, so a
-// call costs about 8,000 instructions.
-bool CastWithoutTurning(const btConvexShape* moving, const btTransform& from, const btTransform& to,
-                        const btConvexShape* still, const btTransform& at,
-                        btConvexCast::CastResult& result) {
-    constexpr int kMaxIterations = 64;
-    constexpr btScalar kContactDistance = 0.001f;
-    btVector3 velocity = from.getOrigin() - to.getOrigin();  // of the still shape, seen moving
-    if (velocity.fuzzyZero()) return false;
-    btVoronoiSimplexSolver simplex;
-    btGjkEpaPenetrationDepthSolver penetration;
-    btGjkPairDetector gjk(moving, still, moving->getShapeType(), still->getShapeType(),
-                          moving->getMargin(), still->getMargin(), &simplex, &penetration);
-    btGjkPairDetector::ClosestPointInput input;
-    input.m_transformA = from;
-    input.m_transformB = at;
-    btPointCollector closest;
-    gjk.getClosestPoints(input, closest, nullptr);
-    if (!closest.m_hasResult) return false;
-    btScalar lambda = 0, lastLambda = 0;
-    btScalar dist = closest.m_distance + result.m_allowedPenetration;
-    btVector3 normal = closest.m_normalOnBInWorld, point = closest.m_pointInWorld;
-    if (velocity.dot(normal) <= SIMD_EPSILON) return false;  // moving away or along it
-    for (int i = 0; dist > kContactDistance; ++i) {
-        btScalar approach = velocity.dot(normal);
-        if (approach <= SIMD_EPSILON) return false;
-        lambda += dist / approach;
-        if (lambda > 1 || lambda < 0 || lambda <= lastLambda) return false;
-        lastLambda = lambda;
-        input.m_transformA.getOrigin().setInterpolate3(from.getOrigin(), to.getOrigin(), lambda);
-        btPointCollector step;
-        simplex.reset();
-        gjk.getClosestPoints(input, step, nullptr);
-        if (!step.m_hasResult || i + 1 > kMaxIterations) return false;
-        dist = step.m_distance + result.m_allowedPenetration;
-        normal = step.m_normalOnBInWorld;
-        point = step.m_pointInWorld;
-    }
-    result.m_fraction = lambda;
-    result.m_normal = normal;
-    result.m_hitPoint = point;
-    return true;
-}
-
-// A sweep's cast is a function of the path and of the collider's shape and placement alone; a
-// character that stands still, or walks into the same wall, casts the same again frame after
-// frame (four in ten of the autoplay's casts). A repeat takes the answer kept in the character's
-// record instead of running GJK again. The answers are dropped whenever a collider is created
-// (a new one may take a freed one's address).
-std::optional<bool> FindCast(const SweepMemo& memo, const btVector3& from, const btVector3& to,
-                             const btCollisionObject* object, btConvexCast::CastResult& result) {
-    // The same bits: -0 and 0 count as different inputs.
-    auto same = [](const btVector3& a, const btVector3& b) {
-        return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(btScalar)) == 0;
-    };
-    const btTransform& at = object->getWorldTransform();
-    for (const SweepMemo::Entry& e : memo.entries) {
-        if (e.object != object || !same(e.from, from) || !same(e.to, to) ||
-            !same(e.at.getOrigin(), at.getOrigin()) ||
-            !same(e.at.getBasis()[0], at.getBasis()[0]) ||
-            !same(e.at.getBasis()[1], at.getBasis()[1]) ||
-            !same(e.at.getBasis()[2], at.getBasis()[2]))
-            continue;
-        if (e.hit) {
-            result.m_fraction = e.fraction;
-            result.m_normal = e.normal;
-            result.m_hitPoint = e.point;
-        }
-        return e.hit;
-    }
-    return std::nullopt;
-}
-
-void KeepCast(SweepMemo& memo, const btVector3& from, const btVector3& to,
-              const btCollisionObject* object, bool hit, const btConvexCast::CastResult& result) {
-    SweepMemo::Entry& e = memo.entries[memo.next];
-    memo.next = (memo.next + 1) % memo.entries.size();
-    e = {from,
-         to,
-         object->getWorldTransform(),
-         object,
-         hit,
-         result.m_fraction,
-         result.m_normal,
-         result.m_hitPoint};
-}
-
-// The broadphase's candidates along a sweep, cast one by one as Bullet's own sweep does.
-class SweepCandidates : public btBroadphaseRayCallback {
-public:
-    SweepCandidates(const btConvexShape* shape, const btTransform& from, const btTransform& to,
-                    btCollisionWorld::ConvexResultCallback& results, SweepMemo* memo)
-        : shape(shape), from(from), to(to), results(results), memo(memo) {
-        btVector3 ray = to.getOrigin() - from.getOrigin();
-        btVector3 dir = ray.fuzzyZero() ? btVector3(0, 0, 0) : ray.normalized();
-        for (int i = 0; i < 3; ++i) {
-            m_rayDirectionInverse[i] =
-                dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
-            m_signs[i] = m_rayDirectionInverse[i] < 0;
-        }
-        m_lambda_max = dir.dot(ray);
-    }
-
-    bool process(const btBroadphaseProxy* proxy) override {
-        if (results.m_closestHitFraction == btScalar(0)) return false;
-        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        if (!results.needsCollision(object->getBroadphaseHandle())) return true;
-        const btCollisionShape* other = object->getCollisionShape();
-        if (!other->isConvex()) {
-            btCollisionWorld::objectQuerySingle(shape, from, to, object, other,
-                                                object->getWorldTransform(), results, 0);
-            return true;
-        }
-        btConvexCast::CastResult cast;
-        cast.m_fraction = results.m_closestHitFraction;
-        std::optional<bool> known =
-            memo ? FindCast(*memo, from.getOrigin(), to.getOrigin(), object, cast) : std::nullopt;
-        bool hit =
-            known ? *known
-                  : CastWithoutTurning(shape, from, to, static_cast<const btConvexShape*>(other),
-                                       object->getWorldTransform(), cast);
-        if (!known && memo) KeepCast(*memo, from.getOrigin(), to.getOrigin(), object, hit, cast);
-        if (hit && cast.m_normal.length2() > btScalar(0.0001) &&
-            cast.m_fraction < results.m_closestHitFraction) {
-            cast.m_normal.normalize();
-            btCollisionWorld::LocalConvexResult local(object, nullptr, cast.m_normal,
-                                                      cast.m_hitPoint, cast.m_fraction);
-            results.addSingleResult(local, true);
-        }
-        return true;
-    }
-
-private:
-    const btConvexShape* shape;
-    const btTransform& from;
-    const btTransform& to;
-    btCollisionWorld::ConvexResultCallback& results;
-    SweepMemo* memo;  // null: every cast runs
-};
-
 class PenetrationCallback : public btCollisionWorld::ContactResultCallback {
 public:
     PenetrationCallback(const PhysicsWorld::Impl& impl, const CharacterRecord& self)
         : impl(impl), self(self) {}
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return Blocks(impl, self, static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return Blocks(impl, self, other) && !(impl.castShortcuts && ClearOfProbe(other));
     }
 
     btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int,
@@ -288,6 +158,38 @@ public:
     glm::vec3 push{0.0f};
 
 private:
+    // Whether the collider certainly stays clear of the probe, so that its contact test (a GJK
+    // of thousands of instructions) cannot find the probe sunk into it: its bounds stay a
+    // centimetre away, or the probe lies wholly outside one of a hull's planes. Most of the
+    // colliders whose leaves reach the probe's box are clear: the ramp a skin below, a wall
+    // beside.
+    bool ClearOfProbe(const btCollisionObject* other) const {
+        const btCollisionShape* shape = other->getCollisionShape();
+        const btTransform& at = other->getWorldTransform();
+        btVector3 lo, hi;
+        shape->getAabb(at, lo, hi);
+        // The upright probe is its axis segment grown by its radius.
+        const btVector3& o = self.probe->getWorldTransform().getOrigin();
+        btScalar half = self.probeShape->getHalfHeight();
+        btScalar radius = self.probeShape->getRadius();
+        btScalar dx = std::max({lo.x() - o.x(), o.x() - hi.x(), btScalar(0)});
+        btScalar dy = std::max({lo.y() - (o.y() + half), o.y() - half - hi.y(), btScalar(0)});
+        btScalar dz = std::max({lo.z() - o.z(), o.z() - hi.z(), btScalar(0)});
+        btScalar reach = radius + btScalar(0.01);
+        if (dx * dx + dy * dy + dz * dz > reach * reach) return true;
+        if (shape->getShapeType() != CONVEX_HULL_SHAPE_PROXYTYPE || !shape->getUserPointer())
+            return false;
+        // The hull and its margin lie a centimetre inside each of its planes.
+        glm::vec3 top = ToGlm(at.invXform(o + btVector3(0, half, 0)));
+        glm::vec3 bottom = ToGlm(at.invXform(o - btVector3(0, half, 0)));
+        for (const glm::vec4& plane :
+             static_cast<const HullBounds*>(shape->getUserPointer())->planes) {
+            glm::vec3 n(plane);
+            if (std::min(glm::dot(n, top), glm::dot(n, bottom)) - radius > plane.w) return true;
+        }
+        return false;
+    }
+
     const PhysicsWorld::Impl& impl;
     const CharacterRecord& self;
 };
@@ -298,7 +200,9 @@ public:
         : impl(impl),
           c(c),
           skin(c.desc.skinWidth),
-          cosLimit(std::cos(glm::radians(c.desc.slopeLimitDegrees))) {}
+          cosLimit(std::cos(glm::radians(c.desc.slopeLimitDegrees))) {
+        UprightBounds(*c.shape, btVector3(0, 0, 0), shapeLo, shapeHi);
+    }
     ~CharacterMover() { impl.broadphase.gathered = nullptr; }
     CharacterMover(const CharacterMover&) = delete;
     CharacterMover& operator=(const CharacterMover&) = delete;
@@ -308,11 +212,17 @@ public:
         if (c.sweepMemo.colliders != impl.collidersMade)
             c.sweepMemo = {.colliders = impl.collidersMade};
         reach = glm::length(displacement) + c.desc.stepOffset + 2 * skin + 0.5f;
+        // What the last move gathered still holds if nothing but this character moved in the
+        // broadphase since: taking one leaf out of a tree and putting it back keeps the order
+        // of all the others, and the character's own proxy never blocks it.
+        if (impl.castShortcuts && c.nearby.changes == impl.broadphase.changes) {
+            gathered = true;
+            Publish();
+        }
         glm::vec3 start = c.position;
         // The proxies near the move, gathered around the penetration probe where it starts.
         btVector3 probeLo, probeHi;
-        c.probeShape->getAabb(btTransform(btQuaternion::getIdentity(), ToBt(start + c.desc.center)),
-                              probeLo, probeHi);
+        UprightBounds(*c.probeShape, ToBt(start + c.desc.center), probeLo, probeHi);
         Gather(probeLo, probeHi);
         glm::vec3 pos = Recover(c.position);
         float length = glm::length(displacement);
@@ -464,13 +374,12 @@ private:
 
     std::optional<SweepHit> Sweep(glm::vec3 pos, glm::vec3 dir, float distance) {
         glm::vec3 center = pos + c.desc.center;
-        btTransform from(btQuaternion::getIdentity(), ToBt(center));
-        btTransform to(btQuaternion::getIdentity(), ToBt(center + dir * distance));
+        btTransform from = Unturned(ToBt(center));
+        btTransform to = Unturned(ToBt(center + dir * distance));
         SweepCallback callback(impl, c, dir);
         SweepCandidates candidates(c.shape.get(), from, to, callback,
                                    impl.castShortcuts ? &c.sweepMemo : nullptr);
-        btVector3 lo, hi;
-        c.shape->getAabb(btTransform::getIdentity(), lo, hi);
+        const btVector3 &lo = shapeLo, &hi = shapeHi;
         // The proxies the broadphase's ray test would hand over, in its order: those whose
         // leaf, grown by the capsule's bounds, the centre's path meets.
         const btVector3 &a = from.getOrigin(), &b = to.getOrigin();
@@ -479,7 +388,7 @@ private:
         pathHi.setMax(b);
         Gather(pathLo + lo, pathHi + hi);
         btVector3 bounds[2];
-        for (btDbvtProxy* proxy : nearby) {
+        for (btDbvtProxy* proxy : c.nearby.proxies) {
             const btDbvtVolume& volume = proxy->leaf->volume;
             bounds[0] = volume.Mins() - hi;
             bounds[1] = volume.Maxs() - lo;
@@ -493,11 +402,13 @@ private:
         return callback.hit;
     }
 
-    // Keeps `nearby` holding, in the broadphase's own order, every proxy whose leaf reaches
+    // Keeps `c.nearby` holding, in the broadphase's own order, every proxy whose leaf reaches
     // into the box: one tree walk for the whole move instead of one per sweep (the tree does
     // not change while a character moves).
     void Gather(btVector3 lo, btVector3 hi) {
         const btVector3 slack(0.01f, 0.01f, 0.01f);
+        btVector3& gatheredLo = c.nearby.lo;
+        btVector3& gatheredHi = c.nearby.hi;
         if (gathered && (lo - slack).x() >= gatheredLo.x() && (lo - slack).y() >= gatheredLo.y() &&
             (lo - slack).z() >= gatheredLo.z() && (hi + slack).x() <= gatheredHi.x() &&
             (hi + slack).y() <= gatheredHi.y() && (hi + slack).z() <= gatheredHi.z())
@@ -506,27 +417,40 @@ private:
         btVector3 pad(reach, reach, reach);
         lo -= pad;
         hi += pad;
-        if (gathered) {
+        // Grown within a move; a list kept from the last move is gathered afresh.
+        if (walked) {
             lo.setMin(gatheredLo);
             hi.setMax(gatheredHi);
         }
+        // The character's own proxy, which never blocks it, is left out: every sweep and
+        // contact test would meet it.
         struct Collect : btBroadphaseAabbCallback {
             std::vector<btDbvtProxy*>* out;
+            const void* self;
             bool process(const btBroadphaseProxy* proxy) override {
-                out->push_back(static_cast<btDbvtProxy*>(const_cast<btBroadphaseProxy*>(proxy)));
+                if (proxy->m_clientObject != self)
+                    out->push_back(
+                        static_cast<btDbvtProxy*>(const_cast<btBroadphaseProxy*>(proxy)));
                 return true;
             }
         } collect;
+        std::vector<btDbvtProxy*>& nearby = c.nearby.proxies;
         nearby.clear();
         collect.out = &nearby;
+        collect.self = c.object.get();
         impl.broadphase.WalkTrees(lo, hi, collect);
         gatheredLo = lo;
         gatheredHi = hi;
-        gathered = true;
-        // The penetration probe's contact tests are box queries inside the same box.
-        impl.broadphase.gathered = &nearby;
-        impl.broadphase.gatheredLo = lo;
-        impl.broadphase.gatheredHi = hi;
+        gathered = walked = true;
+        c.nearby.changes = impl.broadphase.changes;
+        Publish();
+    }
+
+    // The penetration probe's contact tests are box queries inside the gathered box.
+    void Publish() {
+        impl.broadphase.gathered = &c.nearby.proxies;
+        impl.broadphase.gatheredLo = c.nearby.lo;
+        impl.broadphase.gatheredHi = c.nearby.hi;
     }
 
     // The face behind a contact: at an edge the contact normal leans toward the capsule, so a
@@ -539,8 +463,8 @@ private:
         outward = glm::normalize(outward);
         glm::vec3 origin = hit.point + outward * kProbeOutward + glm::vec3(0, kProbeHeight, 0);
         glm::vec3 target = origin - glm::vec3(0, 2 * kProbeHeight, 0);
-        btTransform from(btQuaternion::getIdentity(), ToBt(origin));
-        btTransform to(btQuaternion::getIdentity(), ToBt(target));
+        btTransform from = Unturned(ToBt(origin));
+        btTransform to = Unturned(ToBt(target));
         btCollisionWorld::ClosestRayResultCallback callback(ToBt(origin), ToBt(target));
         btCollisionWorld::rayTestSingle(from, to, const_cast<btCollisionObject*>(hit.object),
                                         hit.object->getCollisionShape(),
@@ -552,9 +476,10 @@ private:
 
     glm::vec3 Recover(glm::vec3 pos) {
         for (int i = 0; i < kMaxRecoverIterations; ++i) {
-            c.probe->setWorldTransform(
-                btTransform(btQuaternion::getIdentity(), ToBt(pos + c.desc.center)));
+            btTransform at = Unturned(ToBt(pos + c.desc.center));
+            c.probe->setWorldTransform(at);
             PenetrationCallback callback(impl, c);
+            if (impl.castShortcuts && !ProbeMeetsAny(at, callback)) break;
             impl.world.contactTest(c.probe.get(), callback);
             if (glm::length(callback.push) < 0.5f) break;
             pos += callback.push * (callback.deepest + 1e-4f);
@@ -562,17 +487,37 @@ private:
         return pos;
     }
 
+    // Whether the probe's contact test would test any collider: false when each proxy it
+    // would be handed (those of the gathered list whose leaves meet the probe's box, as
+    // GatheringBroadphase::aabbTest picks them) is one the callback passes over. Most moves
+    // meet none, and the test's own round of calls is then saved.
+    bool ProbeMeetsAny(const btTransform& at, const PenetrationCallback& callback) const {
+        const GatheringBroadphase& broadphase = impl.broadphase;
+        btVector3 lo, hi;
+        UprightBounds(*c.probeShape, at.getOrigin(), lo, hi);
+        const btVector3 slack(0.01f, 0.01f, 0.01f);
+        btVector3 outerLo = lo - slack, outerHi = hi + slack;
+        if (!broadphase.gathered || outerLo.x() < broadphase.gatheredLo.x() ||
+            outerLo.y() < broadphase.gatheredLo.y() || outerLo.z() < broadphase.gatheredLo.z() ||
+            outerHi.x() > broadphase.gatheredHi.x() || outerHi.y() > broadphase.gatheredHi.y() ||
+            outerHi.z() > broadphase.gatheredHi.z())
+            return true;  // the test walks the trees
+        const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
+        for (btDbvtProxy* proxy : *broadphase.gathered)
+            if (Intersect(proxy->leaf->volume, box) && callback.needsCollision(proxy)) return true;
+        return false;
+    }
+
     PhysicsWorld::Impl& impl;
     CharacterRecord& c;
     float skin;
     float cosLimit;
     bool stepRejected = false;
-    bool stepBlocked = false;  // the stepped side pass hit something
-    // Proxies near this move (Gather) and the box they were gathered for.
-    std::vector<btDbvtProxy*> nearby;
-    btVector3 gatheredLo, gatheredHi;
-    bool gathered = false;
-    float reach = 0.5f;  // how far around a sweep to gather: the move's length and a step
+    bool stepBlocked = false;    // the stepped side pass hit something
+    btVector3 shapeLo, shapeHi;  // the capsule's bounds around its centre
+    bool gathered = false;       // c.nearby holds the proxies around this move
+    bool walked = false;         // by a walk of the trees in this move
+    float reach = 0.5f;          // how far around a sweep to gather: the move's length and a step
 };
 
 float Positive(float value, float fallback) {
@@ -620,10 +565,26 @@ void PhysicsWorld::Impl::RemoveFromWorld(CharacterRecord& record) {
 }
 
 void PhysicsWorld::Impl::PlaceCharacterObject(CharacterRecord& record) {
-    btTransform transform(btQuaternion::getIdentity(), ToBt(record.position + record.desc.center));
+    btTransform transform = Unturned(ToBt(record.position + record.desc.center));
     record.object->setWorldTransform(transform);
     record.object->setInterpolationWorldTransform(transform);
-    if (record.inWorld) world.updateSingleAabb(record.object.get());
+    bool kept = record.nearby.changes == broadphase.changes;
+    if (record.inWorld) {
+        // What updateSingleAabb does for a collider that is not a rigid body, without its
+        // detours.
+        btVector3 lo, hi;
+        UprightBounds(*record.shape, transform.getOrigin(), lo, hi);
+        btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
+                            gContactBreakingThreshold);
+        lo -= threshold;
+        hi += threshold;
+        if ((hi - lo).length2() < btScalar(1e12))
+            broadphase.setAabb(record.object->getBroadphaseHandle(), lo, hi, &dispatcher);
+        else
+            world.updateSingleAabb(record.object.get());
+    }
+    // Its own proxy never blocks the character, so what it gathered still holds.
+    record.nearby.changes = kept ? broadphase.changes : 0;
 }
 
 CharacterId PhysicsWorld::CreateCharacter(const CharacterDesc& desc) {

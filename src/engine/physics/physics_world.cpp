@@ -254,6 +254,7 @@ void PhysicsWorld::Impl::AddToWorld(BodyRecord& record) {
 // and rays through a still tree built this way cost the same as through a polished one.
 void PhysicsWorld::Impl::FileAsStill(btDbvtProxy* proxy) {
     if (proxy->stage == btDbvtBroadphase::STAGECOUNT) return;
+    ++broadphase.changes;
     btDbvtProxy*& moving = broadphase.m_stageRoots[proxy->stage];
     if (proxy->links[0])
         proxy->links[0]->links[1] = proxy->links[1];
@@ -301,6 +302,39 @@ void GatheringBroadphase::rayTest(const btVector3& rayFrom, const btVector3& ray
     hi.setMax(rayTo);
     CatchUp(lo + aabbMin, hi + aabbMax);
     btDbvtBroadphase::rayTest(rayFrom, rayTo, callback, aabbMin, aabbMax);
+}
+
+btBroadphaseProxy* GatheringBroadphase::createProxy(const btVector3& aabbMin,
+                                                    const btVector3& aabbMax, int shapeType,
+                                                    void* userPtr, int collisionFilterGroup,
+                                                    int collisionFilterMask,
+                                                    btDispatcher* dispatcher) {
+    ++changes;
+    return btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup,
+                                         collisionFilterMask, dispatcher);
+}
+
+void GatheringBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+    ++changes;
+    btDbvtBroadphase::destroyProxy(proxy, dispatcher);
+}
+
+void GatheringBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin,
+                                  const btVector3& aabbMax, btDispatcher* dispatcher) {
+    ++changes;
+    btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
+}
+
+// The pair update also polishes the trees and files still proxies in the still tree, which
+// reorders what a walk hands over.
+void GatheringBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
+    ++changes;
+    btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
+}
+
+void GatheringBroadphase::resetPool(btDispatcher* dispatcher) {
+    ++changes;
+    btDbvtBroadphase::resetPool(dispatcher);
 }
 
 void PhysicsWorld::Impl::CatchUp(const btVector3& lo, const btVector3& hi) {
@@ -622,6 +656,7 @@ void PhysicsWorld::SetTransform(BodyId id, glm::vec3 position, glm::quat rotatio
                     reachLo.z() <= cHi.z() && reachHi.x() >= cLo.x() && reachHi.y() >= cLo.y() &&
                     reachHi.z() >= cLo.z())
                     impl->clearValid = false;
+                ++impl->broadphase.changes;  // queries now meet it by a new box
                 if (!lags) {
                     record->lagIndex = static_cast<int32_t>(impl->lagging.size());
                     impl->lagging.push_back({reachLo, reachHi, uint32_t(body.getUserIndex())});

@@ -95,6 +95,15 @@ struct SweepMemo {
     uint64_t colliders = 0;  // Impl::collidersMade when the entries were kept
 };
 
+/// The proxies near a character's move but its own, in the broadphase's own order, and the box
+/// they were gathered for (CharacterMover::Gather in physics_character.cpp). The next move starts
+/// from them while nothing in the broadphase has changed since but the character's own placing.
+struct NearbyProxies {
+    std::vector<btDbvtProxy*> proxies;
+    btVector3 lo{0, 0, 0}, hi{0, 0, 0};
+    uint64_t changes = 0;  // GatheringBroadphase::changes the list is good for; 0: none
+};
+
 /// A character slot: an upright capsule placed in the world so rays and triggers see it, and
 /// a slightly fatter probe used only to find and resolve penetration.
 struct CharacterRecord {
@@ -111,6 +120,7 @@ struct CharacterRecord {
     std::unique_ptr<btCollisionObject> object;
     std::unique_ptr<btCollisionObject> probe;
     SweepMemo sweepMemo;
+    NearbyProxies nearby;
 };
 
 /// Both sides of a trigger overlap as they were when it was last seen.
@@ -172,6 +182,15 @@ struct RayCandidate {
 /// Every query first brings the lagging bounds it could meet up to date (Impl::CatchUp).
 class GatheringBroadphase : public btDbvtBroadphase {
 public:
+    // Every change to the trees or to a proxy's bounds counts in `changes`.
+    btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax,
+                                   int shapeType, void* userPtr, int collisionFilterGroup,
+                                   int collisionFilterMask, btDispatcher* dispatcher) override;
+    void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+    void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                 btDispatcher* dispatcher) override;
+    void calculateOverlappingPairs(btDispatcher* dispatcher) override;
+    void resetPool(btDispatcher* dispatcher) override;
     void aabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
                   btBroadphaseAabbCallback& callback) override;
     void rayTest(const btVector3& rayFrom, const btVector3& rayTo,
@@ -187,6 +206,9 @@ public:
     PhysicsWorld::Impl* owner = nullptr;
     const std::vector<btDbvtProxy*>* gathered = nullptr;
     btVector3 gatheredLo{0, 0, 0}, gatheredHi{0, 0, 0};
+    // Counts the changes that could alter what a walk of the trees hands over, or where a
+    // lagging body stands for queries; never 0.
+    uint64_t changes = 1;
 };
 
 /// Broadphase pair filter: only pairs that need contact manifolds (a simulated dynamic body
