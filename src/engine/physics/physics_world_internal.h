@@ -69,6 +69,14 @@ struct BodyRecord {
     // the bounds of the body's transform; -1 while the broadphase is up to date.
     int32_t lagIndex = -1;
     btVector3 lagLo{0, 0, 0}, lagHi{0, 0, 0};
+    // The pose last given to a body that is not simulated (CreateBody, SetTransform). While
+    // `pending`, a static far from every character, it has not reached the Bullet body yet and
+    // lagLo..lagHi are not measured (Impl::Settle); the body is lagging meanwhile.
+    glm::vec3 placedPosition{0.0f};
+    glm::quat placedRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    bool pending = false;
+    // No bounds of the body reach farther than this from its origin, whatever its rotation.
+    float reach = 0.0f;
     btVector3 inertia{0, 0, 0};
     btVector3 preStepVelocity{0, 0, 0};
     std::vector<btScalar> meshVertices;
@@ -229,8 +237,9 @@ struct PhysicsWorld::Impl {
     // Statics that move far from every character (the obstacles of the stages ahead) keep
     // their broadphase bounds out of date, which is most of what moving them costs. Each one
     // waits here with a box holding both its bounds in the broadphase (the tree's leaf) and
-    // its real ones; a query or step that could meet that box brings it up to date first, so
-    // everything answers as if every move had reached the broadphase at once.
+    // its real ones (for a deferred pose, a box around its origin that holds them); a query or
+    // step that could meet that box brings it up to date first, so everything answers as if
+    // every move had reached the broadphase at once.
     struct Lagging {
         btVector3 lo, hi;
         uint32_t slot;
@@ -247,6 +256,14 @@ struct PhysicsWorld::Impl {
     void CatchUpAll();
     void ApplyLag(size_t index);
     void DropLag(BodyRecord& record);
+    // Lists the body as lagging with the box queries must check before meeting it.
+    void Lag(BodyRecord& record, btVector3 reachLo, btVector3 reachHi);
+    // A static placed far from every character keeps only its pose: building its transform and
+    // measuring its bounds waits for Settle, which a query that could meet it or anything that
+    // reads the body's transform calls first. False when the body is not that far.
+    bool Defer(BodyRecord& record, glm::vec3 position, glm::quat rotation);
+    void Settle(BodyRecord& record);
+    void SettleAll();
     // Whether bounds lo..hi lie farther than lagDistance from every character in the world.
     bool FarFromCharacters(const btVector3& lo, const btVector3& hi) const;
     float killDepth = PhysicsWorld::kDefaultKillDepth;
