@@ -914,7 +914,10 @@ namespace {
 class TriggerContactCallback : public btCollisionWorld::ContactResultCallback {
 public:
     TriggerContactCallback(const PhysicsWorld::Impl& impl, const btCollisionObject* trigger)
-        : impl(impl), trigger(trigger), triggerStatic(impl.IsStaticBody(trigger)) {}
+        : impl(impl),
+          trigger(trigger),
+          triggerStatic(impl.IsStaticBody(trigger)),
+          triggerBox(trigger->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE) {}
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
@@ -929,6 +932,20 @@ public:
             if (static_cast<ObjectKind>(other->getUserIndex2()) != ObjectKind::Body) return false;
             return other->getUserIndex() > trigger->getUserIndex();
         }
+        // Most tests are of the character deep inside a box zone or clear of it.
+        if (triggerBox &&
+            static_cast<ObjectKind>(other->getUserIndex2()) == ObjectKind::Character &&
+            other->getCollisionShape()->getShapeType() == CAPSULE_SHAPE_PROXYTYPE) {
+            switch (CapsuleAgainstBox(*trigger, *other)) {
+                case TriggerFit::Inside:
+                    found.insert(other);
+                    return false;
+                case TriggerFit::Apart:
+                    return false;
+                case TriggerFit::Close:
+                    break;
+            }
+        }
         return true;
     }
 
@@ -942,12 +959,14 @@ public:
         return 0;
     }
 
-    std::set<const btCollisionObject*> found;
+    // Filled by Bullet's results and by the pairs needsCollision settles itself.
+    mutable std::set<const btCollisionObject*> found;
 
 private:
     const PhysicsWorld::Impl& impl;
     const btCollisionObject* trigger;
     bool triggerStatic;
+    bool triggerBox;
 };
 
 }  // namespace

@@ -51,6 +51,13 @@ struct HullBounds {
 /// planes (then it misses the hull).
 bool RayMissesHull(const HullBounds& bounds, glm::vec3 o, glm::vec3 d, float limit);
 
+/// How a character's capsule lies against a box trigger.
+enum class TriggerFit { Inside, Apart, Close };
+/// Inside or Apart when the shapes alone tell, far enough from touching that Bullet's contact
+/// test (about 13,000 instructions a pair, mostly GJK and EPA) would say the same; Close when
+/// the test must decide.
+TriggerFit CapsuleAgainstBox(const btCollisionObject& box, const btCollisionObject& capsule);
+
 /// A body slot. The Bullet objects live as long as the body; the mesh arrays back the shape.
 struct BodyRecord {
     uint32_t generation = 0;
