@@ -385,7 +385,8 @@ void PhysicsWorld::Impl::DropLag(BodyRecord& record) {
     lagging.pop_back();
 }
 
-void PhysicsWorld::Impl::Lag(BodyRecord& record, btVector3 reachLo, btVector3 reachHi) {
+void PhysicsWorld::Impl::Lag(BodyRecord& record, const btVector3& reachLo,
+                             const btVector3& reachHi) {
     if (clearValid && reachLo.x() <= clearHi.x() && reachLo.y() <= clearHi.y() &&
         reachLo.z() <= clearHi.z() && reachHi.x() >= clearLo.x() && reachHi.y() >= clearLo.y() &&
         reachHi.z() >= clearLo.z())
@@ -406,15 +407,14 @@ bool PhysicsWorld::Impl::Defer(BodyRecord& record, glm::vec3 position, glm::quat
     if (record.motion != MotionType::Static || !record.inWorld) return false;
     auto* proxy = static_cast<btDbvtProxy*>(record.body->getBroadphaseHandle());
     if (!proxy) return false;
-    btVector3 origin = ToBt(position), reach(record.reach, record.reach, record.reach);
-    btVector3 lo = origin - reach, hi = origin + reach;
-    if (!FarFromCharacters(lo, hi)) return false;
+    if (!FarFromCharacters(position, record.reach)) return false;
     record.placedPosition = position;
     record.placedRotation = rotation;
     record.pending = true;
-    lo.setMin(proxy->leaf->volume.Mins());
-    hi.setMax(proxy->leaf->volume.Maxs());
-    Lag(record, lo, hi);
+    const btDbvtVolume& leaf = proxy->leaf->volume;
+    glm::vec3 lo = glm::min(position - record.reach, ToGlm(leaf.Mins()));
+    glm::vec3 hi = glm::max(position + record.reach, ToGlm(leaf.Maxs()));
+    Lag(record, ToBt(lo), ToBt(hi));
     StaticChanged(record);
     return true;
 }
@@ -444,6 +444,17 @@ bool PhysicsWorld::Impl::FarFromCharacters(const btVector3& lo, const btVector3&
             sum += gap * gap;
         }
         if (sum <= limit) return false;
+    }
+    return true;
+}
+
+bool PhysicsWorld::Impl::FarFromCharacters(glm::vec3 center, float half) const {
+    if (!(lagDistance < std::numeric_limits<float>::infinity())) return false;
+    const float limit = lagDistance * lagDistance;
+    for (const CharacterRecord& c : characters) {
+        if (!c.alive || !c.inWorld) continue;
+        glm::vec3 gap = glm::max(glm::abs(c.position - center) - half, glm::vec3(0.0f));
+        if (glm::dot(gap, gap) <= limit) return false;
     }
     return true;
 }

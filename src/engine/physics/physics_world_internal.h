@@ -264,7 +264,7 @@ struct PhysicsWorld::Impl {
     void ApplyLag(size_t index);
     void DropLag(BodyRecord& record);
     // Lists the body as lagging with the box queries must check before meeting it.
-    void Lag(BodyRecord& record, btVector3 reachLo, btVector3 reachHi);
+    void Lag(BodyRecord& record, const btVector3& reachLo, const btVector3& reachHi);
     // A static placed far from every character keeps only its pose: building its transform and
     // measuring its bounds waits for Settle, which a query that could meet it or anything that
     // reads the body's transform calls first. False when the body is not that far.
@@ -273,6 +273,8 @@ struct PhysicsWorld::Impl {
     void SettleAll();
     // Whether bounds lo..hi lie farther than lagDistance from every character in the world.
     bool FarFromCharacters(const btVector3& lo, const btVector3& hi) const;
+    // The same for the cube of half side `half` around `center`.
+    bool FarFromCharacters(glm::vec3 center, float half) const;
     float killDepth = PhysicsWorld::kDefaultKillDepth;
     // Freezes simulated bodies that fell below killDepth.
     void PutAwayFallen(PhysicsWorld& world);
