@@ -98,6 +98,29 @@ TEST_F(PhysicsFixture, DoorMadeTriggerStopsBlockingAndMovedWallBlocks) {
     EXPECT_LT(ch->Position().x, 8.0f);
 }
 
+TEST_F(PhysicsFixture, CollidersDestroyedAfterTheirObjectsMovedAreLeftOut) {
+    // Moved, then destroyed before the next step (a frame too short for one): the step places
+    // the other collider only.
+    Object* gone = Box("Gone", "Untagged", {0, 1, 0}, {1, 1, 1}, false);
+    Object* kept = Box("Kept", "Untagged", {5, 1, 0}, {1, 1, 1}, false);
+    Object* part = Box("Part", "Untagged", {9, 1, 0}, {1, 1, 1}, false);
+    engine.Frame(1 / 30.f);
+    gone->SetPosition({0, 1, 3});
+    kept->SetPosition({5, 1, 3});
+    part->SetPosition({9, 1, 3});
+    engine.Destroy(gone);
+    engine.Destroy(part->GetComponent<BoxCollider>());
+    engine.Frame(0.001f);
+    engine.Frame(1 / 30.f);
+    const glm::vec3 down{0, -1, 0};
+    auto hit = physics.Raycast({5, 5, 3}, down, 10);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->object, kept);
+    EXPECT_FALSE(physics.Raycast({0, 5, 3}, down, 10));
+    EXPECT_FALSE(physics.Raycast({9, 5, 3}, down, 10));
+    EXPECT_FALSE(physics.Raycast({9, 5, 0}, down, 10));
+}
+
 TEST_F(PhysicsFixture, RigidbodyFallsAndFreezes) {
     Box("Floor", "Untagged", {0, -0.5f, 0}, {100, 1, 100}, false);
     Object* part = engine.CreateUnbuiltObject("Part", nullptr);

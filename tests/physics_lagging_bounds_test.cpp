@@ -126,6 +126,10 @@ protected:
 
             BodyId some = bodies[size_t(q) % bodies.size()];
             EXPECT_EQ(eager.ClosestPoint(some, origin), lazy.ClosestPoint(some, origin));
+            BodyId other = bodies[size_t(q * 7 + 3) % bodies.size()];
+            BodyTransform placed = eager.GetTransform(other), seen = lazy.GetTransform(other);
+            EXPECT_EQ(placed.position, seen.position);
+            EXPECT_EQ(placed.rotation, seen.rotation);
         }
     }
 
@@ -157,6 +161,28 @@ TEST_F(LaggingBoundsTest, QueriesMatchAWorldThatPlacesEveryMoveAtOnce) {
     }
     EXPECT_EQ(eager.LaggingBodyCount(), 0u);
     EXPECT_GT(lagged, 10u);  // the lazy world did leave moves out of the broadphase
+}
+
+TEST_F(LaggingBoundsTest, RaysMeetFarStaticsWhereTheyWereLastPlaced) {
+    // So many statics move at once that the next ray builds its tree of statics again.
+    constexpr int kCount = 100;
+    for (int i = 0; i < kCount; ++i)
+        Both({.shape = BoxShape{{0.5f, 0.5f, 0.5f}},
+              .position = {float(i) * 3, 0, 0},
+              .userData = uint64_t(10 + i)});
+    const glm::vec3 down{0, -1, 0};
+    ExpectSameHit(eager.Raycast({0, 5, 0}, down, 10), lazy.Raycast({0, 5, 0}, down, 10));
+    for (int i = 0; i < kCount; ++i) {
+        eager.SetTransform(bodies[size_t(i)], {float(i) * 3, 0, 40}, glm::quat(1, 0, 0, 0));
+        lazy.SetTransform(bodies[size_t(i)], {float(i) * 3, 0, 40}, glm::quat(1, 0, 0, 0));
+    }
+    for (int i = 0; i < kCount; ++i) {
+        glm::vec3 above{float(i) * 3, 5, 40};
+        std::optional<RayHit> hit = lazy.Raycast(above, down, 10);
+        ExpectSameHit(eager.Raycast(above, down, 10), hit);
+        ASSERT_TRUE(hit) << "box " << i;
+        EXPECT_EQ(hit->collider.userData, uint64_t(10 + i));
+    }
 }
 
 TEST_F(LaggingBoundsTest, CharactersTriggersAndLoosePartsMatchAmongSweepingObstacles) {

@@ -230,5 +230,44 @@ TEST_F(TriggerTest, MadeTriggerStopsBlockingAtOnce) {
     EXPECT_LT(world.GetTransform(box).position.y, 1.0f);
 }
 
+TEST_F(TriggerTest, CharacterOverlapFollowsTheShapes) {
+    // A turned box trigger and the default capsule (radius 0.5, segment 1 long) placed around
+    // it, in the box's own frame: the overlap is the shapes' own, deep in and clear out as
+    // near its faces, edges and top.
+    const glm::quat turn = glm::angleAxis(glm::radians(30.0f), glm::vec3(0, 1, 0));
+    const glm::vec3 boxAt{20, 1, 0}, half{1.5f, 1, 0.8f};
+    BodyId zone = world.CreateBody(
+        {.shape = BoxShape{half}, .position = boxAt, .rotation = turn, .isTrigger = true});
+    CharacterId character = world.CreateCharacter({.userData = 9, .position = {-20, 0, 0}});
+    struct Case {
+        glm::vec3 center;  // the capsule's centre in the box's frame
+        bool inside;
+    };
+    const float side = half.x + 0.5f, top = half.y + 1.0f;
+    const Case cases[] = {
+        {{0, 0, 0}, true},
+        {{side - 0.03f, 0, 0}, true},
+        {{side + 0.03f, 0, 0}, false},
+        {{-side + 0.004f, 0.2f, 0}, true},
+        {{-side - 0.004f, 0.2f, 0}, false},
+        {{0.3f, top - 0.03f, 0.2f}, true},
+        {{0.3f, top + 0.03f, 0.2f}, false},
+        // Beside a vertical edge: within the radius along each axis, not across the corner.
+        {{half.x + 0.3f, 0, half.z + 0.3f}, true},
+        {{half.x + 0.4f, 0, -half.z - 0.4f}, false},
+    };
+    for (const Case& c : cases) {
+        world.SetPosition(character, boxAt + turn * c.center - glm::vec3(0, 1, 0));
+        world.Step(kStep);
+        bool seen = false;
+        for (const TriggerEvent& event : world.TriggerEvents())
+            seen |= event.trigger.body == zone && event.kind != TriggerEventKind::Exit;
+        EXPECT_EQ(seen, c.inside) << "capsule centre " << c.center.x << ", " << c.center.y << ", "
+                                  << c.center.z;
+        world.SetPosition(character, {-20, 0, 0});
+        world.Step(kStep);
+    }
+}
+
 }  // namespace
 }  // namespace hs

@@ -92,7 +92,8 @@ glm::vec3 Collider::ClosestPoint(glm::vec3 point) const {
 }
 
 void Collider::SyncFromObject() {
-    if (!system_ || !system_->World().IsValid(body_)) return;
+    // A body refused at creation takes no placing: SetTransform's own lookup tells.
+    if (!system_) return;
     Object& o = GetObject();
     glm::quat r = o.Rotation();
     glm::vec3 position = o.Position();

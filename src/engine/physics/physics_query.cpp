@@ -807,6 +807,7 @@ std::vector<RayHit> PhysicsWorld::Impl::Raycast(
 }
 
 void PhysicsWorld::Impl::RebuildStaticTree() const {
+    const_cast<Impl*>(this)->SettleAll();  // the tree holds every static by its transform
     StaticTree& tree = staticTree;
     for (uint32_t slot : tree.loose) const_cast<BodyRecord&>(bodies[slot]).loose = false;
     tree.loose.clear();
@@ -826,8 +827,9 @@ void PhysicsWorld::Impl::RebuildStaticTree() const {
 }
 
 glm::vec3 PhysicsWorld::ClosestPoint(BodyId id, glm::vec3 point) const {
-    const BodyRecord* record = impl->Find(id);
+    BodyRecord* record = impl->Find(id);
     if (!record) return point;
+    impl->Settle(*record);
     const btTransform& transform = record->body->getWorldTransform();
     glm::vec3 local = ToGlm(transform.invXform(ToBt(point)));
     glm::vec3 closest;
@@ -872,6 +874,7 @@ void PhysicsWorld::DebugDraw(
     LineDrawer drawer(line);
     btDiscreteDynamicsWorld& world = impl->world;
     world.setDebugDrawer(&drawer);
+    impl->SettleAll();
     for (const BodyRecord& record : impl->bodies) {
         if (!record.inWorld) continue;
         btVector3 color(0.6f, 0.6f, 0.6f);

@@ -69,6 +69,7 @@ void PhysicsSystem::TrackCharacter(CharacterController* c, bool track) {
 
 void PhysicsSystem::Untrack(Collider* c) {
     if (c->trackIndex_ == SIZE_MAX) return;
+    if (c->queued_) std::replace(moved_.begin(), moved_.end(), c, static_cast<Collider*>(nullptr));
     c->GetObject().WatchTransform(false);
     std::erase(dynamics_, c);
     size_t i = c->trackIndex_;
@@ -99,11 +100,10 @@ void PhysicsSystem::FixedStep(float dt) {
 void PhysicsSystem::SyncColliders() {
     // Tags are read when an event is delivered; transforms and layers follow moved objects.
     // The two lists trade places, so neither is allocated again step after step.
-    std::vector<Ref<Collider>>& moved = syncing_;
+    std::vector<Collider*>& moved = syncing_;
     moved.swap(moved_);
     moved_.clear();
-    for (Ref<Collider>& ref : moved) {
-        Collider* c = ref.Get();
+    for (Collider* c : moved) {
         if (!c) continue;
         c->queued_ = false;
         if (!c->GetObject().ActiveInHierarchy()) continue;  // OnEnable places it again

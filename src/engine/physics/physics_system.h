@@ -93,9 +93,10 @@ private:
     std::vector<Slot> slots_;
     std::vector<uint64_t> freeSlots_;
     std::vector<Collider*> tracked_;
-    std::vector<Collider*> dynamics_;     // tracked colliders with a rigid body
-    std::vector<Ref<Collider>> moved_;    // colliders whose object moved since the last step
-    std::vector<Ref<Collider>> syncing_;  // the list being synced, kept for its capacity
+    std::vector<Collider*> dynamics_;  // tracked colliders with a rigid body
+    // Colliders whose object moved since the last step; Untrack clears a destroyed one's entry.
+    std::vector<Collider*> moved_;
+    std::vector<Collider*> syncing_;  // the list being synced, kept for its capacity
     std::vector<class CharacterController*> characters_;
     std::vector<uint64_t> released_;  // slots freed after the next step's events
 };

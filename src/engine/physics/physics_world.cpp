@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "engine/core/log.h"
@@ -35,6 +36,38 @@ float Extent(float v) {
 
 btTransform MakeTransform(glm::vec3 position, glm::quat rotation) {
     return btTransform(ToBt(SafeRotation(rotation)), ToBt(position));
+}
+
+// The same bits: a pose given again unchanged builds the same transform.
+bool SameBits(glm::vec3 a, glm::vec3 b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+bool SameBits(glm::quat a, glm::quat b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// A body's bounds in the broadphase at a transform: its shape's, widened by Bullet's contact
+// margin as updateSingleAabb does.
+void MarginBounds(const btRigidBody& body, const btTransform& transform, btVector3& lo,
+                  btVector3& hi) {
+    body.getCollisionShape()->getAabb(transform, lo, hi);
+    btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
+                        gContactBreakingThreshold);
+    lo -= threshold;
+    hi += threshold;
+}
+
+// Moves a body that is not simulated there at once: no velocity is derived from the jump.
+void Place(BodyRecord& record, const btTransform& transform) {
+    btRigidBody& body = *record.body;
+    // The motion state has no centre-of-mass offset: its setter's product with the identity
+    // changes no value (Bullet multiplies by the identity again when it reads it back).
+    record.motionState->m_graphicsWorldTrans = transform;
+    body.setWorldTransform(transform);
+    if (!body.isKinematicObject()) {
+        body.setInterpolationWorldTransform(transform);
+        body.activate();
+    }
 }
 
 // Hulls with more points than this get no planes: finding them goes with the cube of the
@@ -368,11 +401,15 @@ void PhysicsWorld::Impl::CatchUpAll() {
 void PhysicsWorld::Impl::ApplyLag(size_t index) {
     BodyRecord& record = bodies[lagging[index].slot];
     DropLag(record);
-    broadphase.setAabb(record.body->getBroadphaseHandle(), record.lagLo, record.lagHi, &dispatcher);
+    // A deferred pose may have kept the bounds (a turn in place): the proxy stays as it is.
+    btBroadphaseProxy* proxy = record.body->getBroadphaseHandle();
+    if (record.lagLo == proxy->m_aabbMin && record.lagHi == proxy->m_aabbMax) return;
+    broadphase.setAabb(proxy, record.lagLo, record.lagHi, &dispatcher);
 }
 
 void PhysicsWorld::Impl::DropLag(BodyRecord& record) {
     if (record.lagIndex < 0) return;
+    Settle(record);
     auto index = static_cast<size_t>(record.lagIndex);
     record.lagIndex = -1;
     if (index + 1 != lagging.size()) {
@@ -380,6 +417,53 @@ void PhysicsWorld::Impl::DropLag(BodyRecord& record) {
         bodies[lagging[index].slot].lagIndex = static_cast<int32_t>(index);
     }
     lagging.pop_back();
+}
+
+void PhysicsWorld::Impl::Lag(BodyRecord& record, const btVector3& reachLo,
+                             const btVector3& reachHi) {
+    if (clearValid && reachLo.x() <= clearHi.x() && reachLo.y() <= clearHi.y() &&
+        reachLo.z() <= clearHi.z() && reachHi.x() >= clearLo.x() && reachHi.y() >= clearLo.y() &&
+        reachHi.z() >= clearLo.z())
+        clearValid = false;
+    ++broadphase.changes;  // queries now meet it by a new box
+    if (record.lagIndex < 0) {
+        record.lagIndex = static_cast<int32_t>(lagging.size());
+        lagging.push_back({reachLo, reachHi, uint32_t(record.body->getUserIndex())});
+    } else {
+        lagging[size_t(record.lagIndex)].lo = reachLo;
+        lagging[size_t(record.lagIndex)].hi = reachHi;
+    }
+}
+
+// Nine in ten placings are of obstacles far ahead, and building their transforms and measuring
+// their bounds was most of what placing them cost: a box around the origin that holds the
+// bounds at any rotation tells they are far, and the box queries check widens to it.
+bool PhysicsWorld::Impl::Defer(BodyRecord& record, glm::vec3 position, glm::quat rotation) {
+    if (record.motion != MotionType::Static || !record.inWorld) return false;
+    auto* proxy = static_cast<btDbvtProxy*>(record.body->getBroadphaseHandle());
+    if (!proxy) return false;
+    if (!FarFromCharacters(position, record.reach)) return false;
+    record.placedPosition = position;
+    record.placedRotation = rotation;
+    record.pending = true;
+    const btDbvtVolume& leaf = proxy->leaf->volume;
+    glm::vec3 lo = glm::min(position - record.reach, ToGlm(leaf.Mins()));
+    glm::vec3 hi = glm::max(position + record.reach, ToGlm(leaf.Maxs()));
+    Lag(record, ToBt(lo), ToBt(hi));
+    StaticChanged(record);
+    return true;
+}
+
+void PhysicsWorld::Impl::Settle(BodyRecord& record) {
+    if (!record.pending) return;
+    record.pending = false;
+    btTransform transform = MakeTransform(record.placedPosition, record.placedRotation);
+    Place(record, transform);
+    MarginBounds(*record.body, transform, record.lagLo, record.lagHi);
+}
+
+void PhysicsWorld::Impl::SettleAll() {
+    for (const Lagging& l : lagging) Settle(bodies[l.slot]);
 }
 
 bool PhysicsWorld::Impl::FarFromCharacters(const btVector3& lo, const btVector3& hi) const {
@@ -395,6 +479,17 @@ bool PhysicsWorld::Impl::FarFromCharacters(const btVector3& lo, const btVector3&
             sum += gap * gap;
         }
         if (sum <= limit) return false;
+    }
+    return true;
+}
+
+bool PhysicsWorld::Impl::FarFromCharacters(glm::vec3 center, float half) const {
+    if (!(lagDistance < std::numeric_limits<float>::infinity())) return false;
+    const float limit = lagDistance * lagDistance;
+    for (const CharacterRecord& c : characters) {
+        if (!c.alive || !c.inWorld) continue;
+        glm::vec3 gap = glm::max(glm::abs(c.position - center) - half, glm::vec3(0.0f));
+        if (glm::dot(gap, gap) <= limit) return false;
     }
     return true;
 }
@@ -561,6 +656,13 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
     }
     glm::vec3 position = Finite(desc.position) ? desc.position : glm::vec3(0.0f);
     btTransform transform = MakeTransform(position, desc.rotation);
+    record.placedPosition = position;
+    record.placedRotation = desc.rotation;
+    btVector3 center;
+    btScalar radius;
+    record.shape->getBoundingSphere(center, radius);
+    // With room for the rounding of Bullet's bounds and its contact margin.
+    record.reach = (center.length() + radius) * 1.001f + 0.001f + gContactBreakingThreshold;
     record.motionState = std::make_unique<btDefaultMotionState>(transform);
     btRigidBody::btRigidBodyConstructionInfo info(record.mass, record.motionState.get(),
                                                   record.shape.get(), record.inertia);
@@ -579,9 +681,6 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
     }
     if (dynamic) {
         // Small loose pieces must not fall through thin floors.
-        btVector3 center;
-        btScalar radius;
-        record.shape->getBoundingSphere(center, radius);
         body.setCcdMotionThreshold(radius * 0.5f);
         body.setCcdSweptSphereRadius(radius * 0.4f);
     }
@@ -618,28 +717,26 @@ void PhysicsWorld::SetTransform(BodyId id, glm::vec3 position, glm::quat rotatio
     BodyRecord* record = impl->Find(id);
     if (!record) return;
     if (!Finite(position)) return impl->Warn("SetTransform: position is not finite; ignored");
-    btTransform transform = MakeTransform(position, rotation);
-    btRigidBody& body = *record->body;
-    // The motion state has no centre-of-mass offset: its setter's product with the identity
-    // changes no value (Bullet multiplies by the identity again when it reads it back).
-    record->motionState->m_graphicsWorldTrans = transform;
-    body.setWorldTransform(transform);
-    if (!body.isKinematicObject()) {
-        // A teleport: no velocity is derived from the jump.
-        body.setInterpolationWorldTransform(transform);
-        body.activate();
+    if (record->motion != MotionType::Dynamic) {
+        // Placed again where it stands (one in eighteen placings): nothing changes.
+        if (SameBits(position, record->placedPosition) &&
+            SameBits(rotation, record->placedRotation))
+            return;
+        if (impl->Defer(*record, position, rotation)) return;
+        impl->Settle(*record);
+        record->placedPosition = position;
+        record->placedRotation = rotation;
     }
+    btTransform transform = MakeTransform(position, rotation);
+    Place(*record, transform);
+    btRigidBody& body = *record->body;
     if (record->inWorld) {
         // A coin spinning in place keeps its bounds: leaving the broadphase and the ray tree
         // alone keeps it among the still bodies there.
         btBroadphaseProxy* proxy = body.getBroadphaseHandle();
         if (proxy && body.isStaticOrKinematicObject()) {
             btVector3 lo, hi;
-            body.getCollisionShape()->getAabb(transform, lo, hi);
-            btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
-                                gContactBreakingThreshold);
-            lo -= threshold;
-            hi += threshold;
+            MarginBounds(body, transform, lo, hi);
             bool lags = record->lagIndex >= 0;
             if (lags ? lo == record->lagLo && hi == record->lagHi
                      : lo == proxy->m_aabbMin && hi == proxy->m_aabbMax)
@@ -651,19 +748,7 @@ void PhysicsWorld::SetTransform(BodyId id, glm::vec3 position, glm::quat rotatio
                 btVector3 reachLo = leaf.Mins(), reachHi = leaf.Maxs();
                 reachLo.setMin(lo);
                 reachHi.setMax(hi);
-                const btVector3 &cLo = impl->clearLo, &cHi = impl->clearHi;
-                if (impl->clearValid && reachLo.x() <= cHi.x() && reachLo.y() <= cHi.y() &&
-                    reachLo.z() <= cHi.z() && reachHi.x() >= cLo.x() && reachHi.y() >= cLo.y() &&
-                    reachHi.z() >= cLo.z())
-                    impl->clearValid = false;
-                ++impl->broadphase.changes;  // queries now meet it by a new box
-                if (!lags) {
-                    record->lagIndex = static_cast<int32_t>(impl->lagging.size());
-                    impl->lagging.push_back({reachLo, reachHi, uint32_t(body.getUserIndex())});
-                } else {
-                    impl->lagging[size_t(record->lagIndex)].lo = reachLo;
-                    impl->lagging[size_t(record->lagIndex)].hi = reachHi;
-                }
+                impl->Lag(*record, reachLo, reachHi);
                 record->lagLo = lo;
                 record->lagHi = hi;
                 impl->StaticChanged(*record);
@@ -684,8 +769,9 @@ void PhysicsWorld::SetTransform(BodyId id, glm::vec3 position, glm::quat rotatio
 }
 
 BodyTransform PhysicsWorld::GetTransform(BodyId id) const {
-    const BodyRecord* record = impl->Find(id);
+    BodyRecord* record = impl->Find(id);
     if (!record) return {};
+    impl->Settle(*record);
     const btTransform& t = record->body->getWorldTransform();
     return {ToGlm(t.getOrigin()), ToGlm(t.getRotation())};
 }
@@ -874,7 +960,10 @@ namespace {
 class TriggerContactCallback : public btCollisionWorld::ContactResultCallback {
 public:
     TriggerContactCallback(const PhysicsWorld::Impl& impl, const btCollisionObject* trigger)
-        : impl(impl), trigger(trigger), triggerStatic(impl.IsStaticBody(trigger)) {}
+        : impl(impl),
+          trigger(trigger),
+          triggerStatic(impl.IsStaticBody(trigger)),
+          triggerBox(trigger->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE) {}
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
@@ -889,6 +978,20 @@ public:
             if (static_cast<ObjectKind>(other->getUserIndex2()) != ObjectKind::Body) return false;
             return other->getUserIndex() > trigger->getUserIndex();
         }
+        // Most tests are of the character deep inside a box zone or clear of it.
+        if (triggerBox &&
+            static_cast<ObjectKind>(other->getUserIndex2()) == ObjectKind::Character &&
+            other->getCollisionShape()->getShapeType() == CAPSULE_SHAPE_PROXYTYPE) {
+            switch (CapsuleAgainstBox(*trigger, *other)) {
+                case TriggerFit::Inside:
+                    found.insert(other);
+                    return false;
+                case TriggerFit::Apart:
+                    return false;
+                case TriggerFit::Close:
+                    break;
+            }
+        }
         return true;
     }
 
@@ -902,12 +1005,14 @@ public:
         return 0;
     }
 
-    std::set<const btCollisionObject*> found;
+    // Filled by Bullet's results and by the pairs needsCollision settles itself.
+    mutable std::set<const btCollisionObject*> found;
 
 private:
     const PhysicsWorld::Impl& impl;
     const btCollisionObject* trigger;
     bool triggerStatic;
+    bool triggerBox;
 };
 
 }  // namespace

@@ -57,8 +57,9 @@ public:
     float KillDepth() const;
     static constexpr float kDefaultKillDepth = -200.0f;
     /// Static bodies moved farther than this from every character keep their broadphase
-    /// bounds out of date until a query or step could reach them; results are the same either
-    /// way. Infinity brings every move up to date at once. Default kDefaultLagDistance.
+    /// bounds (and Bullet's transform) out of date until a query or step could reach them or
+    /// the body is read; results are the same either way. Infinity brings every move up to
+    /// date at once. Default kDefaultLagDistance.
     void SetLagDistance(float meters);
     static constexpr float kDefaultLagDistance = 16.0f;
     /// How many bodies have broadphase bounds older than their transform just now.

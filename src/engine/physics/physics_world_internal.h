@@ -51,6 +51,13 @@ struct HullBounds {
 /// planes (then it misses the hull).
 bool RayMissesHull(const HullBounds& bounds, glm::vec3 o, glm::vec3 d, float limit);
 
+/// How a character's capsule lies against a box trigger.
+enum class TriggerFit { Inside, Apart, Close };
+/// Inside or Apart when the shapes alone tell, far enough from touching that Bullet's contact
+/// test (about 13,000 instructions a pair, mostly GJK and EPA) would say the same; Close when
+/// the test must decide.
+TriggerFit CapsuleAgainstBox(const btCollisionObject& box, const btCollisionObject& capsule);
+
 /// A body slot. The Bullet objects live as long as the body; the mesh arrays back the shape.
 struct BodyRecord {
     uint32_t generation = 0;
@@ -69,6 +76,14 @@ struct BodyRecord {
     // the bounds of the body's transform; -1 while the broadphase is up to date.
     int32_t lagIndex = -1;
     btVector3 lagLo{0, 0, 0}, lagHi{0, 0, 0};
+    // The pose last given to a body that is not simulated (CreateBody, SetTransform). While
+    // `pending`, a static far from every character, it has not reached the Bullet body yet and
+    // lagLo..lagHi are not measured (Impl::Settle); the body is lagging meanwhile.
+    glm::vec3 placedPosition{0.0f};
+    glm::quat placedRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    bool pending = false;
+    // No bounds of the body reach farther than this from its origin, whatever its rotation.
+    float reach = 0.0f;
     btVector3 inertia{0, 0, 0};
     btVector3 preStepVelocity{0, 0, 0};
     std::vector<btScalar> meshVertices;
@@ -251,8 +266,9 @@ struct PhysicsWorld::Impl {
     // Statics that move far from every character (the obstacles of the stages ahead) keep
     // their broadphase bounds out of date, which is most of what moving them costs. Each one
     // waits here with a box holding both its bounds in the broadphase (the tree's leaf) and
-    // its real ones; a query or step that could meet that box brings it up to date first, so
-    // everything answers as if every move had reached the broadphase at once.
+    // its real ones (for a deferred pose, a box around its origin that holds them); a query or
+    // step that could meet that box brings it up to date first, so everything answers as if
+    // every move had reached the broadphase at once.
     struct Lagging {
         btVector3 lo, hi;
         uint32_t slot;
@@ -269,8 +285,18 @@ struct PhysicsWorld::Impl {
     void CatchUpAll();
     void ApplyLag(size_t index);
     void DropLag(BodyRecord& record);
+    // Lists the body as lagging with the box queries must check before meeting it.
+    void Lag(BodyRecord& record, const btVector3& reachLo, const btVector3& reachHi);
+    // A static placed far from every character keeps only its pose: building its transform and
+    // measuring its bounds waits for Settle, which a query that could meet it or anything that
+    // reads the body's transform calls first. False when the body is not that far.
+    bool Defer(BodyRecord& record, glm::vec3 position, glm::quat rotation);
+    void Settle(BodyRecord& record);
+    void SettleAll();
     // Whether bounds lo..hi lie farther than lagDistance from every character in the world.
     bool FarFromCharacters(const btVector3& lo, const btVector3& hi) const;
+    // The same for the cube of half side `half` around `center`.
+    bool FarFromCharacters(glm::vec3 center, float half) const;
     float killDepth = PhysicsWorld::kDefaultKillDepth;
     // Freezes simulated bodies that fell below killDepth.
     void PutAwayFallen(PhysicsWorld& world);
