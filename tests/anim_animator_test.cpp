@@ -271,7 +271,8 @@ TEST_F(AnimatorFixture, TracksDriveTransformsActivityAndComponentFields) {
         { "path": "Bulb", "property": "localRotation", "keys": [[0, [0, 0, 0]], [1, [0, 360, 0]]] },
         { "path": "Bulb", "property": "localScale", "keys": [[0, 1], [1, 3]] },
         { "path": "Gone", "property": "localPosition", "keys": [[0, [1, 2, 3]]] },
-        { "path": "Bulb", "property": "Lamp.nothing", "keys": [[0, 1]] }
+        { "path": "Bulb", "property": "Lamp.nothing", "keys": [[0, 1]] },
+        { "path": "Bulb", "property": "Lamp.intens", "keys": [[0, 1]] }
       ] } }
     })");
     Animator* a = Make("lamp", {"Bulb"});
@@ -294,6 +295,7 @@ TEST_F(AnimatorFixture, TracksDriveTransformsActivityAndComponentFields) {
     EXPECT_FALSE(shade->ActiveSelf());
     EXPECT_EQ(LogsContaining("no object 'Gone'"), 1) << "missing targets log once";
     EXPECT_EQ(LogsContaining("has no field 'nothing'"), 1);
+    EXPECT_EQ(LogsContaining("has no field 'intens'"), 1) << "the start of a name is not it";
 }
 
 // Animators of one clip in step share its sample (a map's coins); one out of step, or one
@@ -436,6 +438,7 @@ TEST_F(AnimatorFixture, NumberConditionsAnyStateAndTemplates) {
                       "Hold": { "type": "bool", "default": true } },
       "states": [ { "name": "Low" }, { "name": "High" }, { "name": "Fast" }, { "name": "Won" } ],
       "transitions": [
+        { "from": "Won", "to": "Low", "conditions": ["Level == 3"] },
         { "from": "Any", "to": "Won", "conditions": ["Win"] },
         { "from": "Any", "to": "Fast", "conditions": ["Speed > 0.5", "Hold"], "toSelf": false },
         { "from": "Low", "to": "High", "conditions": ["Level == 2"] },
@@ -469,6 +472,8 @@ TEST_F(AnimatorFixture, NumberConditionsAnyStateAndTemplates) {
     EXPECT_EQ(a->CurrentStateName(), "Won");
     a->SetTrigger("Win");
     engine->Frame(kFrame);
+    EXPECT_EQ(a->CurrentStateName(), "Won")
+        << "Any transitions are tried before the state's own, wherever the file lists them";
     EXPECT_FALSE(a->GetBool("Win"))
         << "toSelf defaults to true: the trigger is used up by a restart";
     EXPECT_LT(a->NormalizedTime(), 0.1f);

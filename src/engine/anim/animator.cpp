@@ -56,9 +56,10 @@ public:
         Assign(n, false, [] {});
     }
     bool BeginStruct(const char* name, unsigned) override {
-        std::string prefix = prefixes_.back() + (name ? name : "") + ".";
-        if (!name || dotted_.rfind(prefix, 0) != 0) return false;
-        prefixes_.push_back(prefix);
+        if (!name) return false;
+        std::string_view rest = Rest(), n(name);
+        if (rest.size() <= n.size() || !rest.starts_with(n) || rest[n.size()] != '.') return false;
+        prefixes_.push_back(Prefix() + n.size() + 1);
         return true;
     }
     void EndStruct() override { prefixes_.pop_back(); }
@@ -69,9 +70,13 @@ public:
 
 private:
     bool Number(int width) const { return !isBool_ && width_ == width; }
+    // The records entered so far spell the start of the dotted name; fields are matched
+    // against the rest without building names, as every write walks the whole table.
+    size_t Prefix() const { return prefixes_.empty() ? 0 : prefixes_.back(); }
+    std::string_view Rest() const { return std::string_view(dotted_).substr(Prefix()); }
     template <class F>
     void Assign(const char* name, bool fits, F set) {
-        if (!name || outcome == Outcome::Set || prefixes_.back() + name != dotted_) return;
+        if (!name || outcome == Outcome::Set || Rest() != name) return;
         if (!fits) return void(outcome = Outcome::WrongType);
         set();
         outcome = Outcome::Set;
@@ -80,7 +85,7 @@ private:
     glm::vec4 value_;
     int width_;
     bool isBool_;
-    std::vector<std::string> prefixes_{""};
+    std::vector<size_t> prefixes_;  // lengths of the dotted name's records entered
 };
 
 const char* KindName(ParameterType t) {
@@ -446,16 +451,11 @@ void Animator::EvaluateTransitions() {
     bool fading = next_.state >= 0;
     if (fading && !bound_->transitions[size_t(transition_)].canInterrupt) return;
     const Playing& from = fading ? next_ : current_;
-    const auto& all = bound_->transitions;
-    int chosen = -1;
-    for (int pass = 0; pass < 2 && chosen < 0; ++pass)  // Any transitions take precedence
-        for (size_t i = 0; i < all.size() && chosen < 0; ++i)
-            if ((all[i].from == AnimatorTransition::kAnyState) == (pass == 0) &&
-                CanFire(all[i], from))
-                chosen = int(i);
-    if (chosen < 0) return;
-    if (fading) current_ = next_;  // an interruption completes the running fade at once
-    StartTransition(chosen);
+    for (int i : bound_->states[size_t(from.state)].transitions) {  // Any ones come first
+        if (!CanFire(bound_->transitions[size_t(i)], from)) continue;
+        if (fading) current_ = next_;  // an interruption completes the running fade at once
+        return StartTransition(i);
+    }
 }
 
 void Animator::StartTransition(int index) {
@@ -599,7 +599,8 @@ void Animator::WritePose() {
         for (const AnimationTrack& track : clip.tracks) {
             AnimationTrack::LastSample& last = track.last;
             if (!last.valid || last.time != t) {
-                last = {.time = t, .value = track.Sample(t), .valid = true};
+                last.time = t, last.value = track.Sample(t);
+                last.valid = true, last.hasRotation = false;
             } else if (last.hasRotation) {
                 // The coins' case, every frame: a shared rotation to a target found before.
                 const Bound& slot = bindings_[size_t(track.binding)];

@@ -84,6 +84,14 @@ public:
             }
         }
         if (auto* p = Get(root, "", "transitions", false)) Transitions(*p);
+        for (size_t i = 0; i < c_.states.size(); ++i) {
+            auto& out = c_.states[i].transitions;
+            for (int pass = 0; pass < 2; ++pass)
+                for (size_t t = 0; t < c_.transitions.size(); ++t)
+                    if (pass == 0 ? c_.transitions[t].from == AnimatorTransition::kAnyState
+                                  : c_.transitions[t].from == int(i))
+                        out.push_back(int(t));
+        }
     }
 
 private:
