@@ -2,6 +2,7 @@
 // events, component fields, enabling, Play and the messages for bad controller files.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -323,6 +324,27 @@ TEST_F(AnimatorFixture, AnimatorsOfOneClipInStepShareASampleAndOthersKeepTheirOw
     }
     EXPECT_EQ(LogsContaining("no object 'Model'"), 1);
     (void)blind;
+}
+
+// A looping clip plays its state time modulo the clip length, however Play jumps about
+// (ahead by many loops, back, onto a loop's end) and as frames cross a loop's end.
+TEST_F(AnimatorFixture, LoopingClipTimeIsTheStateTimeModuloItsLength) {
+    WriteFile("animations/slide.json", R"({
+      "states": [ { "name": "Slide", "clip": "slide", "loop": true } ],
+      "clips": { "slide": { "duration": 2, "tracks": [
+        { "property": "localPosition", "keys": [[0, [0, 0, 0]], [2, [2, 0, 0]]] } ] } }
+    })");
+    Animator* a = Make("slide");
+    for (float start : {0.25f, 7.75f, 3.5f, 1000.125f, 0.995f, 2.0f, 12345.99f, 0.5f}) {
+        a->Play("Slide", start);
+        double time = double(start) * 2.0;
+        for (int frame = 1; frame <= 3; ++frame) {
+            engine->Frame(kFrame);
+            time += double(kFrame);
+            EXPECT_EQ(a->GetObject().LocalPosition().x, float(std::fmod(time, 2.0)))
+                << "from " << start << ", frame " << frame;
+        }
+    }
 }
 
 // Past the focus (the main camera's far plane) an animator whose course is a matter of time

@@ -478,20 +478,27 @@ namespace {
 
 // time modulo len for time >= 0 and len > 0, the same number std::fmod gives (an exact
 // remainder is representable, so one fused multiply-add with the right quotient yields it)
-// without fmod's bit-by-bit division, which was a tenth of the pose writes.
-double LoopTime(double time, double len) {
+// without fmod's bit-by-bit division, which was a tenth of the pose writes. `laps` is the
+// quotient found last for this state: frames mostly stay in one loop, and only the right
+// quotient gives a remainder in [0, len) (one too small leaves at least len, one too large
+// a negative number), so the division is needed only when a loop was completed.
+double LoopTime(double time, double len, double& laps) {
     if (time < len) return time;
+    if (double r = std::fma(-laps, len, time); r >= 0.0 && r < len) return r;
     double q = std::floor(time / len);
     double r = std::fma(-q, len, time);
-    if (r < 0.0) return std::fma(-(q - 1.0), len, time);  // the quotient rounded up
-    if (r >= len) return std::fma(-(q + 1.0), len, time);
+    if (r < 0.0 || r >= len) {  // the quotient rounded the wrong way
+        q += r < 0.0 ? -1.0 : 1.0;
+        r = std::fma(-q, len, time);
+    }
+    laps = q;
     return r;
 }
 
 // Where in its clip a state playing for `time` seconds is.
-double ClipTime(const AnimationClip& clip, bool loop, double time) {
+double ClipTime(const AnimationClip& clip, bool loop, double time, double& laps) {
     double len = clip.duration;
-    return len <= 0.0 ? 0.0 : loop ? LoopTime(time, len) : std::min(time, len);
+    return len <= 0.0 ? 0.0 : loop ? LoopTime(time, len, laps) : std::min(time, len);
 }
 
 }  // namespace
@@ -579,7 +586,8 @@ void Animator::Sample(const Playing& p, Pose& pose) const {
     const AnimatorState& s = bound_->states[size_t(p.state)];
     if (s.clip < 0) return;
     const AnimationClip& clip = bound_->clips[size_t(s.clip)];
-    float t = float(ClipTime(clip, s.loop, p.time));
+    double laps = p.laps;
+    float t = float(ClipTime(clip, s.loop, p.time, laps));
     for (const AnimationTrack& track : clip.tracks) {
         pose.values[size_t(track.binding)] = track.Sample(t);
         pose.has[size_t(track.binding)] = 1;
@@ -594,7 +602,8 @@ void Animator::WritePose() {
         const AnimationClip& clip = bound_->clips[size_t(s.clip)];
         AnimationClip::LastClipTime& at = clip.lastClipTime;
         if (at.stateTime != current_.time || at.loop != s.loop)
-            at = {current_.time, s.loop, float(ClipTime(clip, s.loop, current_.time))};
+            at = {current_.time, s.loop,
+                  float(ClipTime(clip, s.loop, current_.time, current_.laps))};
         float t = at.clipTime;
         for (const AnimationTrack& track : clip.tracks) {
             AnimationTrack::LastSample& last = track.last;

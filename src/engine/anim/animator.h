@@ -164,6 +164,7 @@ private:
     struct Playing {
         int state = -1;
         double time = 0.0;  // seconds of clip time since the state was entered
+        double laps = 0.0;  // whole loops of the clip in `time` when last looked at (a hint)
     };
     struct Value {
         bool b = false;
