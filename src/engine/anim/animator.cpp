@@ -135,7 +135,11 @@ void AnimatorSystem::Animate(float dt) {
     for (walkIndex_ = 0; walkIndex_ < running_.size(); ++walkIndex_) {
         Entry& e = running_[walkIndex_];
         Animator* a = e.animator.Get();
-        if (!a || !a->IsActiveAndEnabled()) continue;
+        if (!a) {
+            holes_ = true;  // destroyed with its object
+            continue;
+        }
+        if (!a->IsActiveAndEnabled()) continue;
         if (e.fresh || (e.order + frame_) % kRestCheckFrames == 0) {
             e.fresh = false;
             if (a->CanRest() && engine.BeyondFocus(a->GetObject().Position())) {
@@ -146,7 +150,8 @@ void AnimatorSystem::Animate(float dt) {
         a->Advance(a->unscaledTime && clock_ ? unscaled : dt);
     }
     walking_ = false;
-    std::erase_if(running_, [](const Entry& e) { return !e.animator; });
+    if (holes_) std::erase_if(running_, [](const Entry& e) { return !e.animator; });
+    holes_ = false;
 }
 
 void AnimatorSystem::PutToRest(size_t index) {
@@ -160,6 +165,7 @@ void AnimatorSystem::PutToRest(size_t index) {
         {.animator = running_[index].animator, .order = running_[index].order, .fresh = false});
     ++restingCount_;
     running_[index].animator.Reset();  // compacted after the walk
+    holes_ = true;
 }
 
 void AnimatorSystem::WakeNear(Engine& engine) {
@@ -251,8 +257,11 @@ void AnimatorSystem::Remove(Animator* animator) {
         return;
     }
     for (auto& e : running_)
-        if (e.animator.Get() == animator) e.animator.Reset();  // compacted after the walk
-    if (!walking_) std::erase_if(running_, [](const Entry& e) { return !e.animator; });
+        if (e.animator.Get() == animator) e.animator.Reset();
+    if (walking_)
+        holes_ = true;  // compacted after the walk
+    else
+        std::erase_if(running_, [](const Entry& e) { return !e.animator; });
 }
 
 size_t AnimatorSystem::Count() const {
@@ -533,26 +542,6 @@ void Animator::WakeIfResting() {
     if (auto* system = GetEngine().GetService<AnimatorSystem>()) system->Wake(this);
 }
 
-void Animator::Advance(float dt) {
-    if (controller != boundRef_) EnsureReady();  // binds anew only when the field was changed
-    if (!bound_ || current_.state < 0) return;
-    if (!bound_->transitions.empty()) EvaluateTransitions();  // a coin or a windmill has none
-    double step = double(dt) * double(speed);
-    pending_.clear();
-    AdvanceState(current_, step);
-    if (next_.state >= 0) {
-        AdvanceState(next_, step);
-        fadeTime_ += step;
-        if (fadeTime_ >= bound_->transitions[size_t(transition_)].duration) {
-            current_ = next_;
-            next_ = {};
-            transition_ = -1;
-        }
-    }
-    WritePose();
-    if (!pending_.empty()) FireEvents();
-}
-
 namespace {
 
 // The events a state's clip passes from `before` to `now`, in time order, after those queued.
@@ -571,13 +560,34 @@ template <class PendingList>
 
 }  // namespace
 
-void Animator::AdvanceState(Playing& p, double dt) {
+// Inlined into Advance: it runs for every animator every frame.
+[[gnu::always_inline]] inline void Animator::AdvanceState(Playing& p, double dt) {
     const AnimatorState& s = bound_->states[size_t(p.state)];
     double before = p.time;
     p.time = std::max(0.0, p.time + dt * double(s.speed));
     if (s.clip < 0 || p.time <= before) return;  // frozen or going backwards: no events
     const AnimationClip& clip = bound_->clips[size_t(s.clip)];
     if (!clip.events.empty()) QueueEvents(pending_, clip, s.loop, before, p.time);
+}
+
+void Animator::Advance(float dt) {
+    if (controller != boundRef_) EnsureReady();  // binds anew only when the field was changed
+    if (!bound_ || current_.state < 0) return;
+    if (!bound_->transitions.empty()) EvaluateTransitions();  // a coin or a windmill has none
+    double step = double(dt) * double(speed);
+    pending_.clear();
+    AdvanceState(current_, step);
+    if (next_.state >= 0) {
+        AdvanceState(next_, step);
+        fadeTime_ += step;
+        if (fadeTime_ >= bound_->transitions[size_t(transition_)].duration) {
+            current_ = next_;
+            next_ = {};
+            transition_ = -1;
+        }
+    }
+    WritePose();
+    if (!pending_.empty()) FireEvents();
 }
 
 void Animator::Sample(const Playing& p, Pose& pose) const {
@@ -633,6 +643,10 @@ void Animator::WritePose() {
         }
         return;
     }
+    WriteFade();
+}
+
+void Animator::WriteFade() {
     Sample(current_, from_);
     Sample(next_, to_);
     float w =

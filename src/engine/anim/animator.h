@@ -86,6 +86,7 @@ private:
     const Clock* clock_;
     Engine* engine_ = nullptr;    // the animators' engine, known once one joins
     std::vector<Entry> running_;  // in the order they joined
+    bool holes_ = false;          // running_ has emptied entries, removed after the walk
     std::map<uint64_t, std::vector<Entry>> restingCells_;  // by CellOf where each came to rest
     size_t restingCount_ = 0;
     uint64_t nextOrder_ = 0;
@@ -203,6 +204,9 @@ private:
     void AdvanceState(Playing& p, double dt);
     void Sample(const Playing& p, Pose& pose) const;
     void WritePose();
+    /// The pose during a cross-fade, both states blended (out of line: WritePose's common case
+    /// is one clip written straight).
+    [[gnu::noinline]] void WriteFade();
     /// Writes one binding: a rotation given as a quaternion, with its normalized form when known,
     /// or any value (an Euler rotation is turned into a quaternion here).
     void Write(size_t binding, glm::vec4 value, const glm::quat* rotation,
