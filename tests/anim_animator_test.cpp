@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/anim/anim_setup.h"
@@ -324,6 +325,36 @@ TEST_F(AnimatorFixture, AnimatorsOfOneClipInStepShareASampleAndOthersKeepTheirOw
     }
     EXPECT_EQ(LogsContaining("no object 'Model'"), 1);
     (void)blind;
+}
+
+// A track's value at a time: clamped to its ends, between the keys around the time (the later
+// of two keys at one time), linear or held.
+TEST(AnimationTrackTest, SamplesBetweenTheKeysAroundTheTime) {
+    AnimationTrack track;
+    for (auto [time, x] : {std::pair{0.0f, 0.0f},
+                           {1.0f, 10.0f},
+                           {1.0f, 20.0f},
+                           {3.0f, 40.0f},
+                           {4.0f, 40.0f},
+                           {6.0f, 0.0f}})
+        track.keys.push_back({time, glm::vec4(x)});
+    struct Case {
+        float time, linear, held;
+    };
+    for (Case c : {Case{-1, 0, 0},
+                   {0.5f, 5, 0},
+                   {1, 20, 20},
+                   {2, 30, 20},
+                   {3, 40, 40},
+                   {3.5f, 40, 40},
+                   {5, 20, 40},
+                   {6, 0, 0},
+                   {7, 0, 0}}) {
+        track.step = false;
+        EXPECT_FLOAT_EQ(track.Sample(c.time).x, c.linear) << "linear at " << c.time;
+        track.step = true;
+        EXPECT_EQ(track.Sample(c.time).x, c.held) << "held at " << c.time;
+    }
 }
 
 // A looping clip plays its state time modulo the clip length, however Play jumps about
