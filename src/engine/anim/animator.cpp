@@ -530,13 +530,6 @@ bool Animator::CanRest() const {
     return true;
 }
 
-void Animator::CatchUp(double seconds) {
-    if (!EnsureReady() || current_.state < 0) return;
-    const AnimatorState& s = bound_->states[size_t(current_.state)];
-    current_.time = std::max(0.0, current_.time + seconds * double(speed) * double(s.speed));
-    WritePose();
-}
-
 void Animator::WakeIfResting() {
     if (!resting_) return;
     if (auto* system = GetEngine().GetService<AnimatorSystem>()) system->Wake(this);
@@ -559,6 +552,56 @@ template <class PendingList>
 }
 
 }  // namespace
+
+// Inlined into Advance, like AdvanceState below.
+[[gnu::always_inline]] inline void Animator::WritePose() {
+    if (next_.state < 0) {
+        // No fade: every track of the playing clip straight to its target.
+        const AnimatorState& s = bound_->states[size_t(current_.state)];
+        if (s.clip < 0) return;
+        const AnimationClip& clip = bound_->clips[size_t(s.clip)];
+        AnimationClip::LastClipTime& at = clip.lastClipTime;
+        if (at.stateTime != current_.time || at.loop != s.loop)
+            at = {current_.time, s.loop,
+                  float(ClipTime(clip, s.loop, current_.time, current_.laps))};
+        float t = at.clipTime;
+        for (const AnimationTrack& track : clip.tracks) {
+            AnimationTrack::LastSample& last = track.last;
+            if (!last.valid || last.time != t) {
+                last.time = t, last.value = track.Sample(t);
+                last.valid = true, last.hasRotation = false;
+            } else if (last.hasRotation) {
+                // The coins' case, every frame: a shared rotation to a target found before.
+                const Bound& slot = bindings_[size_t(track.binding)];
+                Object* target = slot.resolved && !slot.failed ? slot.target.Get() : nullptr;
+                if (!target) {
+                    Write(size_t(track.binding), last.value, &last.rotation, &last.normalized);
+                } else if (std::abs(glm::dot(target->LocalRotation(), last.rotation)) <
+                           1.0f - 1e-7f) {
+                    target->SetNormalizedLocalRotation(last.normalized);
+                }
+                continue;
+            }
+            Write(size_t(track.binding), last.value, nullptr);
+            // A rotation written from its Euler sample leaves the quaternion in the binding.
+            const Bound& b = bindings_[size_t(track.binding)];
+            if (b.hasRotation && b.euler == last.value) {
+                last.rotation = b.rotation;
+                last.normalized = b.normalized;
+                last.hasRotation = true;
+            }
+        }
+        return;
+    }
+    WriteFade();
+}
+
+void Animator::CatchUp(double seconds) {
+    if (!EnsureReady() || current_.state < 0) return;
+    const AnimatorState& s = bound_->states[size_t(current_.state)];
+    current_.time = std::max(0.0, current_.time + seconds * double(speed) * double(s.speed));
+    WritePose();
+}
 
 // Inlined into Advance: it runs for every animator every frame.
 [[gnu::always_inline]] inline void Animator::AdvanceState(Playing& p, double dt) {
@@ -602,48 +645,6 @@ void Animator::Sample(const Playing& p, Pose& pose) const {
         pose.values[size_t(track.binding)] = track.Sample(t);
         pose.has[size_t(track.binding)] = 1;
     }
-}
-
-void Animator::WritePose() {
-    if (next_.state < 0) {
-        // No fade: every track of the playing clip straight to its target.
-        const AnimatorState& s = bound_->states[size_t(current_.state)];
-        if (s.clip < 0) return;
-        const AnimationClip& clip = bound_->clips[size_t(s.clip)];
-        AnimationClip::LastClipTime& at = clip.lastClipTime;
-        if (at.stateTime != current_.time || at.loop != s.loop)
-            at = {current_.time, s.loop,
-                  float(ClipTime(clip, s.loop, current_.time, current_.laps))};
-        float t = at.clipTime;
-        for (const AnimationTrack& track : clip.tracks) {
-            AnimationTrack::LastSample& last = track.last;
-            if (!last.valid || last.time != t) {
-                last.time = t, last.value = track.Sample(t);
-                last.valid = true, last.hasRotation = false;
-            } else if (last.hasRotation) {
-                // The coins' case, every frame: a shared rotation to a target found before.
-                const Bound& slot = bindings_[size_t(track.binding)];
-                Object* target = slot.resolved && !slot.failed ? slot.target.Get() : nullptr;
-                if (!target) {
-                    Write(size_t(track.binding), last.value, &last.rotation, &last.normalized);
-                } else if (std::abs(glm::dot(target->LocalRotation(), last.rotation)) <
-                           1.0f - 1e-7f) {
-                    target->SetNormalizedLocalRotation(last.normalized);
-                }
-                continue;
-            }
-            Write(size_t(track.binding), last.value, nullptr);
-            // A rotation written from its Euler sample leaves the quaternion in the binding.
-            const Bound& b = bindings_[size_t(track.binding)];
-            if (b.hasRotation && b.euler == last.value) {
-                last.rotation = b.rotation;
-                last.normalized = b.normalized;
-                last.hasRotation = true;
-            }
-        }
-        return;
-    }
-    WriteFade();
 }
 
 void Animator::WriteFade() {
