@@ -582,6 +582,16 @@ template <class PendingList>
                 }
                 continue;
             }
+            if (const Bound& slot = bindings_[size_t(track.binding)];
+                bound_->bindings[size_t(track.binding)].property == TrackProperty::LocalPosition &&
+                slot.resolved && !slot.failed) {
+                // The moving pieces' case: a position to a target found before, as Write does.
+                if (Object* target = slot.target.Get()) {
+                    glm::vec3 p(last.value);
+                    if (target->LocalPosition() != p) target->SetLocalPosition(p);
+                    continue;
+                }
+            }
             Write(size_t(track.binding), last.value, nullptr);
             // A rotation written from its Euler sample leaves the quaternion in the binding.
             const Bound& b = bindings_[size_t(track.binding)];
