@@ -582,13 +582,26 @@ template <class PendingList>
                 }
                 continue;
             }
-            if (const Bound& slot = bindings_[size_t(track.binding)];
-                bound_->bindings[size_t(track.binding)].property == TrackProperty::LocalPosition &&
-                slot.resolved && !slot.failed) {
-                // The moving pieces' case: a position to a target found before, as Write does.
-                if (Object* target = slot.target.Get()) {
+            if (Bound& slot = bindings_[size_t(track.binding)]; slot.resolved && !slot.failed) {
+                // The moving pieces' cases: a position or an Euler rotation to a target found
+                // before, as Write does.
+                TrackProperty property = bound_->bindings[size_t(track.binding)].property;
+                Object* target = property == TrackProperty::LocalPosition ||
+                                         property == TrackProperty::LocalRotation
+                                     ? slot.target.Get()
+                                     : nullptr;
+                if (target && property == TrackProperty::LocalPosition) {
                     glm::vec3 p(last.value);
                     if (target->LocalPosition() != p) target->SetLocalPosition(p);
+                    continue;
+                }
+                if (target) {
+                    WriteEuler(slot, *target, last.value);
+                    if (slot.euler == last.value) {  // the rotation serves animators in step
+                        last.rotation = slot.rotation;
+                        last.normalized = slot.normalized;
+                        last.hasRotation = true;
+                    }
                     continue;
                 }
             }
@@ -736,13 +749,7 @@ void Animator::Write(size_t binding, glm::vec4 value, const glm::quat* rotation,
             if (o.LocalScale() != glm::vec3(value)) o.SetLocalScale(glm::vec3(value));
             return;
         case TrackProperty::LocalRotation: {
-            if (!rotation && !(r->hasRotation && r->euler == value)) {
-                r->euler = value;
-                r->rotation = QuatFromEulerDegrees(glm::vec3(value));
-                r->normalized = glm::normalize(r->rotation);
-                r->hasRotation = true;
-            }
-            if (!rotation) rotation = &r->rotation, normalized = &r->normalized;
+            if (!rotation) return WriteEuler(*r, o, value);
             if (std::abs(glm::dot(o.LocalRotation(), *rotation)) >= 1.0f - 1e-7f) return;
             if (normalized)
                 o.SetNormalizedLocalRotation(*normalized);
@@ -756,6 +763,17 @@ void Animator::Write(size_t binding, glm::vec4 value, const glm::quat* rotation,
         case TrackProperty::Field:
             return WriteField(*r, tb, value);
     }
+}
+
+void Animator::WriteEuler(Bound& r, Object& o, glm::vec4 value) {
+    if (!(r.hasRotation && r.euler == value)) {
+        r.euler = value;
+        r.rotation = QuatFromEulerDegrees(glm::vec3(value));
+        r.normalized = glm::normalize(r.rotation);
+        r.hasRotation = true;
+    }
+    if (std::abs(glm::dot(o.LocalRotation(), r.rotation)) >= 1.0f - 1e-7f) return;
+    o.SetNormalizedLocalRotation(r.normalized);
 }
 
 // Apart from Write, whose transform cases run for every animated part every frame: the field

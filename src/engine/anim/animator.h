@@ -211,6 +211,8 @@ private:
     /// or any value (an Euler rotation is turned into a quaternion here).
     void Write(size_t binding, glm::vec4 value, const glm::quat* rotation,
                const glm::quat* normalized = nullptr);
+    /// Writes an Euler sample as a rotation, turned into a quaternion once while it repeats.
+    void WriteEuler(Bound& r, Object& o, glm::vec4 value);
     [[gnu::noinline]] void WriteField(Bound& bound, const TrackBinding& tb, glm::vec4 value);
     Bound* Resolve(size_t binding);
     void FireEvents();
