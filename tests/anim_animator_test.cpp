@@ -484,6 +484,39 @@ TEST_F(AnimatorFixture, DisabledAnimatorNeitherAdvancesNorWritesAndPlayJumps) {
     EXPECT_EQ(LogsContaining("'OpenDoor' is a bool, not a trigger"), 1);
 }
 
+// After frames where nothing could fire, every kind of parameter write, and a state played,
+// is seen by the next frame's transitions.
+TEST_F(AnimatorFixture, TransitionsSeeEachWriteAfterQuietFrames) {
+    WriteFile("animations/gate.json", R"({
+      "parameters": { "Open": "bool", "Kick": "trigger", "Level": "int", "Speed": "float" },
+      "states": [ { "name": "Shut" }, { "name": "Open" }, { "name": "Kicked" }, { "name": "High" },
+                  { "name": "Fast" } ],
+      "transitions": [
+        { "from": "Shut", "to": "Open", "conditions": ["Open"] },
+        { "from": "Shut", "to": "Kicked", "conditions": ["Kick"] },
+        { "from": "Shut", "to": "High", "conditions": ["Level > 1"] },
+        { "from": "Shut", "to": "Fast", "conditions": ["Speed > 0.5"] },
+        { "from": "Open", "to": "Shut", "conditions": ["!Open"] }
+      ]
+    })");
+    struct Case {
+        const char* state;
+        std::function<void(Animator&)> write;
+    };
+    for (const Case& c : {Case{"Open", [](Animator& a) { a.SetBool("Open", true); }},
+                          Case{"Kicked", [](Animator& a) { a.SetTrigger("Kick"); }},
+                          Case{"High", [](Animator& a) { a.SetInteger("Level", 2); }},
+                          Case{"Fast", [](Animator& a) { a.SetFloat("Speed", 0.75f); }},
+                          Case{"Shut", [](Animator& a) { a.Play("Open"); }}}) {
+        Animator* a = Make("gate");
+        engine->Simulate(0.1f);
+        ASSERT_TRUE(a->IsInState("Shut"));
+        c.write(*a);
+        engine->Frame(kFrame);
+        EXPECT_EQ(a->CurrentStateName(), c.state);
+    }
+}
+
 TEST_F(AnimatorFixture, NumberConditionsAnyStateAndTemplates) {
     WriteFile("animations/levels.json", R"({
       "parameters": { "Level": "int", "Speed": { "type": "float", "default": 0.25 },

@@ -305,6 +305,7 @@ bool Animator::EnsureReady() {
     if (!bound_) return false;
     for (auto& p : bound_->parameters)
         values_.push_back({p.defaultBool, p.defaultInt, p.defaultFloat});
+    ++valuesVersion_;
     bindings_.resize(bound_->bindings.size());
     current_ = {bound_->defaultState, 0.0};
     return true;
@@ -359,7 +360,7 @@ Animator::Value* Animator::Param(std::string_view name, ParameterType type, cons
 
 void Animator::SetBool(std::string_view name, bool value) {
     WakeIfResting();
-    if (Value* v = Param(name, ParameterType::Bool, "SetBool")) v->b = value;
+    if (Value* v = Param(name, ParameterType::Bool, "SetBool")) Change(v->b, value);
 }
 bool Animator::GetBool(std::string_view name) const {
     const Value* v = Param(name, ParameterType::Bool, "GetBool");
@@ -367,15 +368,15 @@ bool Animator::GetBool(std::string_view name) const {
 }
 void Animator::SetTrigger(std::string_view name) {
     WakeIfResting();
-    if (Value* v = Param(name, ParameterType::Trigger, "SetTrigger")) v->b = true;
+    if (Value* v = Param(name, ParameterType::Trigger, "SetTrigger")) Change(v->b, true);
 }
 void Animator::ResetTrigger(std::string_view name) {
     WakeIfResting();
-    if (Value* v = Param(name, ParameterType::Trigger, "ResetTrigger")) v->b = false;
+    if (Value* v = Param(name, ParameterType::Trigger, "ResetTrigger")) Change(v->b, false);
 }
 void Animator::SetFloat(std::string_view name, float value) {
     WakeIfResting();
-    if (Value* v = Param(name, ParameterType::Float, "SetFloat")) v->f = value;
+    if (Value* v = Param(name, ParameterType::Float, "SetFloat")) Change(v->f, value);
 }
 float Animator::GetFloat(std::string_view name) const {
     const Value* v = Param(name, ParameterType::Float, "GetFloat");
@@ -383,7 +384,7 @@ float Animator::GetFloat(std::string_view name) const {
 }
 void Animator::SetInteger(std::string_view name, int value) {
     WakeIfResting();
-    if (Value* v = Param(name, ParameterType::Int, "SetInteger")) v->i = value;
+    if (Value* v = Param(name, ParameterType::Int, "SetInteger")) Change(v->i, value);
 }
 int Animator::GetInteger(std::string_view name) const {
     const Value* v = Param(name, ParameterType::Int, "GetInteger");
@@ -460,18 +461,24 @@ void Animator::EvaluateTransitions() {
     bool fading = next_.state >= 0;
     if (fading && !bound_->transitions[size_t(transition_)].canInterrupt) return;
     const Playing& from = fading ? next_ : current_;
+    if (quiet_.version == valuesVersion_ && quiet_.state == from.state) return;
+    bool timed = false;
     for (int i : bound_->states[size_t(from.state)].transitions) {  // Any ones come first
-        if (!CanFire(bound_->transitions[size_t(i)], from)) continue;
+        const AnimatorTransition& t = bound_->transitions[size_t(i)];
+        timed |= t.hasExitTime;
+        if (!CanFire(t, from)) continue;
         if (fading) current_ = next_;  // an interruption completes the running fade at once
         return StartTransition(i);
     }
+    // Without exit times, what could fire depends on the parameters and the state alone.
+    quiet_ = timed ? Quiet{} : Quiet{valuesVersion_, from.state};
 }
 
 void Animator::StartTransition(int index) {
     const AnimatorTransition& t = bound_->transitions[size_t(index)];
     for (auto& c : t.conditions)
         if (bound_->parameters[size_t(c.parameter)].type == ParameterType::Trigger)
-            values_[size_t(c.parameter)].b = false;
+            Change(values_[size_t(c.parameter)].b, false);
     next_ = {};
     transition_ = -1;
     if (t.duration <= 0.0f) {

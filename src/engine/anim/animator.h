@@ -223,6 +223,18 @@ private:
     AssetRef<AnimatorController> boundRef_;      // controller the state below belongs to
     const AnimatorController* bound_ = nullptr;  // boundRef_.get()
     std::vector<Value> values_;
+    uint64_t valuesVersion_ = 0;  // steps whenever a parameter's value changes
+    // The transition pass found nothing to fire from `state` at `version`, with no exit time
+    // among the candidates: it cannot find one until the parameters or the state change.
+    struct Quiet {
+        uint64_t version = 0;
+        int state = -1;
+    } quiet_;
+    template <class T>
+    void Change(T& slot, T value) {
+        if (slot != value) ++valuesVersion_;
+        slot = value;  // also when equal: -0 and 0 read back as they were set
+    }
     Playing current_;
     Playing next_;  // state faded to, or none
     int transition_ = -1;
