@@ -147,7 +147,7 @@ void AnimatorSystem::Animate(float dt) {
                 continue;
             }
         }
-        a->Advance(a->unscaledTime && clock_ ? unscaled : dt);
+        a->Step(a->unscaledTime && clock_ ? unscaled : dt);
     }
     walking_ = false;
     if (holes_) std::erase_if(running_, [](const Entry& e) { return !e.animator; });
@@ -644,6 +644,11 @@ void Animator::CatchUp(double seconds) {
 }
 
 void Animator::Advance(float dt) {
+    Step(dt);
+}
+
+// Inlined into the system's walk.
+[[gnu::always_inline]] inline void Animator::Step(float dt) {
     if (controller != boundRef_) EnsureReady();  // binds anew only when the field was changed
     if (!bound_ || current_.state < 0) return;
     if (!bound_->transitions.empty()) EvaluateTransitions();  // a coin or a windmill has none

@@ -192,6 +192,8 @@ private:
         std::vector<char> has;
     };
 
+    /// Advance's work, inlined into the AnimatorSystem's walk.
+    void Step(float dt);
     bool EnsureReady();
     /// Getters see the controller field's current value too (binding is a lazy cache of it).
     Animator& Synced() const;
