@@ -2,10 +2,12 @@
 // events, component fields, enabling, Play and the messages for bad controller files.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/anim/anim_setup.h"
@@ -271,7 +273,8 @@ TEST_F(AnimatorFixture, TracksDriveTransformsActivityAndComponentFields) {
         { "path": "Bulb", "property": "localRotation", "keys": [[0, [0, 0, 0]], [1, [0, 360, 0]]] },
         { "path": "Bulb", "property": "localScale", "keys": [[0, 1], [1, 3]] },
         { "path": "Gone", "property": "localPosition", "keys": [[0, [1, 2, 3]]] },
-        { "path": "Bulb", "property": "Lamp.nothing", "keys": [[0, 1]] }
+        { "path": "Bulb", "property": "Lamp.nothing", "keys": [[0, 1]] },
+        { "path": "Bulb", "property": "Lamp.intens", "keys": [[0, 1]] }
       ] } }
     })");
     Animator* a = Make("lamp", {"Bulb"});
@@ -294,6 +297,7 @@ TEST_F(AnimatorFixture, TracksDriveTransformsActivityAndComponentFields) {
     EXPECT_FALSE(shade->ActiveSelf());
     EXPECT_EQ(LogsContaining("no object 'Gone'"), 1) << "missing targets log once";
     EXPECT_EQ(LogsContaining("has no field 'nothing'"), 1);
+    EXPECT_EQ(LogsContaining("has no field 'intens'"), 1) << "the start of a name is not it";
 }
 
 // Animators of one clip in step share its sample (a map's coins); one out of step, or one
@@ -321,6 +325,57 @@ TEST_F(AnimatorFixture, AnimatorsOfOneClipInStepShareASampleAndOthersKeepTheirOw
     }
     EXPECT_EQ(LogsContaining("no object 'Model'"), 1);
     (void)blind;
+}
+
+// A track's value at a time: clamped to its ends, between the keys around the time (the later
+// of two keys at one time), linear or held.
+TEST(AnimationTrackTest, SamplesBetweenTheKeysAroundTheTime) {
+    AnimationTrack track;
+    for (auto [time, x] : {std::pair{0.0f, 0.0f},
+                           {1.0f, 10.0f},
+                           {1.0f, 20.0f},
+                           {3.0f, 40.0f},
+                           {4.0f, 40.0f},
+                           {6.0f, 0.0f}})
+        track.keys.push_back({time, glm::vec4(x)});
+    struct Case {
+        float time, linear, held;
+    };
+    for (Case c : {Case{-1, 0, 0},
+                   {0.5f, 5, 0},
+                   {1, 20, 20},
+                   {2, 30, 20},
+                   {3, 40, 40},
+                   {3.5f, 40, 40},
+                   {5, 20, 40},
+                   {6, 0, 0},
+                   {7, 0, 0}}) {
+        track.step = false;
+        EXPECT_FLOAT_EQ(track.Sample(c.time).x, c.linear) << "linear at " << c.time;
+        track.step = true;
+        EXPECT_EQ(track.Sample(c.time).x, c.held) << "held at " << c.time;
+    }
+}
+
+// A looping clip plays its state time modulo the clip length, however Play jumps about
+// (ahead by many loops, back, onto a loop's end) and as frames cross a loop's end.
+TEST_F(AnimatorFixture, LoopingClipTimeIsTheStateTimeModuloItsLength) {
+    WriteFile("animations/slide.json", R"({
+      "states": [ { "name": "Slide", "clip": "slide", "loop": true } ],
+      "clips": { "slide": { "duration": 2, "tracks": [
+        { "property": "localPosition", "keys": [[0, [0, 0, 0]], [2, [2, 0, 0]]] } ] } }
+    })");
+    Animator* a = Make("slide");
+    for (float start : {0.25f, 7.75f, 3.5f, 1000.125f, 0.995f, 2.0f, 12345.99f, 0.5f}) {
+        a->Play("Slide", start);
+        double time = double(start) * 2.0;
+        for (int frame = 1; frame <= 3; ++frame) {
+            engine->Frame(kFrame);
+            time += double(kFrame);
+            EXPECT_EQ(a->GetObject().LocalPosition().x, float(std::fmod(time, 2.0)))
+                << "from " << start << ", frame " << frame;
+        }
+    }
 }
 
 // Past the focus (the main camera's far plane) an animator whose course is a matter of time
@@ -429,6 +484,39 @@ TEST_F(AnimatorFixture, DisabledAnimatorNeitherAdvancesNorWritesAndPlayJumps) {
     EXPECT_EQ(LogsContaining("'OpenDoor' is a bool, not a trigger"), 1);
 }
 
+// After frames where nothing could fire, every kind of parameter write, and a state played,
+// is seen by the next frame's transitions.
+TEST_F(AnimatorFixture, TransitionsSeeEachWriteAfterQuietFrames) {
+    WriteFile("animations/gate.json", R"({
+      "parameters": { "Open": "bool", "Kick": "trigger", "Level": "int", "Speed": "float" },
+      "states": [ { "name": "Shut" }, { "name": "Open" }, { "name": "Kicked" }, { "name": "High" },
+                  { "name": "Fast" } ],
+      "transitions": [
+        { "from": "Shut", "to": "Open", "conditions": ["Open"] },
+        { "from": "Shut", "to": "Kicked", "conditions": ["Kick"] },
+        { "from": "Shut", "to": "High", "conditions": ["Level > 1"] },
+        { "from": "Shut", "to": "Fast", "conditions": ["Speed > 0.5"] },
+        { "from": "Open", "to": "Shut", "conditions": ["!Open"] }
+      ]
+    })");
+    struct Case {
+        const char* state;
+        std::function<void(Animator&)> write;
+    };
+    for (const Case& c : {Case{"Open", [](Animator& a) { a.SetBool("Open", true); }},
+                          Case{"Kicked", [](Animator& a) { a.SetTrigger("Kick"); }},
+                          Case{"High", [](Animator& a) { a.SetInteger("Level", 2); }},
+                          Case{"Fast", [](Animator& a) { a.SetFloat("Speed", 0.75f); }},
+                          Case{"Shut", [](Animator& a) { a.Play("Open"); }}}) {
+        Animator* a = Make("gate");
+        engine->Simulate(0.1f);
+        ASSERT_TRUE(a->IsInState("Shut"));
+        c.write(*a);
+        engine->Frame(kFrame);
+        EXPECT_EQ(a->CurrentStateName(), c.state);
+    }
+}
+
 TEST_F(AnimatorFixture, NumberConditionsAnyStateAndTemplates) {
     WriteFile("animations/levels.json", R"({
       "parameters": { "Level": "int", "Speed": { "type": "float", "default": 0.25 },
@@ -436,6 +524,7 @@ TEST_F(AnimatorFixture, NumberConditionsAnyStateAndTemplates) {
                       "Hold": { "type": "bool", "default": true } },
       "states": [ { "name": "Low" }, { "name": "High" }, { "name": "Fast" }, { "name": "Won" } ],
       "transitions": [
+        { "from": "Won", "to": "Low", "conditions": ["Level == 3"] },
         { "from": "Any", "to": "Won", "conditions": ["Win"] },
         { "from": "Any", "to": "Fast", "conditions": ["Speed > 0.5", "Hold"], "toSelf": false },
         { "from": "Low", "to": "High", "conditions": ["Level == 2"] },
@@ -469,6 +558,8 @@ TEST_F(AnimatorFixture, NumberConditionsAnyStateAndTemplates) {
     EXPECT_EQ(a->CurrentStateName(), "Won");
     a->SetTrigger("Win");
     engine->Frame(kFrame);
+    EXPECT_EQ(a->CurrentStateName(), "Won")
+        << "Any transitions are tried before the state's own, wherever the file lists them";
     EXPECT_FALSE(a->GetBool("Win"))
         << "toSelf defaults to true: the trigger is used up by a restart";
     EXPECT_LT(a->NormalizedTime(), 0.1f);

@@ -56,9 +56,10 @@ public:
         Assign(n, false, [] {});
     }
     bool BeginStruct(const char* name, unsigned) override {
-        std::string prefix = prefixes_.back() + (name ? name : "") + ".";
-        if (!name || dotted_.rfind(prefix, 0) != 0) return false;
-        prefixes_.push_back(prefix);
+        if (!name) return false;
+        std::string_view rest = Rest(), n(name);
+        if (rest.size() <= n.size() || !rest.starts_with(n) || rest[n.size()] != '.') return false;
+        prefixes_.push_back(Prefix() + n.size() + 1);
         return true;
     }
     void EndStruct() override { prefixes_.pop_back(); }
@@ -69,9 +70,13 @@ public:
 
 private:
     bool Number(int width) const { return !isBool_ && width_ == width; }
+    // The records entered so far spell the start of the dotted name; fields are matched
+    // against the rest without building names, as every write walks the whole table.
+    size_t Prefix() const { return prefixes_.empty() ? 0 : prefixes_.back(); }
+    std::string_view Rest() const { return std::string_view(dotted_).substr(Prefix()); }
     template <class F>
     void Assign(const char* name, bool fits, F set) {
-        if (!name || outcome == Outcome::Set || prefixes_.back() + name != dotted_) return;
+        if (!name || outcome == Outcome::Set || Rest() != name) return;
         if (!fits) return void(outcome = Outcome::WrongType);
         set();
         outcome = Outcome::Set;
@@ -80,7 +85,7 @@ private:
     glm::vec4 value_;
     int width_;
     bool isBool_;
-    std::vector<std::string> prefixes_{""};
+    std::vector<size_t> prefixes_;  // lengths of the dotted name's records entered
 };
 
 const char* KindName(ParameterType t) {
@@ -130,7 +135,11 @@ void AnimatorSystem::Animate(float dt) {
     for (walkIndex_ = 0; walkIndex_ < running_.size(); ++walkIndex_) {
         Entry& e = running_[walkIndex_];
         Animator* a = e.animator.Get();
-        if (!a || !a->IsActiveAndEnabled()) continue;
+        if (!a) {
+            holes_ = true;  // destroyed with its object
+            continue;
+        }
+        if (!a->IsActiveAndEnabled()) continue;
         if (e.fresh || (e.order + frame_) % kRestCheckFrames == 0) {
             e.fresh = false;
             if (a->CanRest() && engine.BeyondFocus(a->GetObject().Position())) {
@@ -138,10 +147,11 @@ void AnimatorSystem::Animate(float dt) {
                 continue;
             }
         }
-        a->Advance(a->unscaledTime && clock_ ? unscaled : dt);
+        a->Step(a->unscaledTime && clock_ ? unscaled : dt);
     }
     walking_ = false;
-    std::erase_if(running_, [](const Entry& e) { return !e.animator; });
+    if (holes_) std::erase_if(running_, [](const Entry& e) { return !e.animator; });
+    holes_ = false;
 }
 
 void AnimatorSystem::PutToRest(size_t index) {
@@ -155,6 +165,7 @@ void AnimatorSystem::PutToRest(size_t index) {
         {.animator = running_[index].animator, .order = running_[index].order, .fresh = false});
     ++restingCount_;
     running_[index].animator.Reset();  // compacted after the walk
+    holes_ = true;
 }
 
 void AnimatorSystem::WakeNear(Engine& engine) {
@@ -246,8 +257,11 @@ void AnimatorSystem::Remove(Animator* animator) {
         return;
     }
     for (auto& e : running_)
-        if (e.animator.Get() == animator) e.animator.Reset();  // compacted after the walk
-    if (!walking_) std::erase_if(running_, [](const Entry& e) { return !e.animator; });
+        if (e.animator.Get() == animator) e.animator.Reset();
+    if (walking_)
+        holes_ = true;  // compacted after the walk
+    else
+        std::erase_if(running_, [](const Entry& e) { return !e.animator; });
 }
 
 size_t AnimatorSystem::Count() const {
@@ -291,6 +305,7 @@ bool Animator::EnsureReady() {
     if (!bound_) return false;
     for (auto& p : bound_->parameters)
         values_.push_back({p.defaultBool, p.defaultInt, p.defaultFloat});
+    ++valuesVersion_;
     bindings_.resize(bound_->bindings.size());
     current_ = {bound_->defaultState, 0.0};
     return true;
@@ -345,7 +360,7 @@ Animator::Value* Animator::Param(std::string_view name, ParameterType type, cons
 
 void Animator::SetBool(std::string_view name, bool value) {
     WakeIfResting();
-    if (Value* v = Param(name, ParameterType::Bool, "SetBool")) v->b = value;
+    if (Value* v = Param(name, ParameterType::Bool, "SetBool")) Change(v->b, value);
 }
 bool Animator::GetBool(std::string_view name) const {
     const Value* v = Param(name, ParameterType::Bool, "GetBool");
@@ -353,15 +368,15 @@ bool Animator::GetBool(std::string_view name) const {
 }
 void Animator::SetTrigger(std::string_view name) {
     WakeIfResting();
-    if (Value* v = Param(name, ParameterType::Trigger, "SetTrigger")) v->b = true;
+    if (Value* v = Param(name, ParameterType::Trigger, "SetTrigger")) Change(v->b, true);
 }
 void Animator::ResetTrigger(std::string_view name) {
     WakeIfResting();
-    if (Value* v = Param(name, ParameterType::Trigger, "ResetTrigger")) v->b = false;
+    if (Value* v = Param(name, ParameterType::Trigger, "ResetTrigger")) Change(v->b, false);
 }
 void Animator::SetFloat(std::string_view name, float value) {
     WakeIfResting();
-    if (Value* v = Param(name, ParameterType::Float, "SetFloat")) v->f = value;
+    if (Value* v = Param(name, ParameterType::Float, "SetFloat")) Change(v->f, value);
 }
 float Animator::GetFloat(std::string_view name) const {
     const Value* v = Param(name, ParameterType::Float, "GetFloat");
@@ -369,7 +384,7 @@ float Animator::GetFloat(std::string_view name) const {
 }
 void Animator::SetInteger(std::string_view name, int value) {
     WakeIfResting();
-    if (Value* v = Param(name, ParameterType::Int, "SetInteger")) v->i = value;
+    if (Value* v = Param(name, ParameterType::Int, "SetInteger")) Change(v->i, value);
 }
 int Animator::GetInteger(std::string_view name) const {
     const Value* v = Param(name, ParameterType::Int, "GetInteger");
@@ -446,23 +461,24 @@ void Animator::EvaluateTransitions() {
     bool fading = next_.state >= 0;
     if (fading && !bound_->transitions[size_t(transition_)].canInterrupt) return;
     const Playing& from = fading ? next_ : current_;
-    const auto& all = bound_->transitions;
-    int chosen = -1;
-    for (int pass = 0; pass < 2 && chosen < 0; ++pass)  // Any transitions take precedence
-        for (size_t i = 0; i < all.size() && chosen < 0; ++i)
-            if ((all[i].from == AnimatorTransition::kAnyState) == (pass == 0) &&
-                CanFire(all[i], from))
-                chosen = int(i);
-    if (chosen < 0) return;
-    if (fading) current_ = next_;  // an interruption completes the running fade at once
-    StartTransition(chosen);
+    if (quiet_.version == valuesVersion_ && quiet_.state == from.state) return;
+    bool timed = false;
+    for (int i : bound_->states[size_t(from.state)].transitions) {  // Any ones come first
+        const AnimatorTransition& t = bound_->transitions[size_t(i)];
+        timed |= t.hasExitTime;
+        if (!CanFire(t, from)) continue;
+        if (fading) current_ = next_;  // an interruption completes the running fade at once
+        return StartTransition(i);
+    }
+    // Without exit times, what could fire depends on the parameters and the state alone.
+    quiet_ = timed ? Quiet{} : Quiet{valuesVersion_, from.state};
 }
 
 void Animator::StartTransition(int index) {
     const AnimatorTransition& t = bound_->transitions[size_t(index)];
     for (auto& c : t.conditions)
         if (bound_->parameters[size_t(c.parameter)].type == ParameterType::Trigger)
-            values_[size_t(c.parameter)].b = false;
+            Change(values_[size_t(c.parameter)].b, false);
     next_ = {};
     transition_ = -1;
     if (t.duration <= 0.0f) {
@@ -478,20 +494,27 @@ namespace {
 
 // time modulo len for time >= 0 and len > 0, the same number std::fmod gives (an exact
 // remainder is representable, so one fused multiply-add with the right quotient yields it)
-// without fmod's bit-by-bit division, which was a tenth of the pose writes.
-double LoopTime(double time, double len) {
+// without fmod's bit-by-bit division, which was a tenth of the pose writes. `laps` is the
+// quotient found last for this state: frames mostly stay in one loop, and only the right
+// quotient gives a remainder in [0, len) (one too small leaves at least len, one too large
+// a negative number), so the division is needed only when a loop was completed.
+double LoopTime(double time, double len, double& laps) {
     if (time < len) return time;
+    if (double r = std::fma(-laps, len, time); r >= 0.0 && r < len) return r;
     double q = std::floor(time / len);
     double r = std::fma(-q, len, time);
-    if (r < 0.0) return std::fma(-(q - 1.0), len, time);  // the quotient rounded up
-    if (r >= len) return std::fma(-(q + 1.0), len, time);
+    if (r < 0.0 || r >= len) {  // the quotient rounded the wrong way
+        q += r < 0.0 ? -1.0 : 1.0;
+        r = std::fma(-q, len, time);
+    }
+    laps = q;
     return r;
 }
 
 // Where in its clip a state playing for `time` seconds is.
-double ClipTime(const AnimationClip& clip, bool loop, double time) {
+double ClipTime(const AnimationClip& clip, bool loop, double time, double& laps) {
     double len = clip.duration;
-    return len <= 0.0 ? 0.0 : loop ? LoopTime(time, len) : std::min(time, len);
+    return len <= 0.0 ? 0.0 : loop ? LoopTime(time, len, laps) : std::min(time, len);
 }
 
 }  // namespace
@@ -514,36 +537,9 @@ bool Animator::CanRest() const {
     return true;
 }
 
-void Animator::CatchUp(double seconds) {
-    if (!EnsureReady() || current_.state < 0) return;
-    const AnimatorState& s = bound_->states[size_t(current_.state)];
-    current_.time = std::max(0.0, current_.time + seconds * double(speed) * double(s.speed));
-    WritePose();
-}
-
 void Animator::WakeIfResting() {
     if (!resting_) return;
     if (auto* system = GetEngine().GetService<AnimatorSystem>()) system->Wake(this);
-}
-
-void Animator::Advance(float dt) {
-    if (controller != boundRef_) EnsureReady();  // binds anew only when the field was changed
-    if (!bound_ || current_.state < 0) return;
-    if (!bound_->transitions.empty()) EvaluateTransitions();  // a coin or a windmill has none
-    double step = double(dt) * double(speed);
-    pending_.clear();
-    AdvanceState(current_, step);
-    if (next_.state >= 0) {
-        AdvanceState(next_, step);
-        fadeTime_ += step;
-        if (fadeTime_ >= bound_->transitions[size_t(transition_)].duration) {
-            current_ = next_;
-            next_ = {};
-            transition_ = -1;
-        }
-    }
-    WritePose();
-    if (!pending_.empty()) FireEvents();
 }
 
 namespace {
@@ -564,29 +560,8 @@ template <class PendingList>
 
 }  // namespace
 
-void Animator::AdvanceState(Playing& p, double dt) {
-    const AnimatorState& s = bound_->states[size_t(p.state)];
-    double before = p.time;
-    p.time = std::max(0.0, p.time + dt * double(s.speed));
-    if (s.clip < 0 || p.time <= before) return;  // frozen or going backwards: no events
-    const AnimationClip& clip = bound_->clips[size_t(s.clip)];
-    if (!clip.events.empty()) QueueEvents(pending_, clip, s.loop, before, p.time);
-}
-
-void Animator::Sample(const Playing& p, Pose& pose) const {
-    pose.values.assign(bound_->bindings.size(), glm::vec4(0.0f));
-    pose.has.assign(bound_->bindings.size(), 0);
-    const AnimatorState& s = bound_->states[size_t(p.state)];
-    if (s.clip < 0) return;
-    const AnimationClip& clip = bound_->clips[size_t(s.clip)];
-    float t = float(ClipTime(clip, s.loop, p.time));
-    for (const AnimationTrack& track : clip.tracks) {
-        pose.values[size_t(track.binding)] = track.Sample(t);
-        pose.has[size_t(track.binding)] = 1;
-    }
-}
-
-void Animator::WritePose() {
+// Inlined into Advance, like AdvanceState below.
+[[gnu::always_inline]] inline void Animator::WritePose() {
     if (next_.state < 0) {
         // No fade: every track of the playing clip straight to its target.
         const AnimatorState& s = bound_->states[size_t(current_.state)];
@@ -594,12 +569,14 @@ void Animator::WritePose() {
         const AnimationClip& clip = bound_->clips[size_t(s.clip)];
         AnimationClip::LastClipTime& at = clip.lastClipTime;
         if (at.stateTime != current_.time || at.loop != s.loop)
-            at = {current_.time, s.loop, float(ClipTime(clip, s.loop, current_.time))};
+            at = {current_.time, s.loop,
+                  float(ClipTime(clip, s.loop, current_.time, current_.laps))};
         float t = at.clipTime;
         for (const AnimationTrack& track : clip.tracks) {
             AnimationTrack::LastSample& last = track.last;
             if (!last.valid || last.time != t) {
-                last = {.time = t, .value = track.Sample(t), .valid = true};
+                last.time = t, last.value = track.Sample(t);
+                last.valid = true, last.hasRotation = false;
             } else if (last.hasRotation) {
                 // The coins' case, every frame: a shared rotation to a target found before.
                 const Bound& slot = bindings_[size_t(track.binding)];
@@ -612,6 +589,29 @@ void Animator::WritePose() {
                 }
                 continue;
             }
+            if (Bound& slot = bindings_[size_t(track.binding)]; slot.resolved && !slot.failed) {
+                // The moving pieces' cases: a position or an Euler rotation to a target found
+                // before, as Write does.
+                TrackProperty property = bound_->bindings[size_t(track.binding)].property;
+                Object* target = property == TrackProperty::LocalPosition ||
+                                         property == TrackProperty::LocalRotation
+                                     ? slot.target.Get()
+                                     : nullptr;
+                if (target && property == TrackProperty::LocalPosition) {
+                    glm::vec3 p(last.value);
+                    if (target->LocalPosition() != p) target->SetLocalPosition(p);
+                    continue;
+                }
+                if (target) {
+                    WriteEuler(slot, *target, last.value);
+                    if (slot.euler == last.value) {  // the rotation serves animators in step
+                        last.rotation = slot.rotation;
+                        last.normalized = slot.normalized;
+                        last.hasRotation = true;
+                    }
+                    continue;
+                }
+            }
             Write(size_t(track.binding), last.value, nullptr);
             // A rotation written from its Euler sample leaves the quaternion in the binding.
             const Bound& b = bindings_[size_t(track.binding)];
@@ -623,6 +623,66 @@ void Animator::WritePose() {
         }
         return;
     }
+    WriteFade();
+}
+
+void Animator::CatchUp(double seconds) {
+    if (!EnsureReady() || current_.state < 0) return;
+    const AnimatorState& s = bound_->states[size_t(current_.state)];
+    current_.time = std::max(0.0, current_.time + seconds * double(speed) * double(s.speed));
+    WritePose();
+}
+
+// Inlined into Advance: it runs for every animator every frame.
+[[gnu::always_inline]] inline void Animator::AdvanceState(Playing& p, double dt) {
+    const AnimatorState& s = bound_->states[size_t(p.state)];
+    double before = p.time;
+    p.time = std::max(0.0, p.time + dt * double(s.speed));
+    if (s.clip < 0 || p.time <= before) return;  // frozen or going backwards: no events
+    const AnimationClip& clip = bound_->clips[size_t(s.clip)];
+    if (!clip.events.empty()) QueueEvents(pending_, clip, s.loop, before, p.time);
+}
+
+void Animator::Advance(float dt) {
+    Step(dt);
+}
+
+// Inlined into the system's walk.
+[[gnu::always_inline]] inline void Animator::Step(float dt) {
+    if (controller != boundRef_) EnsureReady();  // binds anew only when the field was changed
+    if (!bound_ || current_.state < 0) return;
+    if (!bound_->transitions.empty()) EvaluateTransitions();  // a coin or a windmill has none
+    double step = double(dt) * double(speed);
+    pending_.clear();
+    AdvanceState(current_, step);
+    if (next_.state >= 0) {
+        AdvanceState(next_, step);
+        fadeTime_ += step;
+        if (fadeTime_ >= bound_->transitions[size_t(transition_)].duration) {
+            current_ = next_;
+            next_ = {};
+            transition_ = -1;
+        }
+    }
+    WritePose();
+    if (!pending_.empty()) FireEvents();
+}
+
+void Animator::Sample(const Playing& p, Pose& pose) const {
+    pose.values.assign(bound_->bindings.size(), glm::vec4(0.0f));
+    pose.has.assign(bound_->bindings.size(), 0);
+    const AnimatorState& s = bound_->states[size_t(p.state)];
+    if (s.clip < 0) return;
+    const AnimationClip& clip = bound_->clips[size_t(s.clip)];
+    double laps = p.laps;
+    float t = float(ClipTime(clip, s.loop, p.time, laps));
+    for (const AnimationTrack& track : clip.tracks) {
+        pose.values[size_t(track.binding)] = track.Sample(t);
+        pose.has[size_t(track.binding)] = 1;
+    }
+}
+
+void Animator::WriteFade() {
     Sample(current_, from_);
     Sample(next_, to_);
     float w =
@@ -701,13 +761,7 @@ void Animator::Write(size_t binding, glm::vec4 value, const glm::quat* rotation,
             if (o.LocalScale() != glm::vec3(value)) o.SetLocalScale(glm::vec3(value));
             return;
         case TrackProperty::LocalRotation: {
-            if (!rotation && !(r->hasRotation && r->euler == value)) {
-                r->euler = value;
-                r->rotation = QuatFromEulerDegrees(glm::vec3(value));
-                r->normalized = glm::normalize(r->rotation);
-                r->hasRotation = true;
-            }
-            if (!rotation) rotation = &r->rotation, normalized = &r->normalized;
+            if (!rotation) return WriteEuler(*r, o, value);
             if (std::abs(glm::dot(o.LocalRotation(), *rotation)) >= 1.0f - 1e-7f) return;
             if (normalized)
                 o.SetNormalizedLocalRotation(*normalized);
@@ -721,6 +775,17 @@ void Animator::Write(size_t binding, glm::vec4 value, const glm::quat* rotation,
         case TrackProperty::Field:
             return WriteField(*r, tb, value);
     }
+}
+
+void Animator::WriteEuler(Bound& r, Object& o, glm::vec4 value) {
+    if (!(r.hasRotation && r.euler == value)) {
+        r.euler = value;
+        r.rotation = QuatFromEulerDegrees(glm::vec3(value));
+        r.normalized = glm::normalize(r.rotation);
+        r.hasRotation = true;
+    }
+    if (std::abs(glm::dot(o.LocalRotation(), r.rotation)) >= 1.0f - 1e-7f) return;
+    o.SetNormalizedLocalRotation(r.normalized);
 }
 
 // Apart from Write, whose transform cases run for every animated part every frame: the field

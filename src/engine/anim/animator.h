@@ -86,6 +86,7 @@ private:
     const Clock* clock_;
     Engine* engine_ = nullptr;    // the animators' engine, known once one joins
     std::vector<Entry> running_;  // in the order they joined
+    bool holes_ = false;          // running_ has emptied entries, removed after the walk
     std::map<uint64_t, std::vector<Entry>> restingCells_;  // by CellOf where each came to rest
     size_t restingCount_ = 0;
     uint64_t nextOrder_ = 0;
@@ -164,6 +165,7 @@ private:
     struct Playing {
         int state = -1;
         double time = 0.0;  // seconds of clip time since the state was entered
+        double laps = 0.0;  // whole loops of the clip in `time` when last looked at (a hint)
     };
     struct Value {
         bool b = false;
@@ -190,6 +192,8 @@ private:
         std::vector<char> has;
     };
 
+    /// Advance's work, inlined into the AnimatorSystem's walk.
+    void Step(float dt);
     bool EnsureReady();
     /// Getters see the controller field's current value too (binding is a lazy cache of it).
     Animator& Synced() const;
@@ -202,10 +206,15 @@ private:
     void AdvanceState(Playing& p, double dt);
     void Sample(const Playing& p, Pose& pose) const;
     void WritePose();
+    /// The pose during a cross-fade, both states blended (out of line: WritePose's common case
+    /// is one clip written straight).
+    [[gnu::noinline]] void WriteFade();
     /// Writes one binding: a rotation given as a quaternion, with its normalized form when known,
     /// or any value (an Euler rotation is turned into a quaternion here).
     void Write(size_t binding, glm::vec4 value, const glm::quat* rotation,
                const glm::quat* normalized = nullptr);
+    /// Writes an Euler sample as a rotation, turned into a quaternion once while it repeats.
+    void WriteEuler(Bound& r, Object& o, glm::vec4 value);
     [[gnu::noinline]] void WriteField(Bound& bound, const TrackBinding& tb, glm::vec4 value);
     Bound* Resolve(size_t binding);
     void FireEvents();
@@ -216,6 +225,18 @@ private:
     AssetRef<AnimatorController> boundRef_;      // controller the state below belongs to
     const AnimatorController* bound_ = nullptr;  // boundRef_.get()
     std::vector<Value> values_;
+    uint64_t valuesVersion_ = 0;  // steps whenever a parameter's value changes
+    // The transition pass found nothing to fire from `state` at `version`, with no exit time
+    // among the candidates: it cannot find one until the parameters or the state change.
+    struct Quiet {
+        uint64_t version = 0;
+        int state = -1;
+    } quiet_;
+    template <class T>
+    void Change(T& slot, T value) {
+        if (slot != value) ++valuesVersion_;
+        slot = value;  // also when equal: -0 and 0 read back as they were set
+    }
     Playing current_;
     Playing next_;  // state faded to, or none
     int transition_ = -1;

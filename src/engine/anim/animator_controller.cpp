@@ -19,11 +19,13 @@ using nlohmann::json;
 glm::vec4 AnimationTrack::Sample(float time) const {
     if (keys.empty()) return glm::vec4(0.0f);
     if (time <= keys.front().time) return keys.front().value;
-    if (time >= keys.back().time) return keys.back().value;
-    auto next = std::upper_bound(keys.begin(), keys.end(), time,
-                                 [](float t, const TrackKey& k) { return t < k.time; });
-    const TrackKey& a = *(next - 1);
-    const TrackKey& b = *next;
+    if (!(time < keys.back().time)) return keys.back().value;  // a NaN time too
+    // The first key later than `time` (as upper_bound finds it): tracks have a handful of
+    // keys, so a walk from the front is shorter than a halving search.
+    size_t next = 1;
+    while (!(time < keys[next].time)) ++next;
+    const TrackKey& a = keys[next - 1];
+    const TrackKey& b = keys[next];
     float span = b.time - a.time;
     if (step || span <= 0.0f) return step ? a.value : b.value;
     return glm::mix(a.value, b.value, (time - a.time) / span);
@@ -84,6 +86,14 @@ public:
             }
         }
         if (auto* p = Get(root, "", "transitions", false)) Transitions(*p);
+        for (size_t i = 0; i < c_.states.size(); ++i) {
+            auto& out = c_.states[i].transitions;
+            for (int pass = 0; pass < 2; ++pass)
+                for (size_t t = 0; t < c_.transitions.size(); ++t)
+                    if (pass == 0 ? c_.transitions[t].from == AnimatorTransition::kAnyState
+                                  : c_.transitions[t].from == int(i))
+                        out.push_back(int(t));
+        }
     }
 
 private:

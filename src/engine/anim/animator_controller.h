@@ -74,6 +74,9 @@ struct AnimatorState {
     int clip = -1;       ///< index into the clips; -1: a state that writes nothing (lasts 1 s)
     float speed = 1.0f;  ///< multiplies the animator's speed
     bool loop = false;
+    /// The transitions that can leave it, in the order they are tried: Any ones first, then
+    /// its own, each in file order.
+    std::vector<int> transitions;
 };
 
 /// A transition from one state (or any state) to another.
