@@ -13,6 +13,7 @@
 #endif
 
 #include "engine/input/input.h"
+#include "engine/platform/raster_threads.h"
 
 namespace hs {
 
@@ -184,6 +185,7 @@ Result<std::unique_ptr<Window>> Window::Create(const WindowDesc& desc) {
         w->window_ = sw;
         w->context_ = ctx;
         w->flavor_ = a.flavor;
+        if (IsSoftwareGl()) w->rasterThreadLooks_ = 3;
         break;
     }
     if (w->context_ == nullptr) return Fail("window: no usable GL context:" + reasons);
@@ -364,6 +366,11 @@ const WindowEvents& Window::PumpEvents(Input& input) {
 
 void Window::SwapBuffers() {
     SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
+    // On a CPU rasteriser each frame waits for the slower of its threads; two of them left on one
+    // core while another idles doubled frames. By the first swaps they have started and named
+    // themselves.
+    if (rasterThreadLooks_ > 0 && SpreadRasterThreads() > 0) rasterThreadLooks_ = 0;
+    if (rasterThreadLooks_ > 0) --rasterThreadLooks_;
 }
 
 glm::ivec2 Window::Size() const {

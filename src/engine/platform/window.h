@@ -104,6 +104,8 @@ private:
     GlFlavor flavor_ = GlFlavor::Es30;
     bool vsync_ = false;
     bool minimized_ = false;
+    // Swaps still to look for a CPU rasteriser's threads after (they are named as they start).
+    int rasterThreadLooks_ = 0;
     WindowEvents events_;
     // The finger SDL turns into the mouse (one going down while no finger is the mouse), and the
     // others with the id each was given.

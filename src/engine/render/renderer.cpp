@@ -755,7 +755,9 @@ void Renderer::Impl::DrawView(const SceneView& view) {
     u.ambientSky = view.ambientSky;
     u.ambientGround = view.ambientGround;
     u.fogColor = view.fog.color;
-    u.fogRange = {view.fog.start, view.fog.end};
+    // The shader takes the range's inverse: a multiply instead of a division on every pixel.
+    u.fogRange = {view.fog.start,
+                  view.fog.end > view.fog.start ? 1.0f / (view.fog.end - view.fog.start) : 0.0f};
     u.cameraPos = CameraPositionFromView(view.view);
     u.shadowStrength = shadows ? std::clamp(view.shadow.strength, 0.0f, 1.0f) : 0.0f;
     u.shadowTexel = 1.0f / float(desc.shadowMapSize);

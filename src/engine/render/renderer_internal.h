@@ -96,7 +96,7 @@ struct SceneUniforms {
     glm::mat4 viewProj{1.0f}, lightViewProj{1.0f};
     glm::vec3 lightDir{0.0f}, lightColor{0.0f}, ambientSky{0.0f}, ambientGround{0.0f};
     glm::vec3 fogColor{0.0f}, cameraPos{0.0f};
-    glm::vec2 fogRange{0.0f};
+    glm::vec2 fogRange{0.0f};  // start, and one over the range's length
     float shadowStrength = 0.0f, shadowTexel = 0.0f;
     glm::vec4 tint{0.0f, 0.0f, 0.0f, 1.0f};  // the canvas's dims folded in (CanvasBackdrop)
     int features = 0;                        // shadows and fog of this view; texturing is per batch

@@ -55,7 +55,7 @@ uniform vec3 uLightColor;
 uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
 uniform vec3 uFogColor;
-uniform vec2 uFogRange;
+uniform vec2 uFogRange;  // start, and one over the range's length
 uniform vec3 uCameraPos;
 uniform float uShadowStrength;
 uniform float uShadowTexel;
@@ -79,19 +79,28 @@ float SunVisibility(float ndl) {
     return mix(1.0, lit * 0.5, uShadowStrength);
 }
 
+// min(smoothstep(0, w.x, e.x), smoothstep(0, w.y, e.y)) for w > 0. The step rises with e / w, so
+// the lower of the two is the step of the smaller ratio, and the ratios compare without dividing:
+// one division instead of two, and one step.
+float LowerStep(vec2 e, vec2 w) {
+    bool xLower = e.x * w.y <= e.y * w.x;
+    float t = clamp((xLower ? e.x : e.y) / (xLower ? w.x : w.y), 0.0, 1.0);
+    return t * t * (3.0 - 2.0 * t);
+}
+
 // Platforms: a light rim a few pixels wide along every face's border, so edges and steps read,
 // and a faint metre grid on top faces, so the ground passing under the feet reads speed. The
 // grid fades out where its lines would shimmer.
 vec3 Trim(vec3 c, vec3 n) {
     vec2 e = min(vUv, 1.0 - vUv);
     vec2 w = max(fwidth(vUv) * 2.5, vec2(1e-5));
-    float rim = 1.0 - min(smoothstep(0.0, w.x, e.x), smoothstep(0.0, w.y, e.y));
+    float rim = 1.0 - LowerStep(e, w);
     float grid = 0.0;
     if (n.y > 0.7) {
         vec2 g = abs(fract(vWorldPos.xz + 0.5) - 0.5);
-        vec2 gw = max(fwidth(vWorldPos.xz) * 1.2, vec2(1e-5));
-        grid = 1.0 - min(smoothstep(0.0, gw.x, g.x), smoothstep(0.0, gw.y, g.y));
-        grid *= 1.0 - clamp(length(fwidth(vWorldPos.xz)) * 6.0, 0.0, 1.0);
+        vec2 fw = fwidth(vWorldPos.xz);
+        grid = 1.0 - LowerStep(g, max(fw * 1.2, vec2(1e-5)));
+        grid *= 1.0 - clamp(length(fw) * 6.0, 0.0, 1.0);
     }
     c = mix(c, c * 0.84, grid);
     return mix(c, c + (vec3(1.0) - c) * 0.4, rim);
@@ -119,9 +128,12 @@ void main() {
 #ifdef SHADOWS
     if (ndl > 0.0) sun *= SunVisibility(ndl);
 #endif
-    // Specular power 32 by squaring: a software rasterizer pays dearly for pow().
-    float s = max(dot(n, normalize(l + toEye / max(eyeDistance, 1e-4))), 0.0);
-    s *= s;
+    // Specular power 32 by squaring: a software rasterizer pays dearly for pow(). The half
+    // vector is left unnormalised: the cosine squared is dot(n, h)^2 / dot(h, h), one square root
+    // and one division fewer on every pixel.
+    vec3 h = l + toEye * (1.0 / max(eyeDistance, 1e-4));
+    float nh = max(dot(n, h), 0.0);
+    float s = nh * nh / dot(h, h);
     s *= s;
     s *= s;
     s *= s;
@@ -130,7 +142,7 @@ void main() {
 #endif
 #ifdef FOG
     {
-        float f = clamp((eyeDistance - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
+        float f = clamp((eyeDistance - uFogRange.x) * uFogRange.y, 0.0, 1.0);
         color = mix(color, uFogColor, f);
     }
 #endif
