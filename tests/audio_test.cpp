@@ -841,6 +841,35 @@ TEST_F(ShippedSounds, MusicMadeAsItPlaysIsTheTrackMadeWhole) {
     EXPECT_EQ(tracks, 7u);
 }
 
+// Effects are held as 16-bit values: each within half a step of its render, and the mixer plays
+// those values.
+TEST_F(ShippedSounds, EffectsAreKeptAs16BitValuesOfTheirRender) {
+    ASSERT_TRUE(library);
+    for (const std::string& name : library->Names()) {
+        const ClipRef clip = library->Find(name);
+        if (clip->playback.role == ClipRole::Music) continue;
+        SCOPED_TRACE(name);
+        EXPECT_EQ(clip->samples.capacity(), 0u) << "floats held";
+        const std::filesystem::path file =
+            std::filesystem::path(HOPSCAPE_SOURCE_DIR "/content/sounds") / (name + ".json");
+        std::ifstream in(file);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        const std::vector<float> whole = SynthesizeClip(text, name, file.string()).value().samples;
+        const std::vector<float> kept = clip->AllSamples();
+        ASSERT_EQ(kept.size(), whole.size());
+        float most = 0.0f;
+        for (size_t i = 0; i < kept.size(); ++i)
+            most = std::max(most, std::fabs(kept[i] - whole[i]));
+        EXPECT_LE(most, 0.5f / 32767.0f + 1e-7f);
+    }
+    AudioMixer mixer(kRawBus);
+    const ClipRef effect = library->Find("audioClipCheckPoint");  // played without jitter
+    mixer.Play(mixer.CreateVoice({.clip = effect}));
+    std::vector<float> out(effect->Frames());
+    mixer.Mix(out, 1);
+    ExpectSamples(out, effect->AllSamples());
+}
+
 }  // namespace
 }  // namespace hs
 

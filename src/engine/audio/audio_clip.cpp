@@ -100,6 +100,11 @@ DeferredSamples::Samples DeferredSamples::Get() {
 }
 
 std::vector<float> AudioClip::AllSamples() const {
+    if (!kept.empty()) {
+        std::vector<float> out(kept.size());
+        for (size_t i = 0; i < out.size(); ++i) out[i] = kept[i] * DeferredSamples::kUnit;
+        return out;
+    }
     if (streamed) {
         const std::vector<int16_t> kept = streamed->All();
         std::vector<float> out(kept.size());

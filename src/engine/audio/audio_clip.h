@@ -79,8 +79,11 @@ struct AudioClip : Asset {
         : samples(std::move(clipSamples)) {
         name = std::move(clipName);
     }
-    /// Mono samples at kAudioSampleRate; empty for a deferred or streamed clip.
+    /// Mono samples at kAudioSampleRate; empty for a deferred, streamed or kept clip.
     std::vector<float> samples;
+    /// The samples as 16-bit values instead, used when not empty (the library's effects: half
+    /// the memory of floats, the noise floor 96 dB under full scale).
+    std::vector<int16_t> kept;
     /// How the mixer plays it.
     ClipPlayback playback;
     /// Set for a clip whose samples are made when it first plays.
@@ -91,7 +94,8 @@ struct AudioClip : Asset {
     /// Length in frames.
     size_t Frames() const {
         if (streamed) return streamed->Frames();
-        return deferred ? deferred->Frames() : samples.size();
+        if (deferred) return deferred->Frames();
+        return kept.empty() ? samples.size() : kept.size();
     }
     /// Length in seconds.
     double Length() const { return static_cast<double>(Frames()) / kAudioSampleRate; }

@@ -342,6 +342,10 @@ bool AudioMixer::Run(Sound& sound, std::span<float> out, size_t frames, float ga
     if (sound.clip->streamed) return RunStreamed(sound, out, frames, gainFrom, gainTo);
     // kept as 16-bit values: their unit goes into the gain
     constexpr float kUnit = DeferredSamples::kUnit;
+    if (const std::vector<int16_t>& kept = sound.clip->kept; !kept.empty()) {
+        return RunOn(sound, HeldSamples<int16_t>{kept.data()}, kept.size(), out, frames,
+                     gainFrom * kUnit, gainTo * kUnit);
+    }
     if (!sound.clip->deferred) {
         const std::vector<float>& samples = sound.clip->samples;
         return RunOn(sound, HeldSamples<float>{samples.data()}, samples.size(), out, frames,

@@ -85,7 +85,12 @@ Status SoundLibrary::LoadFile(const std::filesystem::path& file) {
     if (!recipe) return Fail(recipe.error());
     std::string name = file.stem().string();
     if (recipe.value().playback.role != ClipRole::Music) {
-        Add(RenderClip(recipe.value(), std::move(name)));
+        // effects are kept as 16-bit values: half the memory, and inaudibly different
+        AudioClip clip = RenderClip(recipe.value(), std::move(name));
+        const std::vector<float> floats = std::move(clip.samples);  // freed once converted
+        clip.kept.reserve(floats.size());
+        for (float s : floats) clip.kept.push_back(ToKept(s));
+        Add(std::move(clip));
         return {};
     }
     // A minute of music takes a tenth of a second or more to make and 6-7 MB to keep as 16-bit
