@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <numbers>
@@ -15,6 +16,7 @@
 #include "engine/audio/loudness_meter.h"
 #include "engine/audio/sound_library.h"
 #include "support/shipped_sounds.h"
+#include "support/temp_dir.h"
 
 namespace hs {
 namespace {
@@ -178,16 +180,17 @@ namespace {
 // The game's sources on a mono null device with the real master bus, fed from the shipped clips.
 class MixScene : public ShippedLoudness {
 protected:
+    MixScene() {
+        // music is made as it plays; this mix waits for it where a sound card would not
+        mixer.SetWaitForStreams(true);
+    }
     NullAudioDevice device{{.channels = 1}};
     AudioMixer& mixer = *device.Access();
 
     VoiceId Source(const char* clip, float volume, bool loop = false) {
         const ClipRef found = library->Find(clip);
-        // music is made on a worker when it first plays; here it is made (and held) up front
-        if (found->deferred) held.push_back(found->deferred->Get());
         return mixer.CreateVoice({.clip = found, .loop = loop, .volume = volume});
     }
-    std::vector<DeferredSamples::Samples> held;
     std::vector<float> Render(double seconds) {
         return device.Render(static_cast<size_t>(seconds * kAudioSampleRate));
     }
@@ -313,37 +316,78 @@ TEST(AudioMix, MusicDucksUnderAJingleAndComesBack) {
     EXPECT_LT(LargestStepIn(under), 0.005) << "the duck is a ramp, not a step";
 }
 
-TEST(AudioMix, AMusicSwitchKeepsTheOldTrackUntilTheNewOneIsMade) {
-    NullAudioDevice device{{.channels = 1, .bus = {.limit = false}}};
-    AudioMixer& mixer = *device.Access();
-    const VoiceId music = mixer.CreateVoice(
-        {.clip = Steady("home", {.role = ClipRole::Music}), .loop = true, .volume = 1.0f});
-    mixer.Play(music);
-    (void)device.Render(1024);
-    // the map's track is made on a worker that finishes when the test says so
-    std::promise<void> finish;
-    std::shared_future<void> finished = finish.get_future().share();
+// The map's track, its making held until `finished`: made whole (deferred) or as it plays.
+ClipRef HeldTrack(std::shared_future<void> finished, bool streamed) {
     auto map = std::make_shared<AudioClip>("map");
     map->playback.role = ClipRole::Music;
-    map->deferred = std::make_shared<DeferredSamples>(
-        [finished] {
+    if (!streamed) {
+        map->deferred = std::make_shared<DeferredSamples>(
+            [finished] {
+                finished.wait();
+                return std::vector<float>(48000, -0.25f);
+            },
+            48000);
+        return map;
+    }
+    struct Steady : SampleSource {
+        void Read(std::span<float> out) override { std::fill(out.begin(), out.end(), -0.25f); }
+    };
+    map->streamed = std::make_shared<StreamedSamples>(
+        [finished]() -> std::unique_ptr<SampleSource> {
             finished.wait();
-            return std::vector<float>(48000, -0.25f);
+            return std::make_unique<Steady>();
         },
         48000);
-    mixer.SetClip(music, map);
-    mixer.SetLoop(music, true);
-    mixer.Play(music);
-    const std::vector<float> waiting = RenderInBlocks(device, 4096);
-    EXPECT_NEAR(waiting.back(), 0.25f, 1e-5) << "the home track plays on meanwhile";
-    finish.set_value();
-    std::vector<float> switched;
-    for (int i = 0; i < 200 && (switched.empty() || switched.back() > -0.2f); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        switched = RenderInBlocks(device, 1024);
+    return map;
+}
+
+TEST(AudioMix, AMusicSwitchKeepsTheOldTrackUntilTheNewOneIsMade) {
+    for (const bool streamed : {false, true}) {
+        SCOPED_TRACE(streamed ? "made as it plays" : "made whole");
+        NullAudioDevice device{{.channels = 1, .bus = {.limit = false}}};
+        AudioMixer& mixer = *device.Access();
+        const VoiceId music = mixer.CreateVoice(
+            {.clip = Steady("home", {.role = ClipRole::Music}), .loop = true, .volume = 1.0f});
+        mixer.Play(music);
+        (void)device.Render(1024);
+        // the map's track is made on a worker that finishes when the test says so
+        std::promise<void> finish;
+        mixer.SetClip(music, HeldTrack(finish.get_future().share(), streamed));
+        mixer.SetLoop(music, true);
+        mixer.Play(music);
+        const std::vector<float> waiting = RenderInBlocks(device, 4096);
+        EXPECT_NEAR(waiting.back(), 0.25f, 1e-5) << "the home track plays on meanwhile";
+        finish.set_value();
+        std::vector<float> switched;
+        for (int i = 0; i < 200 && (switched.empty() || switched.back() > -0.2f); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            switched = RenderInBlocks(device, 1024);
+        }
+        ASSERT_FALSE(switched.empty());
+        EXPECT_NEAR(switched.back(), -0.25f, 1e-5) << "then the map's track, the home one faded";
     }
-    ASSERT_FALSE(switched.empty());
-    EXPECT_NEAR(switched.back(), -0.25f, 1e-5) << "then the map's track, the home one faded";
+}
+
+// A streamed track through the mixer: the samples its worker makes, lap after lap, in the
+// blocks a sound card asks for (the ring, a little over a second, wraps several times).
+TEST(AudioMix, AStreamedTrackSoundsAsItsSamplesLapAfterLap) {
+    test::TempDir dir;
+    std::ofstream(dir.Path() / "track.json") << R"({"role": "music", "loop": true,
+        "loudness": -14, "sequences": [{"tempo": 240, "notes": "C4 E4 G4 C5",
+        "envelope": {"release": 0.3}}]})";
+    Result<SoundLibrary> library = SoundLibrary::LoadFolder(dir.Path());
+    ASSERT_TRUE(library.ok()) << library.error();
+    const ClipRef track = library.value().Find("track");
+    ASSERT_TRUE(track && track->streamed);
+    const std::vector<int16_t> samples = track->streamed->All();
+    NullAudioDevice device{{.channels = 1, .bus = {.limit = false}}};
+    AudioMixer& mixer = *device.Access();
+    mixer.SetWaitForStreams(true);
+    mixer.Play(mixer.CreateVoice({.clip = track, .loop = true}));
+    const std::vector<float> out = RenderInBlocks(device, 7 * samples.size() / 2);
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_NEAR(out[i], samples[i % samples.size()] * TrackRing::kUnit, 1e-6f)
+            << "at frame " << i;
 }
 
 TEST(AudioMix, TracksSharingATurnAreMadeOneAfterAnother) {

@@ -584,6 +584,51 @@ TEST(Synthesizer, PeakNormalisesAndLoopTailsWrapToTheStart) {
     EXPECT_EQ(LevelAt(withLoop("false"), 0.1, 0.01), 0.0f);
 }
 
+// Music made piece by piece as it plays must be the very samples of the whole render, lap after
+// lap: the loop's wrapped tails, the peak scale, the level and the levelling limiter included.
+TEST(Synthesizer, AClipMadeInPiecesGivesTheSamplesOfTheWholeRender) {
+    struct Case {
+        const char* recipe;
+        ClipLevel::Kind level;
+    };
+    const Case cases[] = {
+        // so loud that the limiter levels it; the last note's release wraps to the start
+        {R"({"loop": true, "loudness": -8, "ceiling": -10, "seed": 7, "sequences": [
+            {"tempo": 240, "notes": "C4 E4 G4+C5 A4", "envelope": {"release": 0.4}},
+            {"wave": "noise", "tempo": 480, "notes": "x r x x r x x x",
+             "envelope": {"decay": 0.05, "sustain": 0}}]})",
+         ClipLevel::Kind::Limit},
+        {R"({"loop": true, "loudness": -30, "sequences": [{"wave": "saw", "tempo": 240,
+            "notes": "C3 G3 C3 E3", "envelope": {"release": 0.3}, "lowpass": 900}]})",
+         ClipLevel::Kind::Scale},
+        {R"({"loop": true, "peak": 0.5, "sequences": [{"tempo": 240, "notes": "r:3 A4",
+            "envelope": {"release": 0.6}, "vibrato": {"depth": 0.3, "rate": 5}}]})",
+         ClipLevel::Kind::None},
+        {R"({"loudness": -16, "layers": [{"wave": "square", "freq": {"start": 300, "end": 900},
+            "length": 0.7, "tremolo": {"depth": 0.5, "rate": 8}}]})",
+         ClipLevel::Kind::Scale},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.recipe);
+        Result<ClipRecipe> parsed = ParseClipRecipeText(c.recipe, "test.json");
+        ASSERT_TRUE(parsed.ok()) << parsed.error();
+        const auto recipe = std::make_shared<const ClipRecipe>(std::move(parsed).value());
+        const std::vector<float> whole = RenderClip(*recipe, "whole").samples;
+        const ClipLevel level = FindClipLevel(*recipe);
+        EXPECT_EQ(level.kind, c.level);
+        ClipStream stream(recipe, level);
+        const size_t n = whole.size();
+        ASSERT_EQ(stream.Frames(), n);
+        // pieces of an odd size straddle the clip's end
+        std::vector<float> piece(1000);
+        for (size_t at = 0; at < 2 * n; at += piece.size()) {
+            stream.Read(piece);
+            for (size_t k = 0; k < piece.size() && at + k < 2 * n; ++k)
+                ASSERT_EQ(piece[k], whole[(at + k) % n]) << "at frame " << at + k;
+        }
+    }
+}
+
 TEST(Synthesizer, NoteNamesGiveEqualTemperedPitches) {
     EXPECT_FLOAT_EQ(*NoteFrequency("A4"), 440.0f);
     EXPECT_NEAR(*NoteFrequency("C4"), 261.626f, 0.01f);
@@ -768,6 +813,61 @@ TEST_F(ShippedSounds, LoopingClipsJoinWithoutAJump) {
         EXPECT_GE(music->Length(), 60.0) << name;
         EXPECT_LE(music->Length(), 120.0) << name;
     }
+}
+
+// The shipped music is made as it plays: it must sound as the track made whole did.
+TEST_F(ShippedSounds, MusicMadeAsItPlaysIsTheTrackMadeWhole) {
+    ASSERT_TRUE(library);
+    size_t tracks = 0;
+    for (const std::string& name : library->Names()) {
+        const ClipRef clip = library->Find(name);
+        if (clip->playback.role != ClipRole::Music) continue;
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(clip->streamed) << "a track held whole";
+        const std::filesystem::path file =
+            std::filesystem::path(HOPSCAPE_SOURCE_DIR "/content/sounds") / (name + ".json");
+        std::ifstream in(file);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        Result<ClipRecipe> recipe = ParseClipRecipeText(text, file.string());
+        ASSERT_TRUE(recipe.ok()) << recipe.error();
+        const std::vector<float> whole = RenderClip(recipe.value(), name).samples;
+        const std::vector<int16_t> made = clip->streamed->All();
+        ASSERT_EQ(made.size(), whole.size());
+        size_t differ = 0;
+        for (size_t i = 0; i < made.size(); ++i) differ += made[i] != ToKept(whole[i]);
+        EXPECT_EQ(differ, 0u) << "samples differ";
+        ++tracks;
+    }
+    EXPECT_EQ(tracks, 7u);
+}
+
+// Effects are held as 16-bit values: each within half a step of its render, and the mixer plays
+// those values.
+TEST_F(ShippedSounds, EffectsAreKeptAs16BitValuesOfTheirRender) {
+    ASSERT_TRUE(library);
+    for (const std::string& name : library->Names()) {
+        const ClipRef clip = library->Find(name);
+        if (clip->playback.role == ClipRole::Music) continue;
+        SCOPED_TRACE(name);
+        EXPECT_EQ(clip->samples.capacity(), 0u) << "floats held";
+        const std::filesystem::path file =
+            std::filesystem::path(HOPSCAPE_SOURCE_DIR "/content/sounds") / (name + ".json");
+        std::ifstream in(file);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        const std::vector<float> whole = SynthesizeClip(text, name, file.string()).value().samples;
+        const std::vector<float> kept = clip->AllSamples();
+        ASSERT_EQ(kept.size(), whole.size());
+        float most = 0.0f;
+        for (size_t i = 0; i < kept.size(); ++i)
+            most = std::max(most, std::fabs(kept[i] - whole[i]));
+        EXPECT_LE(most, 0.5f / 32767.0f + 1e-7f);
+    }
+    AudioMixer mixer(kRawBus);
+    const ClipRef effect = library->Find("audioClipCheckPoint");  // played without jitter
+    mixer.Play(mixer.CreateVoice({.clip = effect}));
+    std::vector<float> out(effect->Frames());
+    mixer.Mix(out, 1);
+    ExpectSamples(out, effect->AllSamples());
 }
 
 }  // namespace

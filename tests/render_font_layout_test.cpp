@@ -39,6 +39,24 @@ TEST_F(FontLayoutTest, AtlasHoldsDistanceValues) {
     EXPECT_GT(inside, 1000);  // glyph interiors are baked
 }
 
+TEST_F(FontLayoutTest, LayoutIsTheSameOnceTheAtlasPixelsAreGivenBack) {
+    auto loaded = Font::Load(kRegular, 32.0f);
+    ASSERT_TRUE(loaded) << loaded.error();
+    Font font = std::move(loaded.value());
+    const TextLayout before = font.Layout("STAGE 12\nWin!", {.size = 40, .maxWidth = 90});
+    const glm::ivec2 size = font.AtlasSize();
+    font.ReleaseAtlasPixels();
+    EXPECT_EQ(font.AtlasPixels().capacity(), 0u);
+    EXPECT_EQ(font.AtlasSize(), size);
+    const TextLayout after = font.Layout("STAGE 12\nWin!", {.size = 40, .maxWidth = 90});
+    ASSERT_EQ(after.quads.size(), before.quads.size());
+    for (size_t i = 0; i < after.quads.size(); ++i) {
+        EXPECT_EQ(after.quads[i].p0, before.quads[i].p0);
+        EXPECT_EQ(after.quads[i].uv1, before.quads[i].uv1);
+    }
+    EXPECT_EQ(after.size, before.size);
+}
+
 TEST_F(FontLayoutTest, LineBreaksOnNewlines) {
     TextLayout l = F().Layout("STAGE\n12", {.size = 32});
     EXPECT_EQ(LineTexts(l), (std::vector<std::string>{"STAGE", "12"}));

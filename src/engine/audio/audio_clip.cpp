@@ -52,9 +52,7 @@ DeferredSamples::Samples DeferredSamples::Make() const {
     constexpr size_t kPiece = size_t{1} << 18;
     for (size_t from = 0; from < rendered.size(); from += kPiece) {
         const size_t to = std::min(rendered.size(), from + kPiece);
-        for (size_t i = from; i < to; ++i)
-            kept.push_back(
-                static_cast<int16_t>(std::lround(std::clamp(rendered[i], -1.0f, 1.0f) * 32767.0f)));
+        for (size_t i = from; i < to; ++i) kept.push_back(ToKept(rendered[i]));
         ForgetPages(rendered.data() + from, rendered.data() + to);
     }
     return std::make_shared<const std::vector<int16_t>>(std::move(kept));
@@ -102,6 +100,17 @@ DeferredSamples::Samples DeferredSamples::Get() {
 }
 
 std::vector<float> AudioClip::AllSamples() const {
+    if (!kept.empty()) {
+        std::vector<float> out(kept.size());
+        for (size_t i = 0; i < out.size(); ++i) out[i] = kept[i] * DeferredSamples::kUnit;
+        return out;
+    }
+    if (streamed) {
+        const std::vector<int16_t> kept = streamed->All();
+        std::vector<float> out(kept.size());
+        for (size_t i = 0; i < out.size(); ++i) out[i] = kept[i] * DeferredSamples::kUnit;
+        return out;
+    }
     if (!deferred) return samples;
     const DeferredSamples::Samples kept = deferred->Get();
     std::vector<float> out(kept->size());

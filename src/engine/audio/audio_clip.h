@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/audio/track_stream.h"
 #include "engine/core/asset.h"
 
 namespace hs {
@@ -78,19 +79,28 @@ struct AudioClip : Asset {
         : samples(std::move(clipSamples)) {
         name = std::move(clipName);
     }
-    /// Mono samples at kAudioSampleRate; empty for a deferred clip.
+    /// Mono samples at kAudioSampleRate; empty for a deferred, streamed or kept clip.
     std::vector<float> samples;
+    /// The samples as 16-bit values instead, used when not empty (the library's effects: half
+    /// the memory of floats, the noise floor 96 dB under full scale).
+    std::vector<int16_t> kept;
     /// How the mixer plays it.
     ClipPlayback playback;
     /// Set for a clip whose samples are made when it first plays.
     std::shared_ptr<DeferredSamples> deferred;
+    /// Set for a clip whose samples are made as it plays (long music).
+    std::shared_ptr<StreamedSamples> streamed;
 
     /// Length in frames.
-    size_t Frames() const { return deferred ? deferred->Frames() : samples.size(); }
+    size_t Frames() const {
+        if (streamed) return streamed->Frames();
+        if (deferred) return deferred->Frames();
+        return kept.empty() ? samples.size() : kept.size();
+    }
     /// Length in seconds.
     double Length() const { return static_cast<double>(Frames()) / kAudioSampleRate; }
-    /// The samples, deferred ones rendered first if needed (for tools and checks; the mixer
-    /// never waits).
+    /// The samples as floats, deferred or streamed ones made first (for tools and checks; the
+    /// mixer never waits).
     std::vector<float> AllSamples() const;
 };
 

@@ -256,6 +256,9 @@ void AudioMixer::SetTime(VoiceId id, double seconds) {
     const double frames = std::floor(std::max(0.0, seconds) * kAudioSampleRate);
     const size_t length = voice->desc.clip->Frames();
     voice->sound.position = std::min(frames, length == 0 ? 0.0 : double(length - 1));
+    // a streamed play is made in order from its start: a new one is made up to there
+    voice->sound.stream.reset();
+    voice->sound.lap = 0;
 }
 
 // ---- queries ------------------------------------------------------------------------------------
@@ -302,25 +305,109 @@ void AudioMixer::SetMasterVolume(float volume) {
 
 // ---- mixing -------------------------------------------------------------------------------------
 
+namespace {
+
+// Samples held in one block, as RunOn reads them.
+template <class Sample>
+struct HeldSamples {
+    const Sample* samples;
+    Sample operator[](size_t at) const { return samples[at]; }
+    // the first sample of the next lap
+    Sample First() const { return samples[0]; }
+    void Wrapped() {}
+};
+
+// A streamed play's samples: frame `at` of the current lap.
+struct RingSamples {
+    const TrackRing* ring;
+    uint64_t* lap;
+    uint64_t n;
+    int16_t operator[](size_t at) const { return ring->At(*lap * n + at); }
+    int16_t First() const { return ring->At((*lap + 1) * n); }
+    void Wrapped() { ++*lap; }
+};
+
+// A sound nobody listens to: only its position moves (RunOn reads nothing without output).
+struct NoSamples {
+    uint64_t* lap;
+    int16_t operator[](size_t) const { return 0; }
+    int16_t First() const { return 0; }
+    void Wrapped() { ++*lap; }
+};
+
+}  // namespace
+
 bool AudioMixer::Run(Sound& sound, std::span<float> out, size_t frames, float gainFrom,
                      float gainTo) {
+    if (sound.clip->streamed) return RunStreamed(sound, out, frames, gainFrom, gainTo);
+    // kept as 16-bit values: their unit goes into the gain
+    constexpr float kUnit = DeferredSamples::kUnit;
+    if (const std::vector<int16_t>& kept = sound.clip->kept; !kept.empty()) {
+        return RunOn(sound, HeldSamples<int16_t>{kept.data()}, kept.size(), out, frames,
+                     gainFrom * kUnit, gainTo * kUnit);
+    }
     if (!sound.clip->deferred) {
         const std::vector<float>& samples = sound.clip->samples;
-        return RunOn(sound, samples.data(), samples.size(), out, frames, gainFrom, gainTo);
+        return RunOn(sound, HeldSamples<float>{samples.data()}, samples.size(), out, frames,
+                     gainFrom, gainTo);
     }
     if (!sound.deferred) {
         sound.deferred = sound.clip->deferred->TryGet();
         if (!sound.deferred) return true;  // still being made: the sound waits at its start
     }
-    // kept as 16-bit values: their unit goes into the gain
-    constexpr float kUnit = DeferredSamples::kUnit;
-    return RunOn(sound, sound.deferred->data(), sound.deferred->size(), out, frames,
-                 gainFrom * kUnit, gainTo * kUnit);
+    return RunOn(sound, HeldSamples<int16_t>{sound.deferred->data()}, sound.deferred->size(), out,
+                 frames, gainFrom * kUnit, gainTo * kUnit);
 }
 
-template <class Sample>
-bool AudioMixer::RunOn(Sound& sound, const Sample* samples, size_t n, std::span<float> out,
-                       size_t frames, float gainFrom, float gainTo) {
+bool AudioMixer::RunStreamed(Sound& sound, std::span<float> out, size_t frames, float gainFrom,
+                             float gainTo) {
+    const size_t n = sound.clip->Frames();
+    if (out.empty()) {  // nobody listens (headless): nothing is made, the sound moves on
+        sound.heard = true;
+        return RunOn(sound, NoSamples{&sound.lap}, n, out, frames, gainFrom, gainTo);
+    }
+    // a block longer than the ring holds at once (an offline mix) goes in turns
+    constexpr size_t kTurn = TrackRing::kCapacity / 4;
+    if (frames > kTurn) {
+        const float slope = (gainTo - gainFrom) / static_cast<float>(frames);
+        for (size_t done = 0; done < frames; done += kTurn) {
+            const size_t count = std::min(kTurn, frames - done);
+            if (!RunStreamed(sound, out.subspan(done, count), count,
+                             gainFrom + slope * static_cast<float>(done),
+                             gainFrom + slope * static_cast<float>(done + count)))
+                return false;
+        }
+        return true;
+    }
+    if (!sound.stream) sound.stream = sound.clip->streamed->Start();
+    TrackRing& ring = sound.stream->Ring();
+    std::unique_lock lock = ring.Lock();
+    // the frames this block may read: from the sound's position to one past where it ends
+    const uint64_t lapStart = sound.lap * n;
+    const uint64_t from = lapStart + static_cast<uint64_t>(sound.position);
+    const uint64_t to = lapStart +
+                        static_cast<uint64_t>(
+                            std::ceil(sound.position + static_cast<double>(frames) * sound.step)) +
+                        2;
+    if (!ring.Holds(from, to)) {
+        if (!waitForStreams_) {
+            ring.Want(to);
+            return true;  // not made yet: the sound waits where it is
+        }
+        ring.WaitFor(from, to, lock);
+    }
+    sound.heard = true;
+    constexpr float kUnit = TrackRing::kUnit;
+    const bool going = RunOn(sound, RingSamples{&ring, &sound.lap, n}, n, out, frames,
+                             gainFrom * kUnit, gainTo * kUnit);
+    ring.Want(to);
+    return going;
+}
+
+template <class Samples>
+bool AudioMixer::RunOn(Sound& sound, Samples samples, size_t n, std::span<float> out, size_t frames,
+                       float gainFrom, float gainTo) {
+    using Sample = decltype(samples[0]);
     if (n == 0) return false;
     size_t i = std::min(sound.delay, frames);
     sound.delay -= i;
@@ -339,6 +426,7 @@ bool AudioMixer::RunOn(Sound& sound, const Sample* samples, size_t n, std::span<
         if (sound.position >= static_cast<double>(n)) {
             if (!sound.loop) return false;
             sound.position = 0.0;
+            samples.Wrapped();
         }
     }
     for (; i < frames; ++i) {
@@ -348,7 +436,7 @@ bool AudioMixer::RunOn(Sound& sound, const Sample* samples, size_t n, std::span<
             auto value = static_cast<float>(samples[at]);
             if (frac > 0.0f) {  // detuned: between two samples
                 const auto next = static_cast<float>(
-                    at + 1 < n ? samples[at + 1] : (sound.loop ? samples[0] : Sample{}));
+                    at + 1 < n ? samples[at + 1] : (sound.loop ? samples.First() : Sample{}));
                 value += (next - value) * frac;
             }
             out[i] += value * (gainFrom + slope * static_cast<float>(i)) * sound.fade;
@@ -365,6 +453,7 @@ bool AudioMixer::RunOn(Sound& sound, const Sample* samples, size_t n, std::span<
         if (sound.position >= static_cast<double>(n)) {
             if (!sound.loop) return false;
             sound.position = std::fmod(sound.position, static_cast<double>(n));
+            samples.Wrapped();
         }
     }
     return true;
@@ -389,7 +478,9 @@ bool AudioMixer::WaitsForItsTrack(const Sound& released) const {
     if (!released.clip || released.clip->playback.role != ClipRole::Music) return false;
     if (!IsValid({released.owner, released.ownerGeneration})) return false;
     const Voice& owner = voices_[released.owner - 1];
-    return owner.playing && owner.sound.clip && owner.sound.clip->deferred && !owner.sound.deferred;
+    if (!owner.playing || !owner.sound.clip) return false;
+    if (owner.sound.clip->streamed) return !owner.sound.heard;
+    return owner.sound.clip->deferred && !owner.sound.deferred;
 }
 
 void AudioMixer::Skip(size_t frames) {

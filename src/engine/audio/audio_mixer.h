@@ -19,7 +19,8 @@
 //   Play over a one-shot                                  the one-shot rings out to its end
 //                                                         (a Stop fades it too)
 //   Unpause                                               fades back in over kFadeFrames
-//   Play of a track still being made (a deferred clip)    the old track plays on until then
+//   Play of a track still being made (a deferred clip,    the old track plays on until then
+//   or a streamed one's first piece)
 // Sounds let go of keep sounding beside the voice (up to a clip's ClipPlayback::maxVoices copies
 // over all voices: the oldest copy fades out for a new one). Each play of a clip with jitter is
 // detuned and delayed a little, from a seeded sequence, so runs stay reproducible. Music voices
@@ -162,6 +163,10 @@ public:
     /// Seconds of audio mixed so far.
     double StreamTime() const { return static_cast<double>(mixedFrames_) / kAudioSampleRate; }
 
+    /// An offline mix (tests, tools) waits for a streamed track's samples where the device's mix
+    /// lets the sound wait silent until its worker has made them.
+    void SetWaitForStreams(bool wait) { waitForStreams_ = wait; }
+
     /// Receives every Play, Pause, Unpause, Stop and mute change; empty to stop listening.
     void SetEventListener(std::function<void(const AudioEvent&)> listener);
 
@@ -179,7 +184,10 @@ private:
         uint64_t serial = 0;    // start order, for taking the oldest copy
         uint32_t owner = 0;     // slot index + 1 of a released sound's voice
         uint32_t ownerGeneration = 0;
-        float volume = 1.0f;  // a released sound keeps the volume it had
+        float volume = 1.0f;                // a released sound keeps the volume it had
+        std::shared_ptr<TrackPlay> stream;  // a streamed clip's play, once it started
+        uint64_t lap = 0;                   // wraps of a streamed play since its start
+        bool heard = false;                 // a streamed play has sounded
     };
     struct Voice {
         VoiceDesc desc;
@@ -199,11 +207,12 @@ private:
     bool WaitsForItsTrack(const Sound& released) const;
     // Adds the sound into out (or only moves it when out is empty), its gain ramping from
     // gainFrom to gainTo over the frames; false once it has ended.
-    static bool Run(Sound& sound, std::span<float> out, size_t frames, float gainFrom,
-                    float gainTo);
-    template <class Sample>
-    static bool RunOn(Sound& sound, const Sample* samples, size_t n, std::span<float> out,
-                      size_t frames, float gainFrom, float gainTo);
+    bool Run(Sound& sound, std::span<float> out, size_t frames, float gainFrom, float gainTo);
+    bool RunStreamed(Sound& sound, std::span<float> out, size_t frames, float gainFrom,
+                     float gainTo);
+    template <class Samples>
+    static bool RunOn(Sound& sound, Samples samples, size_t n, std::span<float> out, size_t frames,
+                      float gainFrom, float gainTo);
     // Sums the voices into mono (or only moves them when mono is empty).
     void Sum(std::span<float> mono, size_t frames);
 
@@ -219,6 +228,7 @@ private:
     uint64_t serial_ = 0;
     int64_t mixedFrames_ = 0;
     mutable bool warnedStale_ = false;
+    bool waitForStreams_ = false;
 };
 
 }  // namespace hs

@@ -1,14 +1,54 @@
 #include "engine/audio/sound_library.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <thread>
 
 #include "engine/audio/synthesizer.h"
 #include "engine/core/log.h"
+#include "engine/core/tasks.h"
 
 namespace hs {
+namespace {
+
+// A music recipe's samples as they are made.
+class RecipeSource : public SampleSource {
+public:
+    RecipeSource(std::shared_ptr<const ClipRecipe> recipe, ClipLevel level)
+        : stream_(std::move(recipe), level) {}
+    void Read(std::span<float> out) override { stream_.Read(out); }
+
+private:
+    ClipStream stream_;
+};
+
+// Finds a track's level at low priority: it is wanted soon, not at the cost of the frames the
+// game is drawing (the play's own worker, which feeds the mixer, keeps its priority).
+ClipLevel FindLevelQuietly(const ClipRecipe& recipe) {
+    if constexpr (!kThreadsAvailable) {
+        return FindClipLevel(recipe);
+    } else {
+        ClipLevel found;
+        std::thread([&] {
+            SDL_SetThreadPriority(SDL_THREAD_PRIORITY_LOW);
+            found = FindClipLevel(recipe);
+        }).join();
+        return found;
+    }
+}
+
+// A track's level, found when it first plays.
+struct FoundLevel {
+    std::mutex mutex;
+    std::optional<ClipLevel> level;
+};
+
+}  // namespace
 
 Result<SoundLibrary> SoundLibrary::LoadFolder(const std::filesystem::path& folder) {
     std::error_code error;
@@ -45,17 +85,37 @@ Status SoundLibrary::LoadFile(const std::filesystem::path& file) {
     if (!recipe) return Fail(recipe.error());
     std::string name = file.stem().string();
     if (recipe.value().playback.role != ClipRole::Music) {
-        Add(RenderClip(recipe.value(), std::move(name)));
+        // effects are kept as 16-bit values: half the memory, and inaudibly different
+        AudioClip clip = RenderClip(recipe.value(), std::move(name));
+        const std::vector<float> floats = std::move(clip.samples);  // freed once converted
+        clip.kept.reserve(floats.size());
+        for (float s : floats) clip.kept.push_back(ToKept(s));
+        Add(std::move(clip));
         return {};
     }
-    // A minute of music takes a tenth of a second or more to make and a dozen megabytes to keep:
-    // it is made when it first plays, and only the track that plays is kept.
+    // A minute of music takes a tenth of a second or more to make and 6-7 MB to keep as 16-bit
+    // values: it is made as it plays, a piece at a time just ahead of the mixer. Its level is
+    // found by hearing it once (in pieces too) when it first plays, and kept.
     AudioClip clip(name);
     clip.playback = recipe.value().playback;
     const size_t frames = ClipFrames(recipe.value());
-    clip.deferred = std::make_shared<DeferredSamples>(
-        [recipe = std::move(recipe).value(), name] { return RenderClip(recipe, name).samples; },
-        frames, musicTurn_);
+    auto shared = std::make_shared<const ClipRecipe>(std::move(recipe).value());
+    auto level = std::make_shared<FoundLevel>();
+    clip.streamed = std::make_shared<StreamedSamples>(
+        [shared, level, turn = musicTurn_]() -> std::unique_ptr<SampleSource> {
+            ClipLevel found;
+            {
+                std::lock_guard lock(level->mutex);
+                if (!level->level) {
+                    // one track's level at a time: each takes a few passes over the track
+                    std::lock_guard one(*turn);
+                    level->level = FindLevelQuietly(*shared);
+                }
+                found = *level->level;
+            }
+            return std::make_unique<RecipeSource>(shared, found);
+        },
+        frames);
     Add(std::move(clip));
     return {};
 }

@@ -38,7 +38,7 @@ public:
 
 private:
     std::map<std::string, ClipRef, std::less<>> clips_;
-    // The library's music tracks are made one at a time.
+    // The library's music tracks find their levels one at a time.
     std::shared_ptr<std::mutex> musicTurn_ = std::make_shared<std::mutex>();
     mutable std::set<std::string, std::less<>> warnedMissing_;
 };

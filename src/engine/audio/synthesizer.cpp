@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <optional>
+#include <span>
 
 #include "engine/audio/loudness_meter.h"
 #include "engine/audio/master_bus.h"
@@ -152,37 +155,59 @@ struct Oscillator {
 
 // ---- rendering ----------------------------------------------------------------------------------
 
-void Render(const Placement& p, std::vector<float>& out, bool wrap) {
-    const VoiceRecipe& v = *p.voice;
-    Oscillator osc{.wave = v.wave, .duty = v.duty, .noise = {p.seed}};
+// One placement on its way through its frames: the oscillator and filters as they stand.
+struct PlacementRun {
+    const Placement* p;
+    Oscillator osc;
     Filter low, high;
-    const auto first = static_cast<int64_t>(std::llround(p.start * kRate));
-    const double gate = p.Gate();
-    const Envelope& e = v.envelope;
-    // a percussive envelope (sustain 0) is silent once its decay is over, so stop rendering there
-    const double audible =
-        e.sustain == 0.0f && gate >= e.attack + e.decay ? e.attack + e.decay : gate + e.release;
-    const auto frames = static_cast<int64_t>(std::ceil(audible * kRate));
-    const auto size = static_cast<int64_t>(out.size());
-    for (int64_t i = 0; i < frames; ++i) {
-        int64_t index = first + i;
-        if (index >= size) {
-            if (!wrap) break;
-            index %= size;
-        }
-        const double t = static_cast<double>(i) / kRate;
-        double hz = SweepAt(p.freq, t, gate);
+    int64_t first = 0;   // the clip frame of its first sample
+    int64_t frames = 0;  // how many it sounds
+    double gate = 0.0;
+    int64_t i = 0;  // the next of its frames
+
+    explicit PlacementRun(const Placement& placement)
+        : p(&placement),
+          osc{.wave = placement.voice->wave,
+              .duty = placement.voice->duty,
+              .noise = {placement.seed}},
+          first(static_cast<int64_t>(std::llround(placement.start * kRate))),
+          gate(placement.Gate()) {
+        const Envelope& e = placement.voice->envelope;
+        // a percussive envelope (sustain 0) is silent once its decay is over: it ends there
+        const double audible =
+            e.sustain == 0.0f && gate >= e.attack + e.decay ? e.attack + e.decay : gate + e.release;
+        frames = static_cast<int64_t>(std::ceil(audible * kRate));
+    }
+
+    // The value of frame i; moves on to the next.
+    float Next() {
+        const VoiceRecipe& v = *p->voice;
+        const double t = static_cast<double>(i++) / kRate;
+        double hz = SweepAt(p->freq, t, gate);
         if (v.vibrato.depth > 0.0f) {
             hz *= std::exp2(v.vibrato.depth * std::sin(kTwoPi * v.vibrato.rate * t) / 12.0);
         }
         double sample = osc.Next(hz);
         if (v.lowpass) sample = low.Run(sample, SweepAt(*v.lowpass, t, gate), false);
         if (v.highpass) sample = high.Run(sample, SweepAt(*v.highpass, t, gate), true);
-        double gain = EnvelopeAt(v.envelope, t, gate) * p.gain * v.volume;
+        double gain = EnvelopeAt(v.envelope, t, gate) * p->gain * v.volume;
         if (v.tremolo.depth > 0.0f) {
             gain *= 1.0 - v.tremolo.depth * 0.5 * (1.0 - std::cos(kTwoPi * v.tremolo.rate * t));
         }
-        out[static_cast<size_t>(index)] += static_cast<float>(sample * gain);
+        return static_cast<float>(sample * gain);
+    }
+};
+
+void Render(const Placement& p, std::vector<float>& out, bool wrap) {
+    PlacementRun run(p);
+    const auto size = static_cast<int64_t>(out.size());
+    while (run.i < run.frames) {
+        int64_t index = run.first + run.i;
+        if (index >= size) {
+            if (!wrap) break;
+            index %= size;
+        }
+        out[static_cast<size_t>(index)] += run.Next();
     }
 }
 
@@ -253,54 +278,128 @@ double LevelOf(const LoudnessFigures& figures, bool loop) {
     return loop ? figures.integrated : figures.momentaryMax;
 }
 
-// Runs the samples times `gain` through a short look-ahead limiter that turns down the peaks
-// above the ceiling (so that a clip can be as loud as its target without its first transient
-// clipping), handing each piece of output to `sink` in order. A loop is limited as it repeats:
-// the limiter has heard the loop's end before its start, and its delay is fed from the start
-// again at the end. Works in pieces, so a minute of music needs no second copy.
-// `head` holds the clip's first samples as they were, for a loop's end (the samples themselves
-// may be overwritten by then).
-template <class Sink>
-void LimitedStream(std::span<const float> source, std::span<const float> head, float gain,
-                   float ceilingDb, bool loop, Sink&& sink) {
-    MasterBus limiter({.ceilingDb = ceilingDb, .lookaheadMs = 1.5f, .releaseMs = 25.0f});
-    const size_t n = source.size(), latency = limiter.Latency();
+// A clip's samples before levelling, read in pieces from wherever they are kept or made.
+struct Signal {
+    size_t size = 0;
+    // Writes the out.size() samples from `from` on (from + out.size() <= size).
+    std::function<void(size_t from, std::span<float> out)> read;
+};
+
+Signal SignalOf(const std::vector<float>& samples) {
+    return {samples.size(), [&samples](size_t from, std::span<float> out) {
+                std::copy_n(samples.begin() + static_cast<ptrdiff_t>(from), out.size(),
+                            out.begin());
+            }};
+}
+
+// Reads [from, to) of the signal in pieces, handing each to `use`.
+template <class Use>
+void ReadPieces(const Signal& signal, size_t from, size_t to, Use&& use) {
     constexpr size_t kPiece = 4096;
     std::vector<float> piece;
-    const auto at = [&](size_t i) {
-        if (i < n) return source[i];
-        return loop && i - n < head.size() ? head[i - n] : 0.0f;
-    };
-    const auto feed = [&](size_t from, size_t count, bool keep) {
-        piece.resize(count);
-        for (size_t i = 0; i < count; ++i) piece[i] = at(from + i) * gain;
-        limiter.Process(piece);
-        if (keep) sink(std::span<const float>(piece));
-    };
-    if (loop) {  // settle on the last half second
-        const size_t settle = std::min(n, size_t{kAudioSampleRate / 2});
-        for (size_t from = n - settle; from < n; from += kPiece)
-            feed(from, std::min(kPiece, n - from), false);
+    for (; from < to; from += kPiece) {
+        piece.resize(std::min(kPiece, to - from));
+        signal.read(from, piece);
+        use(std::span<const float>(piece));
     }
-    // the first `latency` outputs belong before the start: drop them
-    feed(0, std::min(latency, n + latency), false);
-    for (size_t from = latency; from < n + latency; from += kPiece)
-        feed(from, std::min(kPiece, n + latency - from), true);
+}
+
+// The limiter that levels a clip, fed from the clip's samples in order: it runs `gain` times the
+// samples through a short look-ahead limiter that turns down the peaks above the ceiling (so
+// that a clip can be as loud as its target without its first transient clipping). A loop is
+// limited as it repeats: the limiter has heard the loop's end before its start, and its delay is
+// fed from the start again at the end. Works in pieces, so a minute of music needs no second
+// copy. `head` holds the clip's first samples, for a loop's end.
+class ClipLimiter {
+public:
+    ClipLimiter(const Signal& source, std::span<const float> head, float gain, float ceilingDb,
+                bool loop)
+        : source_(source),
+          head_(head),
+          gain_(gain),
+          loop_(loop),
+          limiter_({.ceilingDb = ceilingDb, .lookaheadMs = 1.5f, .releaseMs = 25.0f}) {
+        const size_t n = source.size, latency = limiter_.Latency();
+        if (loop) {  // settle on the last half second
+            const size_t settle = std::min(n, size_t{kAudioSampleRate / 2});
+            for (size_t from = n - settle; from < n; from += kPiece)
+                Feed(from, std::min(kPiece, n - from));
+        }
+        // the first `latency` outputs belong before the start: drop them
+        Feed(0, std::min(latency, n + latency));
+        fed_ = latency;
+    }
+    // The next out.size() limited samples (no more than the clip has left).
+    void Next(std::span<float> out) {
+        for (size_t done = 0; done < out.size();) {
+            const size_t count = std::min(kPiece, out.size() - done);
+            Feed(fed_, count);
+            std::copy(piece_.begin(), piece_.end(), out.begin() + static_cast<ptrdiff_t>(done));
+            fed_ += count;
+            done += count;
+        }
+    }
+    static constexpr size_t kPiece = 4096;
+
+private:
+    void Feed(size_t from, size_t count) {
+        const size_t n = source_.size;
+        piece_.resize(count);
+        const size_t inside = from < n ? std::min(count, n - from) : 0;
+        if (inside > 0) source_.read(from, std::span<float>(piece_).first(inside));
+        for (size_t i = 0; i < inside; ++i) piece_[i] *= gain_;
+        for (size_t i = inside; i < count; ++i) {
+            const size_t k = from + i - n;
+            piece_[i] = (loop_ && k < head_.size() ? head_[k] : 0.0f) * gain_;
+        }
+        limiter_.Process(piece_);
+    }
+    const Signal& source_;
+    std::span<const float> head_;
+    float gain_;
+    bool loop_;
+    MasterBus limiter_;
+    std::vector<float> piece_;
+    size_t fed_ = 0;
+};
+
+// Hands the whole limited clip to `sink` piece by piece.
+template <class Sink>
+void LimitedStream(const Signal& source, std::span<const float> head, float gain, float ceilingDb,
+                   bool loop, Sink&& sink) {
+    ClipLimiter limiter(source, head, gain, ceilingDb, loop);
+    std::vector<float> piece;
+    for (size_t from = 0; from < source.size; from += ClipLimiter::kPiece) {
+        piece.resize(std::min(ClipLimiter::kPiece, source.size - from));
+        limiter.Next(piece);
+        sink(std::span<const float>(piece));
+    }
 }
 
 // Enough of a clip's start to feed a loop's limiter delay at its end.
-std::vector<float> Head(const std::vector<float>& samples) {
-    return {samples.begin(), samples.begin() + static_cast<ptrdiff_t>(std::min<size_t>(
-                                                   samples.size(), kAudioSampleRate / 100))};
+std::vector<float> Head(const Signal& signal) {
+    std::vector<float> head(std::min<size_t>(signal.size, kAudioSampleRate / 100));
+    if (!head.empty()) signal.read(0, head);
+    return head;
 }
 
-// Scales the clip to its loudness target with its true peak under the ceiling. Limiting the
-// peaks takes some loudness away, so the gain is found by a few secant steps on "loudness after
-// limiting", each measured from the unlimited samples as they stream past.
-void Level(const ClipRecipe& recipe, std::vector<float>& samples) {
+// MeasureLoudness of a signal read in pieces.
+LoudnessFigures MeasureSignal(const Signal& signal, bool loop) {
+    LoudnessMeter meter;
+    if (loop)
+        ReadPieces(signal, 0, signal.size, [&](std::span<const float> p) { meter.Settle(p); });
+    ReadPieces(signal, 0, signal.size, [&](std::span<const float> p) { meter.Add(p); });
+    return meter.Figures(loop);
+}
+
+// Finds the gain that brings the clip to its loudness target with its true peak under the
+// ceiling. Limiting the peaks takes some loudness away, so the gain is found by a few secant
+// steps on "loudness after limiting", each measured from the unlimited samples as they stream
+// past.
+ClipLevel FindLevel(const ClipRecipe& recipe, const Signal& samples) {
     const bool loop = recipe.loop;
-    const LoudnessFigures raw = MeasureLoudness(samples, loop);
-    if (LevelOf(raw, loop) <= kSilenceDb) return;
+    const LoudnessFigures raw = MeasureSignal(samples, loop);
+    if (LevelOf(raw, loop) <= kSilenceDb) return {};
     const double ceiling = recipe.ceiling;
     const std::vector<float> head = Head(samples);
     const auto measure = [&](double gainDb, bool peaks) {
@@ -313,9 +412,11 @@ void Level(const ClipRecipe& recipe, std::vector<float>& samples) {
             return f;
         }
         LoudnessMeter meter(peaks);
-        if (loop)
-            meter.Settle(std::span<const float>(samples).last(
-                std::min(samples.size(), size_t{kAudioSampleRate / 2})));
+        if (loop) {
+            const size_t settle = std::min(samples.size, size_t{kAudioSampleRate / 2});
+            ReadPieces(samples, samples.size - settle, samples.size,
+                       [&](std::span<const float> p) { meter.Settle(p); });
+        }
         LimitedStream(samples, head, gain, float(ceiling), loop,
                       [&](std::span<const float> piece) { meter.Add(piece); });
         return meter.Figures(loop);
@@ -342,19 +443,130 @@ void Level(const ClipRecipe& recipe, std::vector<float>& samples) {
     result = measure(best, true);
     // peaks between samples can still poke over by a fraction of a decibel
     const double trim = std::min(0.0, ceiling - result.truePeak);
-    const auto finalGain = static_cast<float>(DbToGain(best + trim));
-    if (raw.truePeak + best <= ceiling) {
-        for (float& s : samples) s *= finalGain;
+    if (raw.truePeak + best <= ceiling)
+        return {.kind = ClipLevel::Kind::Scale, .gain = static_cast<float>(DbToGain(best + trim))};
+    return {.kind = ClipLevel::Kind::Limit,
+            .gain = static_cast<float>(DbToGain(best)),
+            .trim = static_cast<float>(DbToGain(trim))};
+}
+
+// Levels the samples in place.
+void ApplyLevel(const ClipRecipe& recipe, const ClipLevel& level, std::vector<float>& samples) {
+    if (level.kind == ClipLevel::Kind::Scale) {
+        for (float& s : samples) s *= level.gain;
         return;
     }
+    if (level.kind != ClipLevel::Kind::Limit) return;
     // limit in place: the output trails the input, so no sample is written before it was read
+    const Signal signal = SignalOf(samples);
+    const std::vector<float> head = Head(signal);
     size_t written = 0;
-    const auto trimGain = static_cast<float>(DbToGain(trim));
-    LimitedStream(samples, head, static_cast<float>(DbToGain(best)), float(ceiling), loop,
+    LimitedStream(signal, head, level.gain, recipe.ceiling, recipe.loop,
                   [&](std::span<const float> piece) {
-                      for (float v : piece) samples[written++] = v * trimGain;
+                      for (float v : piece) samples[written++] = v * level.trim;
                   });
 }
+
+// The clip's samples before levelling, made in pieces as RenderClip makes them whole: every
+// placement sounding in a piece adds its part there, in the same order, so each sum comes out
+// the same. A loop's tails past its end wrap to its start; they are made once up front.
+class PieceRenderer {
+public:
+    explicit PieceRenderer(const ClipRecipe& recipe)
+        : recipe_(recipe), placements_(PlaceAll(recipe)), size_(ClipFrames(recipe)) {
+        runs_.resize(placements_.size());
+        for (size_t j = 0; j < placements_.size(); ++j) {
+            PlacementRun run(placements_[j]);
+            const auto size = static_cast<int64_t>(size_);
+            firsts_.push_back(run.first);
+            ends_.push_back(std::min(run.first + run.frames, size));
+            if (!recipe.loop || run.first + run.frames <= size) continue;
+            Tail tail{.placement = j};
+            while (run.i < run.frames) {
+                const int64_t index = run.first + run.i;
+                const float value = run.Next();
+                if (index < size) continue;
+                const auto at = static_cast<size_t>(index % size);
+                if (tail.pieces.empty() || at == 0) tail.pieces.push_back({.at = at});
+                tail.pieces.back().values.push_back(value);
+            }
+            tails_.push_back(std::move(tail));
+        }
+        // the peak scale needs the whole clip heard once
+        if (recipe.peak) {
+            float peak = 0.0f;
+            scaled_ = false;
+            ReadPieces(Raw(), 0, size_, [&](std::span<const float> piece) {
+                for (float s : piece) peak = std::max(peak, std::fabs(s));
+            });
+            if (peak > 0.0f) scale_ = *recipe.peak / peak;
+        }
+        scaled_ = true;
+    }
+    size_t Size() const { return size_; }
+
+    // The samples as the clip's volume and peak scale leave them (before levelling).
+    Signal Scaled() {
+        return {size_, [this](size_t from, std::span<float> out) { Read(from, out); }};
+    }
+
+private:
+    struct Piece {
+        size_t at = 0;
+        std::vector<float> values;
+    };
+    struct Tail {
+        size_t placement = 0;
+        std::vector<Piece> pieces;
+    };
+
+    Signal Raw() {
+        return {size_, [this](size_t from, std::span<float> out) { Read(from, out); }};
+    }
+
+    void Read(size_t from, std::span<float> out) {
+        std::fill(out.begin(), out.end(), 0.0f);
+        if (from != next_)  // a jump: every placement starts over from its beginning
+            for (auto& run : runs_) run.reset();
+        const auto a = static_cast<int64_t>(from);
+        const int64_t b = a + static_cast<int64_t>(out.size());
+        size_t tail = 0;
+        for (size_t j = 0; j < placements_.size(); ++j) {
+            if (firsts_[j] < b && ends_[j] > a) {
+                std::optional<PlacementRun>& run = runs_[j];
+                if (!run) run.emplace(placements_[j]);
+                while (run->first + run->i < a) (void)run->Next();  // catch up to the piece
+                const int64_t to = std::min(ends_[j], b);
+                for (int64_t k = run->first + run->i; k < to; ++k)
+                    out[static_cast<size_t>(k - a)] += run->Next();
+                if (to == ends_[j]) run.reset();
+            }
+            if (tail < tails_.size() && tails_[tail].placement == j) {
+                for (const Piece& piece : tails_[tail].pieces) {
+                    const size_t from2 = std::max(piece.at, from);
+                    const size_t to2 = std::min(piece.at + piece.values.size(), from + out.size());
+                    for (size_t k = from2; k < to2; ++k)
+                        out[k - from] += piece.values[k - piece.at];
+                }
+                ++tail;
+            }
+        }
+        next_ = from + out.size();
+        for (float& s : out) s *= recipe_.volume;
+        if (scaled_ && recipe_.peak && scale_)
+            for (float& s : out) s *= *scale_;
+    }
+
+    const ClipRecipe& recipe_;
+    std::vector<Placement> placements_;
+    size_t size_;
+    std::vector<int64_t> firsts_, ends_;
+    std::vector<std::optional<PlacementRun>> runs_;
+    std::vector<Tail> tails_;
+    size_t next_ = 0;
+    bool scaled_ = false;
+    std::optional<float> scale_;
+};
 
 }  // namespace
 
@@ -379,8 +591,69 @@ AudioClip RenderClip(const ClipRecipe& recipe, std::string name) {
         const float scale = *recipe.peak / peak;
         for (float& s : clip.samples) s *= scale;
     }
-    if (recipe.loudness) Level(recipe, clip.samples);
+    if (recipe.loudness)
+        ApplyLevel(recipe, FindLevel(recipe, SignalOf(clip.samples)), clip.samples);
     return clip;
+}
+
+ClipLevel FindClipLevel(const ClipRecipe& recipe) {
+    if (!recipe.loudness) return {};
+    PieceRenderer renderer(recipe);
+    return FindLevel(recipe, renderer.Scaled());
+}
+
+struct ClipStream::State {
+    State(std::shared_ptr<const ClipRecipe> from, ClipLevel clipLevel)
+        : recipe(std::move(from)),
+          renderer(*recipe),
+          signal(renderer.Scaled()),
+          level(clipLevel),
+          head(level.kind == ClipLevel::Kind::Limit ? Head(signal) : std::vector<float>()) {}
+    std::shared_ptr<const ClipRecipe> recipe;
+    PieceRenderer renderer;
+    Signal signal;
+    ClipLevel level;
+    std::vector<float> head;
+    std::optional<ClipLimiter> limiter;
+    size_t at = 0;
+};
+
+ClipStream::ClipStream(std::shared_ptr<const ClipRecipe> recipe, ClipLevel level)
+    : state_(std::make_unique<State>(std::move(recipe), level)) {}
+
+ClipStream::~ClipStream() = default;
+
+size_t ClipStream::Frames() const {
+    return state_->renderer.Size();
+}
+
+void ClipStream::Read(std::span<float> out) {
+    State& p = *state_;
+    const size_t n = p.renderer.Size();
+    for (size_t done = 0; done < out.size();) {
+        if (p.at == n) p.at = 0;
+        const std::span<float> piece = out.subspan(done, std::min(out.size() - done, n - p.at));
+        switch (p.level.kind) {
+            case ClipLevel::Kind::None:
+                p.signal.read(p.at, piece);
+                break;
+            case ClipLevel::Kind::Scale:
+                p.signal.read(p.at, piece);
+                for (float& s : piece) s *= p.level.gain;
+                break;
+            case ClipLevel::Kind::Limit:
+                if (!p.limiter)
+                    p.limiter.emplace(p.signal, p.head, p.level.gain, p.recipe->ceiling,
+                                      p.recipe->loop);
+                p.limiter->Next(piece);
+                for (float& s : piece) s *= p.level.trim;
+                break;
+        }
+        p.at += piece.size();
+        done += piece.size();
+        // the next lap limits from the start again, as the clip does
+        if (p.at == n) p.limiter.reset();
+    }
 }
 
 Result<AudioClip> SynthesizeClip(std::string_view text, std::string name, std::string_view file) {

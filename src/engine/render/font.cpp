@@ -245,6 +245,9 @@ const std::vector<uint8_t>& Font::AtlasPixels() const {
 glm::ivec2 Font::AtlasSize() const {
     return impl_->atlasSize;
 }
+void Font::ReleaseAtlasPixels() {
+    std::vector<uint8_t>().swap(impl_->atlas);
+}
 float Font::BaseSize() const {
     return impl_->baseSize;
 }

@@ -83,6 +83,9 @@ public:
     const std::vector<uint8_t>& AtlasPixels() const;
     /// Atlas size in pixels.
     glm::ivec2 AtlasSize() const;
+    /// Gives the atlas pixels back once a texture holds them (layout reads none of them):
+    /// AtlasPixels is empty afterwards, AtlasSize stays.
+    void ReleaseAtlasPixels();
     /// Pixel height the atlas was baked at.
     float BaseSize() const;
     /// Atlas value change per base-size pixel of distance (for edge softness in shaders).

@@ -312,6 +312,7 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDesc& desc, Fon
         GLuint id =
             impl->CreateTexture2D(out->AtlasSize(), GL_R8, GL_RED, out->AtlasPixels().data(), true);
         tex = impl->AddTexture(id, out->AtlasSize(), false);
+        out->ReleaseAtlasPixels();  // the texture holds them now
     };
     loadFont(fonts.regular, impl->regular, impl->regularAtlas);
     loadFont(fonts.bold, impl->bold, impl->boldAtlas);
