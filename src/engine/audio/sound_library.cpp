@@ -99,6 +99,15 @@ Status SoundLibrary::LoadFile(const std::filesystem::path& file) {
     AudioClip clip(name);
     clip.playback = recipe.value().playback;
     const size_t frames = ClipFrames(recipe.value());
+    if constexpr (!kThreadsAvailable) {
+        // Without threads the level would be found on the frame's thread, several passes over
+        // the track: one whole render there stalls the game far less.
+        clip.deferred = std::make_shared<DeferredSamples>(
+            [recipe = std::move(recipe).value(), name] { return RenderClip(recipe, name).samples; },
+            frames, musicTurn_);
+        Add(std::move(clip));
+        return {};
+    }
     auto shared = std::make_shared<const ClipRecipe>(std::move(recipe).value());
     auto level = std::make_shared<FoundLevel>();
     clip.streamed = std::make_shared<StreamedSamples>(
