@@ -7,6 +7,8 @@
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 
 #include <algorithm>
+#include <array>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -627,14 +629,35 @@ bool PhysicsWorld::SurveyHolds(const RaySurvey& survey) const {
 std::vector<std::optional<RayHit>> PhysicsWorld::RaycastFirstEach(
     std::span<const RayCast> rays, uint32_t layerMask, QueryTriggers triggers,
     const std::function<bool(const ColliderRef&)>& accept, RaySurvey* survey) const {
-    if (survey) survey->taken = false;
     std::vector<std::optional<RayHit>> out(rays.size());
+    RaycastFirstEach(rays, layerMask, triggers, accept, out, survey);
+    return out;
+}
+
+void PhysicsWorld::RaycastFirstEach(std::span<const RayCast> rays, uint32_t layerMask,
+                                    QueryTriggers triggers,
+                                    const std::function<bool(const ColliderRef&)>& accept,
+                                    std::span<std::optional<RayHit>> out, RaySurvey* survey) const {
+    assert(out.size() == rays.size());
+    if (survey) survey->taken = false;
+    for (std::optional<RayHit>& hit : out) hit.reset();
     struct Prepared {
         glm::vec3 origin, dir, inverse;
         float distance;
         bool valid;
     };
-    std::vector<Prepared> prepared(rays.size(), Prepared{{}, {}, {}, 0.0f, false});
+    // A batch as small as the camera's is prepared on the stack.
+    constexpr size_t kOnStack = 16;
+    std::array<Prepared, kOnStack> small;
+    std::vector<Prepared> large;
+    std::span<Prepared> prepared;
+    if (rays.size() <= kOnStack) {
+        prepared = std::span(small).first(rays.size());
+    } else {
+        large.resize(rays.size());
+        prepared = large;
+    }
+    for (Prepared& p : prepared) p = Prepared{{}, {}, {}, 0.0f, false};
     glm::vec3 lo(INFINITY), hi(-INFINITY);
     for (size_t r = 0; r < rays.size(); ++r) {
         const Ray& ray = rays[r].ray;
@@ -651,7 +674,7 @@ std::vector<std::optional<RayHit>> PhysicsWorld::RaycastFirstEach(
         hi = glm::max(hi, glm::max(p.origin, end));
         p.valid = true;
     }
-    if (!(lo.x <= hi.x)) return out;
+    if (!(lo.x <= hi.x)) return;
     // Everything a ray can enter overlaps the rays' box; a little more keeps rounding out.
     const glm::vec3 pad(1e-2f);
     // The scratch lists are borrowed, so that a filter casting rays of its own stays correct.
@@ -697,7 +720,6 @@ std::vector<std::optional<RayHit>> PhysicsWorld::RaycastFirstEach(
     if (survey) survey->answers = taken;
     impl->rayCandidates = std::move(near);
     impl->rayTaken = std::move(taken);
-    return out;
 }
 
 void PhysicsWorld::Impl::RayCandidatesIn(glm::vec3 lo, glm::vec3 hi,
