@@ -111,6 +111,12 @@ public:
         if (all) hits.reserve(8);
     }
 
+    // Starts the walk again along another ray, the hit list's room kept.
+    void Restart(glm::vec3 newOrigin, glm::vec3 newDir, float newDistance) {
+        origin = newOrigin, dir = newDir, distance = newDistance, limit = newDistance;
+        hits.clear();
+    }
+
     // How far the ray still needs to look: the nearest hit so far ends a single-hit walk.
     float Limit() const { return limit; }
 
@@ -657,14 +663,14 @@ void PhysicsWorld::RaycastFirstEach(std::span<const RayCast> rays, uint32_t laye
         large.resize(rays.size());
         prepared = large;
     }
-    for (Prepared& p : prepared) p = Prepared{{}, {}, {}, 0.0f, false};
     glm::vec3 lo(INFINITY), hi(-INFINITY);
     for (size_t r = 0; r < rays.size(); ++r) {
         const Ray& ray = rays[r].ray;
+        Prepared& p = prepared[r];
+        p.valid = false;
         float len = glm::length(ray.direction);
         if (!(len > 0) || !std::isfinite(len) || !(rays[r].maxDistance > 0) || !Finite(ray.origin))
             continue;
-        Prepared& p = prepared[r];
         p.origin = ray.origin;
         p.dir = ray.direction / len;
         p.distance = std::min(rays[r].maxDistance, 1.0e5f);  // as Raycast: Bullet needs an end
@@ -701,11 +707,12 @@ void PhysicsWorld::RaycastFirstEach(std::span<const RayCast> rays, uint32_t laye
     // Whether the caller takes a candidate is asked once for all the rays, and only of those a
     // ray may hit at all; refused ones are never solved exactly.
     taken.assign(near.size(), -1);
+    // One walker for all the rays, started again for each.
+    RayWalker walker({}, {}, 0.0f, layerMask, triggers, false, impl->castShortcuts);
     for (size_t r = 0; r < rays.size() && !near.empty(); ++r) {
         if (!prepared[r].valid) continue;
         const Prepared& p = prepared[r];
-        RayWalker walker(p.origin, p.dir, p.distance, layerMask, triggers, false,
-                         impl->castShortcuts);
+        walker.Restart(p.origin, p.dir, p.distance);
         float enter;
         for (size_t i = 0; i < near.size(); ++i) {
             const RayCandidate& c = near[i];
