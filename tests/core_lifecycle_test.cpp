@@ -1,6 +1,7 @@
 // Lifecycle order, activation rules, routines, delayed calls and the clock.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <functional>
@@ -419,6 +420,39 @@ TEST_F(Fixture, YawIsTheEulerAnglesY) {
         o->SetLocalEulerAngles(degrees);
         EXPECT_EQ(std::bit_cast<uint32_t>(o->Yaw()), std::bit_cast<uint32_t>(o->EulerAngles().y))
             << degrees.x << " " << degrees.y << " " << degrees.z;
+    }
+}
+
+// Looking along a direction must turn an object exactly as glm's normalize and quatLookAtLH
+// would, bit for bit: short and long directions, non-unit and parallel ups, a turned parent.
+TEST_F(Fixture, LookAlongTurnsAsGlmWould) {
+    Random random(5);
+    Object* parent = engine.CreateObject("Parent");
+    Object* o = engine.CreateObject("O", parent);
+    parent->SetEulerAngles({10, 70, -20});
+    struct Case {
+        glm::vec3 dir, up;
+    };
+    using Bits = std::array<uint32_t, 4>;
+    std::vector<Case> cases = {{{0, 0, 1}, {0, 1, 0}},     {{0, 3, 0}, {0, 1, 0}},
+                               {{1e-3f, 0, 0}, {0, 2, 0}}, {{0, -5, 1e-5f}, {0, 0.5f, 0}},
+                               {{4, -1, 2}, {1, 1, 0}},    {{-0.0f, 0, -7}, {0, -1, 0}}};
+    for (int i = 0; i < 200; ++i)
+        cases.push_back({{random.Range(-50.0f, 50.0f), random.Range(-50.0f, 50.0f),
+                          random.Range(-50.0f, 50.0f)},
+                         i % 2 ? glm::vec3(0, 1, 0)
+                               : glm::vec3(random.Range(-2.0f, 2.0f), random.Range(-2.0f, 2.0f),
+                                           random.Range(-2.0f, 2.0f))});
+    for (const Case& c : cases) {
+        Object* want = engine.CreateObject("Want", parent);
+        glm::vec3 dir = glm::normalize(c.dir), up = c.up;
+        if (std::abs(glm::dot(dir, glm::normalize(up))) > 0.9999f) up = {0, 0, 1};
+        want->SetRotation(glm::quatLookAtLH(dir, up));
+        o->LookAlong(c.dir, c.up);
+        EXPECT_EQ(std::bit_cast<Bits>(o->LocalRotation()),
+                  std::bit_cast<Bits>(want->LocalRotation()))
+            << c.dir.x << " " << c.dir.y << " " << c.dir.z;
+        engine.Destroy(want);
     }
 }
 

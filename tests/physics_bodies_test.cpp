@@ -430,6 +430,7 @@ TEST_F(BodiesTest, FirstHitCastsTakeWhatRaycastAllWouldHaveTaken) {
         return std::nullopt;
     };
     int hits = 0;
+    std::vector<std::optional<RayHit>> reused;
     for (const auto& f : filters) {
         SCOPED_TRACE(f.name);
         for (int bundle = 0; bundle < 40; ++bundle) {
@@ -437,7 +438,7 @@ TEST_F(BodiesTest, FirstHitCastsTakeWhatRaycastAllWouldHaveTaken) {
             glm::vec3 dir(place(random), place(random), place(random));
             float length = bundle == 0 ? 80.0f : 8.0f;
             std::vector<RayCast> rays;
-            for (int i = 0; i < 10; ++i)
+            for (int i = 0; i < (bundle == 0 ? 20 : 10); ++i)
                 rays.push_back({{origin + glm::vec3(jitter(random), jitter(random), jitter(random)),
                                  dir + glm::vec3(jitter(random), 0, jitter(random))},
                                 length});
@@ -445,6 +446,9 @@ TEST_F(BodiesTest, FirstHitCastsTakeWhatRaycastAllWouldHaveTaken) {
             std::vector<std::optional<RayHit>> each =
                 world.RaycastFirstEach(rays, kAllLayers, QueryTriggers::Collide, f.accept);
             ASSERT_EQ(each.size(), rays.size());
+            // Into a buffer still holding the last bundle's answers: each ray's own, or none.
+            reused.resize(rays.size());
+            world.RaycastFirstEach(rays, kAllLayers, QueryTriggers::Collide, f.accept, reused);
             for (size_t i = 0; i < rays.size(); ++i) {
                 const RayCast& c = rays[i];
                 std::optional<RayHit> expected = firstOfAll(c, f.accept);
@@ -453,10 +457,12 @@ TEST_F(BodiesTest, FirstHitCastsTakeWhatRaycastAllWouldHaveTaken) {
                                        QueryTriggers::Collide, f.accept);
                 ASSERT_EQ(first.has_value(), expected.has_value()) << bundle << "/" << i;
                 ASSERT_EQ(each[i].has_value(), expected.has_value()) << bundle << "/" << i;
+                ASSERT_EQ(reused[i].has_value(), expected.has_value()) << bundle << "/" << i;
                 if (!expected) continue;
                 ++hits;
                 EXPECT_EQ(first->distance, expected->distance) << bundle << "/" << i;
                 EXPECT_EQ(each[i]->distance, expected->distance) << bundle << "/" << i;
+                EXPECT_EQ(reused[i]->distance, expected->distance) << bundle << "/" << i;
                 EXPECT_TRUE(f.accept(each[i]->collider));
             }
         }

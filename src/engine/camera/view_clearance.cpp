@@ -96,8 +96,9 @@ float ClearDistance(const PhysicsSystem& physics, glm::vec3 from, glm::vec3 to,
         rays[2 * i + 1] = {{from + offsets[i] + line, -dir}, length};
     }
     auto hides = [&desc](const Component* collider) { return HidesView(collider, desc); };
-    std::vector<std::optional<RaycastHit>> hits = physics.RaycastFirstEach(
-        rays, desc.layerMask, QueryTriggers::Collide, hides, memo ? &memo->survey : nullptr);
+    std::array<std::optional<RaycastHit>, rays.size()> hits;
+    physics.RaycastFirstEach(rays, desc.layerMask, QueryTriggers::Collide, hides, hits,
+                             memo ? &memo->survey : nullptr);
     float clear = length;
     for (size_t i = 0; i < offsets.size(); ++i) {
         if (const auto& hit = hits[2 * i]) clear = std::min(clear, hit->distance - desc.margin);

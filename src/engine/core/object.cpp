@@ -1,6 +1,7 @@
 #include "engine/core/object.h"
 
 #include <algorithm>
+#include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/euler_angles.hpp>
 #include <glm/gtx/matrix_decompose.hpp>
@@ -291,9 +292,14 @@ void Object::LookAt(glm::vec3 target, glm::vec3 up) {
 }
 
 void Object::LookAlong(glm::vec3 dir, glm::vec3 up) {
-    if (glm::length(dir) < 1e-6f) return;
-    dir = glm::normalize(dir);
-    if (std::abs(glm::dot(dir, glm::normalize(up))) > 0.9999f) up = {0, 0, 1};
+    // glm::length and glm::normalize, with their one square root taken once: the same bits.
+    float length = std::sqrt(glm::dot(dir, dir));
+    if (length < 1e-6f) return;
+    dir = dir * (1.0f / length);
+    // A unit `up`, the usual one, is its own normalize.
+    float up2 = glm::dot(up, up);
+    glm::vec3 unitUp = up2 == 1.0f ? up : up * (1.0f / std::sqrt(up2));
+    if (std::abs(glm::dot(dir, unitUp)) > 0.9999f) up = {0, 0, 1};
     // quatLookAtLH turns +Z toward dir, matching Forward().
     SetRotation(glm::quatLookAtLH(dir, up));
 }

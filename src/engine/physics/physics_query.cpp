@@ -7,6 +7,8 @@
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 
 #include <algorithm>
+#include <array>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -107,6 +109,12 @@ public:
         // A single-hit walk allocates at its first hit only: most rays (the camera's ten a
         // frame) hit nothing.
         if (all) hits.reserve(8);
+    }
+
+    // Starts the walk again along another ray, the hit list's room kept.
+    void Restart(glm::vec3 newOrigin, glm::vec3 newDir, float newDistance) {
+        origin = newOrigin, dir = newDir, distance = newDistance, limit = newDistance;
+        hits.clear();
     }
 
     // How far the ray still needs to look: the nearest hit so far ends a single-hit walk.
@@ -627,21 +635,42 @@ bool PhysicsWorld::SurveyHolds(const RaySurvey& survey) const {
 std::vector<std::optional<RayHit>> PhysicsWorld::RaycastFirstEach(
     std::span<const RayCast> rays, uint32_t layerMask, QueryTriggers triggers,
     const std::function<bool(const ColliderRef&)>& accept, RaySurvey* survey) const {
-    if (survey) survey->taken = false;
     std::vector<std::optional<RayHit>> out(rays.size());
+    RaycastFirstEach(rays, layerMask, triggers, accept, out, survey);
+    return out;
+}
+
+void PhysicsWorld::RaycastFirstEach(std::span<const RayCast> rays, uint32_t layerMask,
+                                    QueryTriggers triggers,
+                                    const std::function<bool(const ColliderRef&)>& accept,
+                                    std::span<std::optional<RayHit>> out, RaySurvey* survey) const {
+    assert(out.size() == rays.size());
+    if (survey) survey->taken = false;
+    for (std::optional<RayHit>& hit : out) hit.reset();
     struct Prepared {
         glm::vec3 origin, dir, inverse;
         float distance;
         bool valid;
     };
-    std::vector<Prepared> prepared(rays.size(), Prepared{{}, {}, {}, 0.0f, false});
+    // A batch as small as the camera's is prepared on the stack.
+    constexpr size_t kOnStack = 16;
+    std::array<Prepared, kOnStack> small;
+    std::vector<Prepared> large;
+    std::span<Prepared> prepared;
+    if (rays.size() <= kOnStack) {
+        prepared = std::span(small).first(rays.size());
+    } else {
+        large.resize(rays.size());
+        prepared = large;
+    }
     glm::vec3 lo(INFINITY), hi(-INFINITY);
     for (size_t r = 0; r < rays.size(); ++r) {
         const Ray& ray = rays[r].ray;
+        Prepared& p = prepared[r];
+        p.valid = false;
         float len = glm::length(ray.direction);
         if (!(len > 0) || !std::isfinite(len) || !(rays[r].maxDistance > 0) || !Finite(ray.origin))
             continue;
-        Prepared& p = prepared[r];
         p.origin = ray.origin;
         p.dir = ray.direction / len;
         p.distance = std::min(rays[r].maxDistance, 1.0e5f);  // as Raycast: Bullet needs an end
@@ -651,7 +680,7 @@ std::vector<std::optional<RayHit>> PhysicsWorld::RaycastFirstEach(
         hi = glm::max(hi, glm::max(p.origin, end));
         p.valid = true;
     }
-    if (!(lo.x <= hi.x)) return out;
+    if (!(lo.x <= hi.x)) return;
     // Everything a ray can enter overlaps the rays' box; a little more keeps rounding out.
     const glm::vec3 pad(1e-2f);
     // The scratch lists are borrowed, so that a filter casting rays of its own stays correct.
@@ -678,11 +707,12 @@ std::vector<std::optional<RayHit>> PhysicsWorld::RaycastFirstEach(
     // Whether the caller takes a candidate is asked once for all the rays, and only of those a
     // ray may hit at all; refused ones are never solved exactly.
     taken.assign(near.size(), -1);
+    // One walker for all the rays, started again for each.
+    RayWalker walker({}, {}, 0.0f, layerMask, triggers, false, impl->castShortcuts);
     for (size_t r = 0; r < rays.size() && !near.empty(); ++r) {
         if (!prepared[r].valid) continue;
         const Prepared& p = prepared[r];
-        RayWalker walker(p.origin, p.dir, p.distance, layerMask, triggers, false,
-                         impl->castShortcuts);
+        walker.Restart(p.origin, p.dir, p.distance);
         float enter;
         for (size_t i = 0; i < near.size(); ++i) {
             const RayCandidate& c = near[i];
@@ -697,7 +727,6 @@ std::vector<std::optional<RayHit>> PhysicsWorld::RaycastFirstEach(
     if (survey) survey->answers = taken;
     impl->rayCandidates = std::move(near);
     impl->rayTaken = std::move(taken);
-    return out;
 }
 
 void PhysicsWorld::Impl::RayCandidatesIn(glm::vec3 lo, glm::vec3 hi,

@@ -1,6 +1,7 @@
 #include "engine/physics/physics_system.h"
 
 #include <algorithm>
+#include <array>
 
 #include "engine/core/log.h"
 #include "engine/physics/character_controller.h"
@@ -218,14 +219,32 @@ std::vector<RaycastHit> PhysicsSystem::RaycastAll(glm::vec3 origin, glm::vec3 di
 std::vector<std::optional<RaycastHit>> PhysicsSystem::RaycastFirstEach(
     std::span<const RayCast> rays, uint32_t layerMask, QueryTriggers triggers,
     const std::function<bool(const Component*)>& accept, RaySurvey* survey) const {
-    std::vector<std::optional<RaycastHit>> out;
-    out.reserve(rays.size());
-    for (const std::optional<RayHit>& hit : world_.RaycastFirstEach(
-             rays, layerMask, triggers,
-             [this, &accept](const ColliderRef& ref) { return accept(SlotOwner(ref.userData)); },
-             survey))
-        out.push_back(hit ? std::optional(SceneHit(*hit)) : std::nullopt);
+    std::vector<std::optional<RaycastHit>> out(rays.size());
+    RaycastFirstEach(rays, layerMask, triggers, accept, out, survey);
     return out;
+}
+
+void PhysicsSystem::RaycastFirstEach(std::span<const RayCast> rays, uint32_t layerMask,
+                                     QueryTriggers triggers,
+                                     const std::function<bool(const Component*)>& accept,
+                                     std::span<std::optional<RaycastHit>> out,
+                                     RaySurvey* survey) const {
+    constexpr size_t kOnStack = 16;
+    std::array<std::optional<RayHit>, kOnStack> small;
+    std::vector<std::optional<RayHit>> large;
+    std::span<std::optional<RayHit>> hits;
+    if (rays.size() <= kOnStack) {
+        hits = std::span(small).first(rays.size());
+    } else {
+        large.resize(rays.size());
+        hits = large;
+    }
+    world_.RaycastFirstEach(
+        rays, layerMask, triggers,
+        [this, &accept](const ColliderRef& ref) { return accept(SlotOwner(ref.userData)); }, hits,
+        survey);
+    for (size_t i = 0; i < rays.size(); ++i)
+        out[i] = hits[i] ? std::optional(SceneHit(*hits[i])) : std::nullopt;
 }
 
 void PhysicsSystem::SurveyOwners(const RaySurvey& survey,

@@ -48,6 +48,11 @@ public:
     std::vector<std::optional<RaycastHit>> RaycastFirstEach(
         std::span<const RayCast> rays, uint32_t layerMask, QueryTriggers triggers,
         const std::function<bool(const Component*)>& accept, RaySurvey* survey = nullptr) const;
+    /// The same, written into `out` (one per ray); batches of up to 16 rays allocate nothing.
+    void RaycastFirstEach(std::span<const RayCast> rays, uint32_t layerMask, QueryTriggers triggers,
+                          const std::function<bool(const Component*)>& accept,
+                          std::span<std::optional<RaycastHit>> out,
+                          RaySurvey* survey = nullptr) const;
     /// Whether the colliders near a survey's rays stand as it saw them (PhysicsWorld::SurveyHolds).
     bool SurveyHolds(const RaySurvey& survey) const { return world_.SurveyHolds(survey); }
     /// The Collider or CharacterController of each collider a survey saw (null for one gone),

@@ -181,6 +181,10 @@ public:
     std::vector<std::optional<RayHit>> RaycastFirstEach(
         std::span<const RayCast> rays, uint32_t layerMask, QueryTriggers triggers,
         const std::function<bool(const ColliderRef&)>& accept, RaySurvey* survey = nullptr) const;
+    /// The same, written into `out` (one per ray): a caller casting every frame allocates nothing.
+    void RaycastFirstEach(std::span<const RayCast> rays, uint32_t layerMask, QueryTriggers triggers,
+                          const std::function<bool(const ColliderRef&)>& accept,
+                          std::span<std::optional<RayHit>> out, RaySurvey* survey = nullptr) const;
     /// Whether the colliders near the rays of a survey are still the ones it saw, placed,
     /// layered and flagged as then, with none made since: the same rays would walk the same way,
     /// and meet the same things if the caller's filter answers for them as it did.
