@@ -117,7 +117,8 @@ struct SweepMemo {
         btScalar distance = 0;
         btVector3 normal{0, 0, 0}, point{0, 0, 0};
     };
-    Closest closest{};
+    std::array<Closest, 2> closest{};
+    size_t nextClosest = 0;
     uint64_t colliders = 0;  // Impl::collidersMade when the entries were kept
 };
 

@@ -30,28 +30,30 @@ bool Same(const btTransform& a, const btTransform& b) {
 // second. Bullet's answer is a function of the two placings and shapes alone (each call starts
 // afresh from the same axis), and a cast's last step often lands on the very bits the cast
 // before it ended at: the drop that undoes a step rise and the fall after it meet the floor at
-// the same height (one step in four). The last answer is kept and such a repeat takes it.
+// the same height (one step in four). The last two answers are kept and such a repeat takes one.
 void ClosestPoints(btGjkPairDetector& gjk, const btGjkPairDetector::ClosestPointInput& input,
                    const btCollisionObject* object, SweepMemo* memo, btPointCollector& out) {
-    SweepMemo::Closest* kept = memo ? &memo->closest : nullptr;
     const btVector3& origin = input.m_transformA.getOrigin();
-    if (kept && kept->object == object && Same(kept->origin, origin) &&
-        Same(kept->at, input.m_transformB)) {
-        out.m_hasResult = kept->hasResult;
-        out.m_distance = kept->distance;
-        out.m_normalOnBInWorld = kept->normal;
-        out.m_pointInWorld = kept->point;
-        return;
-    }
+    if (memo)
+        for (const SweepMemo::Closest& kept : memo->closest)
+            if (kept.object == object && Same(kept.origin, origin) &&
+                Same(kept.at, input.m_transformB)) {
+                out.m_hasResult = kept.hasResult;
+                out.m_distance = kept.distance;
+                out.m_normalOnBInWorld = kept.normal;
+                out.m_pointInWorld = kept.point;
+                return;
+            }
     gjk.getClosestPoints(input, out, nullptr);
-    if (kept)
-        *kept = {origin,
-                 input.m_transformB,
-                 object,
-                 out.m_hasResult,
-                 out.m_distance,
-                 out.m_normalOnBInWorld,
-                 out.m_pointInWorld};
+    if (!memo) return;
+    memo->closest[memo->nextClosest] = {origin,
+                                        input.m_transformB,
+                                        object,
+                                        out.m_hasResult,
+                                        out.m_distance,
+                                        out.m_normalOnBInWorld,
+                                        out.m_pointInWorld};
+    memo->nextClosest = (memo->nextClosest + 1) % memo->closest.size();
 }
 
 // Time of impact of a shape moved from `from` to `to` without turning against a still convex
