@@ -107,6 +107,18 @@ struct SweepMemo {
     };
     std::array<Entry, 2> entries{};  // two catch all but a handful of the repeats
     size_t next = 0;
+    /// A GJK answer for the capsule placed at `origin` against a collider (ClosestPoints in
+    /// sweep_casts.cpp).
+    struct Closest {
+        btVector3 origin{0, 0, 0};
+        btTransform at = btTransform::getIdentity();
+        const btCollisionObject* object = nullptr;
+        bool hasResult = false;
+        btScalar distance = 0;
+        btVector3 normal{0, 0, 0}, point{0, 0, 0};
+    };
+    std::array<Closest, 2> closest{};
+    size_t nextClosest = 0;
     uint64_t colliders = 0;  // Impl::collidersMade when the entries were kept
 };
 

@@ -16,6 +16,46 @@ namespace hs {
 
 namespace {
 
+// The same bits: -0 and 0 count as different inputs.
+bool Same(const btVector3& a, const btVector3& b) {
+    return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(btScalar)) == 0;
+}
+
+bool Same(const btTransform& a, const btTransform& b) {
+    return Same(a.getOrigin(), b.getOrigin()) && Same(a.getBasis()[0], b.getBasis()[0]) &&
+           Same(a.getBasis()[1], b.getBasis()[1]) && Same(a.getBasis()[2], b.getBasis()[2]);
+}
+
+// GJK's closest points for the capsule at `input`'s first placing against the collider at its
+// second. Bullet's answer is a function of the two placings and shapes alone (each call starts
+// afresh from the same axis), and a cast's last step often lands on the very bits the cast
+// before it ended at: the drop that undoes a step rise and the fall after it meet the floor at
+// the same height (one step in four). The last two answers are kept and such a repeat takes one.
+void ClosestPoints(btGjkPairDetector& gjk, const btGjkPairDetector::ClosestPointInput& input,
+                   const btCollisionObject* object, SweepMemo* memo, btPointCollector& out) {
+    const btVector3& origin = input.m_transformA.getOrigin();
+    if (memo)
+        for (const SweepMemo::Closest& kept : memo->closest)
+            if (kept.object == object && Same(kept.origin, origin) &&
+                Same(kept.at, input.m_transformB)) {
+                out.m_hasResult = kept.hasResult;
+                out.m_distance = kept.distance;
+                out.m_normalOnBInWorld = kept.normal;
+                out.m_pointInWorld = kept.point;
+                return;
+            }
+    gjk.getClosestPoints(input, out, nullptr);
+    if (!memo) return;
+    memo->closest[memo->nextClosest] = {origin,
+                                        input.m_transformB,
+                                        object,
+                                        out.m_hasResult,
+                                        out.m_distance,
+                                        out.m_normalOnBInWorld,
+                                        out.m_pointInWorld};
+    memo->nextClosest = (memo->nextClosest + 1) % memo->closest.size();
+}
+
 // Time of impact of a shape moved from `from` to `to` without turning against a still convex
 // shape: the conservative advancement of Bullet's continuous cast without its rotation terms,
 // with one GJK solver for all its steps. A character's sweeps never turn, and this is most of
@@ -23,8 +63,10 @@ namespace {
 // between steps does not warm-start it) and runs a second, boolean GJK before its own, so a
 // call costs about 8,000 instructions.
 bool CastWithoutTurning(const btConvexShape* moving, const btTransform& from, const btTransform& to,
-                        const btConvexShape* still, const btTransform& at,
+                        const btCollisionObject* object, SweepMemo* memo,
                         btConvexCast::CastResult& result) {
+    const auto* still = static_cast<const btConvexShape*>(object->getCollisionShape());
+    const btTransform& at = object->getWorldTransform();
     constexpr int kMaxIterations = 64;
     constexpr btScalar kContactDistance = 0.001f;
     btVector3 velocity = from.getOrigin() - to.getOrigin();  // of the still shape, seen moving
@@ -52,7 +94,7 @@ bool CastWithoutTurning(const btConvexShape* moving, const btTransform& from, co
         input.m_transformA.getOrigin().setInterpolate3(from.getOrigin(), to.getOrigin(), lambda);
         btPointCollector step;
         simplex.reset();
-        gjk.getClosestPoints(input, step, nullptr);
+        ClosestPoints(gjk, input, object, memo, step);
         if (!step.m_hasResult || i + 1 > kMaxIterations) return false;
         dist = step.m_distance + result.m_allowedPenetration;
         normal = step.m_normalOnBInWorld;
@@ -71,17 +113,9 @@ bool CastWithoutTurning(const btConvexShape* moving, const btTransform& from, co
 // (a new one may take a freed one's address).
 std::optional<bool> FindCast(const SweepMemo& memo, const btVector3& from, const btVector3& to,
                              const btCollisionObject* object, btConvexCast::CastResult& result) {
-    // The same bits: -0 and 0 count as different inputs.
-    auto same = [](const btVector3& a, const btVector3& b) {
-        return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(btScalar)) == 0;
-    };
     const btTransform& at = object->getWorldTransform();
     for (const SweepMemo::Entry& e : memo.entries) {
-        if (e.object != object || !same(e.from, from) || !same(e.to, to) ||
-            !same(e.at.getOrigin(), at.getOrigin()) ||
-            !same(e.at.getBasis()[0], at.getBasis()[0]) ||
-            !same(e.at.getBasis()[1], at.getBasis()[1]) ||
-            !same(e.at.getBasis()[2], at.getBasis()[2]))
+        if (e.object != object || !Same(e.from, from) || !Same(e.to, to) || !Same(e.at, at))
             continue;
         if (e.hit) {
             result.m_fraction = e.fraction;
@@ -174,9 +208,7 @@ bool SweepCandidates::process(const btBroadphaseProxy* proxy) {
     if (memo && !known && to.getOrigin().y() >= from.getOrigin().y() &&
         SweepMisses(shape, from.getOrigin(), to.getOrigin(), other, object->getWorldTransform()))
         return true;
-    bool hit = known ? *known
-                     : CastWithoutTurning(shape, from, to, static_cast<const btConvexShape*>(other),
-                                          object->getWorldTransform(), cast);
+    bool hit = known ? *known : CastWithoutTurning(shape, from, to, object, memo, cast);
     if (!known && memo) KeepCast(*memo, from.getOrigin(), to.getOrigin(), object, hit, cast);
     if (hit && cast.m_normal.length2() > btScalar(0.0001) &&
         cast.m_fraction < results.m_closestHitFraction) {
