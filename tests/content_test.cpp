@@ -20,9 +20,11 @@ struct Tint : Asset {};
 struct Spot {
     glm::vec3 at{0.0f};
     int weight = 1;
+    Ref<Object> mark;
     void Fields(FieldVisitor& v) {
         v("at", at);
         v("weight", weight);
+        v("mark", mark);
     }
 };
 
@@ -108,6 +110,20 @@ TEST_F(ContentFixture, NestedInstanceWithOverrides) {
     EXPECT_EQ(t->Find("L2")->GetComponent<Pointer>()->count, 1);
 }
 
+TEST_F(ContentFixture, AReferenceInsideAListElementResolves) {
+    // The component's only reference sits in its second element: it still takes the
+    // references pass.
+    dir.Write("content/templates/marked.json", R"({
+        "components": [{"type": "Pointer", "count": 1, "spots": [{"weight": 2}, {"mark": "@Kid"}]}],
+        "children": [{"name": "Kid"}]
+    })");
+    Object* o = Instantiate(engine, *Load("marked"));
+    auto* p = o->GetComponent<Pointer>();
+    ASSERT_EQ(p->spots.size(), 2u);
+    EXPECT_EQ(p->spots[0].mark.Get(), nullptr);
+    EXPECT_EQ(p->spots[1].mark.Get(), o->Find("Kid"));
+}
+
 TEST_F(ContentFixture, DumpFieldForTheConsole) {
     dir.Write(
         "content/templates/one.json",
@@ -159,6 +175,14 @@ TEST(ContentErrors, EachProblemGivesOneLine) {
         {"nested element type",
          R"({"components": [{"type": "Pointer", "count": 1, "spots": [{"weight": 1.5}]}]})",
          "/components/0/spots/0/weight: expected an integer"},
+        // A name an element read is still unknown on the component, and each element's
+        // unknown keys are its own.
+        {"element's name on the component",
+         R"({"components": [{"type": "Pointer", "count": 1, "spots": [{"weight": 1}], "weight": 2}]})",
+         "t.json: /components/0/weight: unknown field"},
+        {"unknown key in a later element",
+         R"({"components": [{"type": "Pointer", "count": 1, "spots": [{"weight": 1}, {"weihgt": 2}]}]})",
+         "t.json: /components/0/spots/1/weihgt: unknown field"},
         {"missing template", R"({"children": [{"template": "ghost"}]})",
          "/children/0/template: missing template 'ghost'"},
         {"not json", "{ nope", "not valid JSON"},

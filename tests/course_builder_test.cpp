@@ -14,7 +14,7 @@ using nlohmann::json;
 
 // Two small pieces: a plain 4-long floor whose route runs across, and a keypad door whose box
 // spot lies far off to the side of its route.
-Result<json> TestPieces(const std::string& name) {
+Result<const json*> TestPieces(const std::string& name) {
     static const std::map<std::string, json> pieces = {
         {"maps/kit/plain", json::parse(R"({"exit": [0, 0, 4], "anchors": [[0, 0, 2]],
                          "route": [{"action": "run", "point": [0, 0, 3.5]}]})")},
@@ -25,7 +25,7 @@ Result<json> TestPieces(const std::string& name) {
     };
     auto it = pieces.find(name);
     if (it == pieces.end()) return Error{"no template " + name};
-    return it->second;
+    return &it->second;
 }
 
 json Course(const std::string& stages) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <glm/gtc/quaternion.hpp>
+#include <span>
 
 #include "engine/content/assets.h"
 #include "engine/content/json_text.h"
@@ -26,11 +27,39 @@ JsonLoadVisitor::JsonLoadVisitor(const json& node, Pass pass, Assets* assets,
       resolve_(std::move(resolve)),
       file_(std::move(file)),
       errors_(errors) {
-    stack_.push_back({&node, std::move(path), {}});
+    rootPath_ = std::move(path);
+    // Components nest a few levels at most: one allocation each for the whole walk.
+    stack_.reserve(8);
+    if (pass_ == Pass::Values) used_.reserve(16);
+    Push(&node, nullptr, 0, false);
+}
+
+void JsonLoadVisitor::Push(const json* node, const char* name, size_t index, bool element) {
+    stack_.push_back({node, name, index, element, used_.size()});
+}
+
+void JsonLoadVisitor::Pop() {
+    used_.resize(stack_.back().usedFrom);
+    stack_.pop_back();
+}
+
+std::string JsonLoadVisitor::FramePath() const {
+    std::string path = rootPath_;
+    for (size_t i = 1; i < stack_.size(); ++i) {
+        const Frame& f = stack_[i];
+        if (f.element) {
+            path += '/';
+            path += std::to_string(f.index);
+        } else if (f.name) {
+            path += '/';
+            path += f.name;
+        }
+    }
+    return path;
 }
 
 std::string JsonLoadVisitor::PathOf(const char* name) const {
-    return name ? stack_.back().path + "/" + name : stack_.back().path;
+    return name ? FramePath() + "/" + name : FramePath();
 }
 
 void JsonLoadVisitor::Fail(const char* name, const std::string& expected, const json* got) {
@@ -42,7 +71,7 @@ void JsonLoadVisitor::Fail(const char* name, const std::string& expected, const 
 const json* JsonLoadVisitor::Take(const char* name, unsigned flags) {
     Frame& f = stack_.back();
     if (!name) return f.node;  // a list element: the frame is the element itself
-    if (pass_ == Pass::Values) f.used.push_back(name);
+    if (pass_ == Pass::Values) used_.push_back(name);
     if (!f.node->is_object()) return nullptr;
     auto it = f.node->find(name);
     if (it == f.node->end()) {
@@ -59,9 +88,12 @@ void JsonLoadVisitor::CheckUnknownKeys(std::initializer_list<std::string_view> i
     auto among = [](const auto& names, std::string_view key) {
         return std::find(names.begin(), names.end(), key) != names.end();
     };
+    const std::span<const std::string_view> used(used_.data() + f.usedFrom,
+                                                 used_.size() - f.usedFrom);
     for (auto& [key, v] : f.node->items())
-        if (!among(f.used, key) && !among(ignored, key))
-            errors_->push_back(file_ + ": " + f.path + "/" + ShortText(key) + ": unknown field");
+        if (!among(used, key) && !among(ignored, key))
+            errors_->push_back(file_ + ": " + FramePath() + "/" + ShortText(key) +
+                               ": unknown field");
 }
 
 void JsonLoadVisitor::Visit(const char* name, bool& value, unsigned flags) {
@@ -187,6 +219,7 @@ Object* JsonLoadVisitor::Resolve(const char* name, const json& v, bool& ok) {
 
 void JsonLoadVisitor::VisitObject(const char* name, Ref<Object>& value, unsigned flags) {
     const json* v = Take(name, flags);
+    if (v && pass_ == Pass::Values) metReferences_ = true;
     if (pass_ != Pass::References || !v) return;
     bool ok;
     Object* target = Resolve(name, *v, ok);
@@ -195,6 +228,7 @@ void JsonLoadVisitor::VisitObject(const char* name, Ref<Object>& value, unsigned
 
 void JsonLoadVisitor::VisitComponent(const char* name, ComponentRefSlot& slot, unsigned flags) {
     const json* v = Take(name, flags);
+    if (v && pass_ == Pass::Values) metReferences_ = true;
     if (pass_ != Pass::References || !v) return;
     bool ok;
     Object* target = Resolve(name, *v, ok);
@@ -237,13 +271,13 @@ bool JsonLoadVisitor::BeginStruct(const char* name, unsigned flags) {
         if (pass_ == Pass::Values) Fail(name, "an object", v);
         return false;
     }
-    stack_.push_back({v, PathOf(name), {}});
+    Push(v, name, 0, false);
     return true;
 }
 
 void JsonLoadVisitor::EndStruct() {
     if (pass_ == Pass::Values) CheckUnknownKeys({});
-    stack_.pop_back();
+    Pop();
 }
 
 bool JsonLoadVisitor::BeginList(const char* name, size_t& size, unsigned flags) {
@@ -258,20 +292,19 @@ bool JsonLoadVisitor::BeginList(const char* name, size_t& size, unsigned flags) 
         size = v->size();
     else if (size != v->size())
         return false;
-    stack_.push_back({v, PathOf(name), {}});
+    Push(v, name, 0, false);
     return true;
 }
 
 void JsonLoadVisitor::BeginElement(size_t index) {
-    const Frame& list = stack_.back();
-    stack_.push_back({&(*list.node)[index], list.path + "/" + std::to_string(index), {}});
+    Push(&(*stack_.back().node)[index], nullptr, index, true);
 }
 
 void JsonLoadVisitor::EndElement() {
-    stack_.pop_back();
+    Pop();
 }
 void JsonLoadVisitor::EndList() {
-    stack_.pop_back();
+    Pop();
 }
 
 // --- dumping --------------------------------------------------------------------------------

@@ -32,6 +32,9 @@ public:
 
     /// Reports keys of the top object that no field consumed (call after Fields, Values pass).
     void CheckUnknownKeys(std::initializer_list<std::string_view> ignored);
+    /// True once the Values pass met an object or component reference present in the JSON:
+    /// without one, a References pass over the same fields has nothing to do.
+    bool MetReferences() const { return metReferences_; }
 
     void Visit(const char* name, bool& value, unsigned flags) override;
     void Visit(const char* name, int& value, unsigned flags) override;
@@ -52,25 +55,35 @@ public:
     void EndList() override;
 
 private:
+    // A frame's path is spelled out only for a message: one step from its parent, a field
+    // name or a list index (no name and no index: the parent's own path).
     struct Frame {
         const nlohmann::json* node;
-        std::string path;
-        // Field names read so far (the Values pass only): names are the literals Fields
-        // passes, a handful per object, so a list beats a tree of copies.
-        std::vector<std::string_view> used;
+        const char* name;
+        size_t index;
+        bool element;
+        size_t usedFrom;  // this frame's names in used_ start here
     };
     const nlohmann::json* Take(const char* name, unsigned flags);
+    void Push(const nlohmann::json* node, const char* name, size_t index, bool element);
+    void Pop();
+    std::string FramePath() const;
     std::string PathOf(const char* name) const;
     void Fail(const char* name, const std::string& expected, const nlohmann::json* got);
     bool ReadFloats(const char* name, float* out, int count, const nlohmann::json& v);
     Object* Resolve(const char* name, const nlohmann::json& v, bool& ok);
 
     std::vector<Frame> stack_;
+    // Field names read so far (the Values pass only), the frames' runs one after another:
+    // names are the literals Fields passes, a handful per object, so a list beats a tree.
+    std::vector<std::string_view> used_;
+    std::string rootPath_;
     Pass pass_;
     Assets* assets_;
     ReferenceResolver resolve_;
     std::string file_;
     std::vector<std::string>* errors_;
+    bool metReferences_ = false;
 };
 
 /// Writes fields to JSON: objects as scene paths, assets by name, lists as arrays.

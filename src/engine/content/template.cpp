@@ -272,13 +272,12 @@ void TreeBuilder::AddComponents(Object& object, const json& list, Object* scope,
             continue;
         }
         Component* added = object.AddComponent(std::move(component));
-        LoadComponentValues(*added, c, scope, file, at, true);
+        LoadComponentValues(*added, c, scope, file, std::move(at), true);
     }
 }
 
 void TreeBuilder::LoadComponentValues(Component& c, const json& fields, Object* scope,
-                                      const std::string& file, const std::string& path,
-                                      bool fromType) {
+                                      const std::string& file, std::string path, bool fromType) {
     JsonLoadVisitor values(fields, JsonLoadVisitor::Pass::Values, engine_.GetService<Assets>(),
                            nullptr, file, path, errors_);
     c.Fields(values);
@@ -288,7 +287,11 @@ void TreeBuilder::LoadComponentValues(Component& c, const json& fields, Object* 
         values.CheckUnknownKeys({"enabled"});
     if (auto e = fields.find("enabled"); e != fields.end() && e->is_boolean())
         c.SetEnabled(e->get<bool>());
-    pending_.push_back({&c, &fields, scope, &c.GetObject().GetScene(), file, path});
+    // Most components name no object: their references pass would find nothing to resolve.
+    if (!values.MetReferences()) return;
+    if (files_.empty() || files_.back() != file) files_.push_back(file);
+    pending_.push_back(
+        {&c, &fields, scope, &c.GetObject().GetScene(), &files_.back(), std::move(path)});
 }
 
 void TreeBuilder::ApplyOverrides(Object& instance, const json& overrides, Object* scope,
@@ -325,7 +328,7 @@ void TreeBuilder::ApplyOverrides(Object& instance, const json& overrides, Object
                                    " component");
             continue;
         }
-        LoadComponentValues(*found, value, scope, file, at, false);
+        LoadComponentValues(*found, value, scope, file, std::move(at), false);
     }
 }
 
@@ -339,15 +342,16 @@ Object* TreeBuilder::ResolveText(const std::string& text, Object* scope, Scene* 
 
 void TreeBuilder::ResolveReferences() {
     for (auto& p : pending_) {
-        Object* scope = p.scope;
-        Scene* scene = p.scene;
+        // Two pointers fit the function's own storage: no allocation per component.
+        const Pending* at = &p;
         JsonLoadVisitor refs(
             *p.fields, JsonLoadVisitor::Pass::References, nullptr,
-            [this, scope, scene](const std::string& t) { return ResolveText(t, scope, scene); },
-            p.file, p.path, errors_);
+            [this, at](const std::string& t) { return ResolveText(t, at->scope, at->scene); },
+            *p.file, std::move(p.path), errors_);
         p.component->Fields(refs);
     }
     pending_.clear();
+    files_.clear();
 }
 
 // --- instantiation --------------------------------------------------------------------------

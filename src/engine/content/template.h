@@ -11,6 +11,7 @@
 //            "active": false } } }
 // References: "@" the template root, "@A/B" a descendant of it, "@/Root/A" a path from the scene
 // root.
+#include <deque>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json_fwd.hpp>
@@ -67,7 +68,7 @@ private:
         const nlohmann::json* fields;
         Object* scope;  // nullptr: scene scope
         Scene* scene;
-        std::string file;
+        const std::string* file;  // in files_
         std::string path;
     };
     Object* BuildNode(const nlohmann::json& node, Object* parent, Scene* scene, Object* scope,
@@ -79,12 +80,15 @@ private:
     void ApplyOverrides(Object& instance, const nlohmann::json& overrides, Object* scope,
                         const std::string& file, const std::string& path);
     void LoadComponentValues(class Component& c, const nlohmann::json& fields, Object* scope,
-                             const std::string& file, const std::string& path, bool fromType);
+                             const std::string& file, std::string path, bool fromType);
     Object* ResolveText(const std::string& text, Object* scope, Scene* scene) const;
 
     Engine& engine_;
     std::vector<std::string>* errors_;
     std::vector<Pending> pending_;
+    // The files pending components came from, each run of one file kept once; a deque keeps
+    // them in place as it grows.
+    std::deque<std::string> files_;
     std::vector<std::shared_ptr<const Template>> keepAlive_;  // nested templates used
     size_t objects_ = 0;                                      // made by this builder so far
     int treeDepth_ = 0;                                       // of the node being built

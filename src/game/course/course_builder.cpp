@@ -39,6 +39,15 @@ json Box(const std::string& name, glm::vec3 center, glm::vec3 size, const std::s
                           {{"type", "MeshRenderer"}, {"mesh", "box"}, {"material", material}}})}};
 }
 
+// A piece's list by reference, as value() reads it (an empty list when missing) but without
+// copying it: pieces are read once per use along every course.
+const json& ListIn(const json& piece, const char* key) {
+    static const json kNone = json::array();
+    if (!piece.is_object()) (void)piece.value(key, json::array());  // throws, as value() did
+    auto it = piece.find(key);
+    return it != piece.end() ? *it : kNone;
+}
+
 json Instance(const std::string& tmpl, const std::string& name, glm::vec3 at) {
     return {{"template", tmpl}, {"name", name}, {"position", Vec(at)}};
 }
@@ -295,7 +304,7 @@ private:
         std::string tmpl = "maps/kit/" + e["piece"].get<std::string>();
         auto meta = pieces_(tmpl);
         if (!meta) return Fail(at + "/piece", meta.error());
-        const json& piece = meta.value();
+        const json& piece = *meta.value();
         Land(name);
         std::string path = StagePath() + "/" + name;
         glm::vec3 exit(0, 0, 4);
@@ -316,10 +325,10 @@ private:
         json node = Instance(tmpl, name, cursor_);
         // The piece's floors take the map's ground, so one kit serves every theme.
         json overrides = json::object();
-        for (const json& f : piece.value("floors", json::array()))
+        for (const json& f : ListIn(piece, "floors"))
             if (f.is_string())
                 overrides[f.get<std::string>() + ":MeshRenderer"] = {{"material", Ground()}};
-        for (const json& w : piece.value("walls", json::array()))
+        for (const json& w : ListIn(piece, "walls"))
             if (w.is_string())
                 overrides[w.get<std::string>() + ":MeshRenderer"] = {{"material", wall_}};
         if (auto o = e.find("overrides"); o != e.end() && o->is_object()) overrides.update(*o);
@@ -327,10 +336,10 @@ private:
         Place(std::move(node));
         if (piece.contains("keypad")) ++layout_.keypadDoors;
         int firstGroup = int(doors_.size());
-        for (const json& g : piece.value("randomDoors", json::array()))
+        for (const json& g : ListIn(piece, "randomDoors"))
             doors_.push_back({{"prRandom", path + "/" + g.value("prRandom", "")},
                               {"invRandom", path + "/" + g.value("invRandom", "")}});
-        const json& anchors = piece.value("anchors", json::array());
+        const json& anchors = ListIn(piece, "anchors");
         int boxes = e.value("box", false) ? 1 : 0;
         if (e.contains("boxes")) boxes = e.value("boxes", 0);
         if (boxes > int(anchors.size()))
@@ -341,7 +350,7 @@ private:
             if (!v) return Error{v.error()};
             Anchor(cursor_ + v.value());
         }
-        const json& route = piece.value("route", json::array());
+        const json& route = ListIn(piece, "route");
         for (const json& step : route) AddStep(PieceStep(step, path, firstGroup));
         if (route.empty()) AddStep(Run(cursor_ + exit - glm::vec3(0, 0, 0.6f)));
         cursor_ += exit;

@@ -38,8 +38,9 @@ struct CourseLayout {
     int keypadDoors = 0;
 };
 
-/// A piece template's own description (its "piece" block), or an error.
-using PieceLookup = std::function<Result<nlohmann::json>(const std::string& name)>;
+/// A piece template's own description (its "piece" block), kept by its owner while the course
+/// builds, or an error.
+using PieceLookup = std::function<Result<const nlohmann::json*>(const std::string& name)>;
 
 struct BuiltCourse {
     nlohmann::json root;  ///< the ordinary template tree

@@ -28,12 +28,13 @@ Result<AssetRef<Template>> LoadCourseAware(Assets& assets, const fs::path& root,
         return AssetRef<Template>(t);
     }
     if (IsCourse(tree)) {
-        PieceLookup pieces = [&assets](const std::string& piece) -> Result<json> {
+        // The piece block stays in its template, which the asset cache holds.
+        PieceLookup pieces = [&assets](const std::string& piece) -> Result<const json*> {
             auto found = assets.Find<Template>(piece);
             if (!found) return Error{found.error()};
             auto* p = dynamic_cast<const PieceTemplate*>(found.value().get());
             if (!p) return Error{"template '" + piece + "' has no \"piece\" block"};
-            return p->piece;
+            return &p->piece;
         };
         auto built = BuildCourse(tree, pieces);
         if (!built) return Error{shown + ": " + built.error()};
