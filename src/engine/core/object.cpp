@@ -157,6 +157,9 @@ void Object::FinishConstruction() {
 // --- transform ------------------------------------------------------------------------------
 
 void Object::MarkTransformDirty() {
+    // Animators write a pose parent first: each later write finds its subtree already marked.
+    if (unseen_) return;
+    unseen_ = true;
     worldDirty_ = true;
     rotationDirty_ = true;
     ++transformVersion_;
@@ -164,10 +167,12 @@ void Object::MarkTransformDirty() {
     for (auto& child : children_) {
         // Most children are unwatched leaves (a coin's disc, a limb): no call for them.
         Object& c = *child;
+        if (c.unseen_) continue;
         if (!c.children_.empty() || c.transformWatchers_ > 0) {
             c.MarkTransformDirty();
             continue;
         }
+        c.unseen_ = true;
         c.worldDirty_ = true;
         c.rotationDirty_ = true;
         ++c.transformVersion_;
@@ -217,6 +222,7 @@ const glm::mat4& Object::WorldMatrix() const {
             world_[3] = glm::vec4(localPosition_, 1.0f);
         }
         worldDirty_ = false;
+        unseen_ = false;
     }
     return world_;
 }
@@ -240,6 +246,7 @@ glm::quat Object::Rotation() const {
         worldRotation_ =
             parent_ ? glm::normalize(parent_->Rotation() * localRotation_) : localRotation_;
         rotationDirty_ = false;
+        unseen_ = false;
     }
     return worldRotation_;
 }

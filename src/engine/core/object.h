@@ -111,11 +111,18 @@ public:
     void Rotate(glm::vec3 degrees);
     /// Moves in world space.
     void Translate(glm::vec3 delta) { SetPosition(Position() + delta); }
-    /// Increases whenever the world transform of this object may have changed.
-    uint64_t TransformVersion() const { return transformVersion_; }
+    /// Changes whenever the world transform of this object may have changed since it was last
+    /// read.
+    uint64_t TransformVersion() const {
+        Looked();
+        return transformVersion_;
+    }
     /// Asks the engine to report this object's transform changes to its transform listeners
     /// (physics keeps only moved colliders in step this way); calls nest.
-    void WatchTransform(bool watch) { transformWatchers_ += watch ? 1 : -1; }
+    void WatchTransform(bool watch) {
+        Looked();
+        transformWatchers_ += watch ? 1 : -1;
+    }
 
     // --- components ------------------------------------------------------------------------
     /// Adds a component; it wakes at once when the object is active.
@@ -183,6 +190,10 @@ private:
         for (auto& child : children_) child->CollectInChildren<T>(out, includeInactive);
     }
     void MarkTransformDirty();
+    // Someone read this object's version or cache: the next change must reach it again.
+    void Looked() const {
+        for (const Object* o = this; o && o->unseen_; o = o->parent_) o->unseen_ = false;
+    }
     void UpdateActivity(bool parentActive);
     void SetSceneRecursive(Scene& scene);
     void FinishConstruction();
@@ -200,6 +211,9 @@ private:
     mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     mutable bool rotationDirty_ = true;
     uint64_t transformVersion_ = 1;
+    // Dirty, its version moved on and its watchers told since anyone last looked, and so is
+    // every descendant (looking clears it up the parents): marking it again changes nothing.
+    mutable bool unseen_ = true;
     int transformWatchers_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
