@@ -179,16 +179,8 @@ void Object::MarkTransformDirty() {
     }
 }
 
-void Object::SetLocalPosition(glm::vec3 p) {
-    localPosition_ = p;
-    MarkTransformDirty();
-}
 void Object::SetLocalRotation(glm::quat r) {
     localRotation_ = glm::normalize(r);
-    MarkTransformDirty();
-}
-void Object::SetNormalizedLocalRotation(glm::quat normalized) {
-    localRotation_ = normalized;
     MarkTransformDirty();
 }
 void Object::SetLocalScale(glm::vec3 s) {

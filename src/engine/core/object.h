@@ -75,11 +75,18 @@ public:
     glm::vec3 LocalPosition() const { return localPosition_; }
     glm::quat LocalRotation() const { return localRotation_; }
     glm::vec3 LocalScale() const { return localScale_; }
-    void SetLocalPosition(glm::vec3 p);
+    // Inline: an animator writes millions of poses, most onto subtrees already marked.
+    void SetLocalPosition(glm::vec3 p) {
+        localPosition_ = p;
+        if (!unseen_) MarkTransformDirty();
+    }
     void SetLocalRotation(glm::quat r);
     /// SetLocalRotation for a rotation that is already glm::normalize's result (an animator
     /// keeps it with the sample it was made of): the same value, without normalizing again.
-    void SetNormalizedLocalRotation(glm::quat normalized);
+    void SetNormalizedLocalRotation(glm::quat normalized) {
+        localRotation_ = normalized;
+        if (!unseen_) MarkTransformDirty();
+    }
     void SetLocalScale(glm::vec3 s);
     /// Local rotation as Euler angles in degrees (x pitch, y yaw, z roll; applied z, x, y).
     glm::vec3 LocalEulerAngles() const;
