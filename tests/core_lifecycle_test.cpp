@@ -379,6 +379,56 @@ TEST_F(Fixture, TransformHierarchy) {
     EXPECT_EQ(engine.ActiveScene().Find("C"), c);
 }
 
+// A move marks a subtree once until someone looks: whatever was read in between (a cache
+// below or above, a version, nothing), the next moves must still reach the leaf's pose, its
+// version and its watchers.
+TEST_F(Fixture, EveryMoveReachesTheLeafWhateverWasReadBetween) {
+    Object* root = engine.CreateObject("Root");
+    Object* mid = engine.CreateObject("Mid", root);
+    Object* leaf = engine.CreateObject("Leaf", mid);
+    leaf->SetLocalPosition({0, 0, 1});
+    leaf->WatchTransform(true);
+    int reports = 0;
+    engine.AddTransformListener([&](Object& o) { reports += &o == leaf; });
+    auto world = [](const Object& o) {
+        glm::mat4 m(1.0f);
+        for (const Object* p = &o; p; p = p->Parent())
+            m = glm::translate(glm::mat4(1.0f), p->LocalPosition()) *
+                glm::mat4_cast(p->LocalRotation()) * m;
+        return m;
+    };
+    std::vector<std::pair<const char*, std::function<void()>>> reads = {
+        {"nothing", [] {}},
+        {"leaf position", [&] { leaf->Position(); }},
+        {"mid matrix", [&] { mid->WorldMatrix(); }},
+        {"mid rotation", [&] { mid->Rotation(); }},
+        {"leaf rotation", [&] { leaf->Rotation(); }},
+        {"leaf matrix", [&] { leaf->WorldMatrix(); }},
+    };
+    float turn = 0.0f;
+    for (auto& [name, read] : reads) {
+        uint64_t version = leaf->TransformVersion();
+        int before = reports;
+        root->SetLocalRotation(glm::angleAxis(turn += 0.3f, glm::vec3(0, 1, 0)));
+        read();
+        root->SetLocalRotation(glm::angleAxis(turn += 0.3f, glm::vec3(1, 0, 0)));
+        mid->SetLocalPosition({turn, 0, 0});
+        glm::mat4 want = world(*leaf);
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                EXPECT_NEAR(leaf->WorldMatrix()[i][j], want[i][j], 1e-5f) << name;
+        glm::quat r = leaf->Rotation();
+        EXPECT_NEAR(std::abs(glm::dot(r, glm::quat_cast(glm::mat3(want)))), 1.0f, 1e-5f) << name;
+        EXPECT_NE(leaf->TransformVersion(), version) << name;
+        EXPECT_GT(reports, before) << name;
+        version = leaf->TransformVersion();
+        before = reports;
+        mid->SetLocalPosition({0, turn, 0});
+        EXPECT_NE(leaf->TransformVersion(), version) << "moved again after a look; " << name;
+        EXPECT_GT(reports, before) << "moved again after a look; " << name;
+    }
+}
+
 // The world matrix is built without the products with zero of translate * rotate * scale and
 // of the parent's product; it must give the same numbers as those products, bit for bit.
 TEST_F(Fixture, WorldMatrixEqualsTheFullMatrixProducts) {

@@ -158,6 +158,9 @@ void Object::FinishConstruction() {
 // --- transform ------------------------------------------------------------------------------
 
 void Object::MarkTransformDirty() {
+    // Animators write a pose parent first: each later write finds its subtree already marked.
+    if (unseen_) return;
+    unseen_ = true;
     worldDirty_ = true;
     rotationDirty_ = true;
     ++transformVersion_;
@@ -165,26 +168,20 @@ void Object::MarkTransformDirty() {
     for (auto& child : children_) {
         // Most children are unwatched leaves (a coin's disc, a limb): no call for them.
         Object& c = *child;
+        if (c.unseen_) continue;
         if (!c.children_.empty() || c.transformWatchers_ > 0) {
             c.MarkTransformDirty();
             continue;
         }
+        c.unseen_ = true;
         c.worldDirty_ = true;
         c.rotationDirty_ = true;
         ++c.transformVersion_;
     }
 }
 
-void Object::SetLocalPosition(glm::vec3 p) {
-    localPosition_ = p;
-    MarkTransformDirty();
-}
 void Object::SetLocalRotation(glm::quat r) {
     localRotation_ = glm::normalize(r);
-    MarkTransformDirty();
-}
-void Object::SetNormalizedLocalRotation(glm::quat normalized) {
-    localRotation_ = normalized;
     MarkTransformDirty();
 }
 void Object::SetLocalScale(glm::vec3 s) {
@@ -218,6 +215,7 @@ const glm::mat4& Object::WorldMatrix() const {
             world_[3] = glm::vec4(localPosition_, 1.0f);
         }
         worldDirty_ = false;
+        unseen_ = false;
     }
     return world_;
 }
@@ -241,6 +239,7 @@ glm::quat Object::Rotation() const {
         worldRotation_ =
             parent_ ? glm::normalize(parent_->Rotation() * localRotation_) : localRotation_;
         rotationDirty_ = false;
+        unseen_ = false;
     }
     return worldRotation_;
 }

@@ -75,11 +75,18 @@ public:
     glm::vec3 LocalPosition() const { return localPosition_; }
     glm::quat LocalRotation() const { return localRotation_; }
     glm::vec3 LocalScale() const { return localScale_; }
-    void SetLocalPosition(glm::vec3 p);
+    // Inline: an animator writes millions of poses, most onto subtrees already marked.
+    void SetLocalPosition(glm::vec3 p) {
+        localPosition_ = p;
+        if (!unseen_) MarkTransformDirty();
+    }
     void SetLocalRotation(glm::quat r);
     /// SetLocalRotation for a rotation that is already glm::normalize's result (an animator
     /// keeps it with the sample it was made of): the same value, without normalizing again.
-    void SetNormalizedLocalRotation(glm::quat normalized);
+    void SetNormalizedLocalRotation(glm::quat normalized) {
+        localRotation_ = normalized;
+        if (!unseen_) MarkTransformDirty();
+    }
     void SetLocalScale(glm::vec3 s);
     /// Local rotation as Euler angles in degrees (x pitch, y yaw, z roll; applied z, x, y).
     glm::vec3 LocalEulerAngles() const;
@@ -111,11 +118,18 @@ public:
     void Rotate(glm::vec3 degrees);
     /// Moves in world space.
     void Translate(glm::vec3 delta) { SetPosition(Position() + delta); }
-    /// Increases whenever the world transform of this object may have changed.
-    uint64_t TransformVersion() const { return transformVersion_; }
+    /// Changes whenever the world transform of this object may have changed since it was last
+    /// read.
+    uint64_t TransformVersion() const {
+        Looked();
+        return transformVersion_;
+    }
     /// Asks the engine to report this object's transform changes to its transform listeners
     /// (physics keeps only moved colliders in step this way); calls nest.
-    void WatchTransform(bool watch) { transformWatchers_ += watch ? 1 : -1; }
+    void WatchTransform(bool watch) {
+        Looked();
+        transformWatchers_ += watch ? 1 : -1;
+    }
 
     // --- components ------------------------------------------------------------------------
     /// Adds a component; it wakes at once when the object is active.
@@ -183,6 +197,10 @@ private:
         for (auto& child : children_) child->CollectInChildren<T>(out, includeInactive);
     }
     void MarkTransformDirty();
+    // Someone read this object's version or cache: the next change must reach it again.
+    void Looked() const {
+        for (const Object* o = this; o && o->unseen_; o = o->parent_) o->unseen_ = false;
+    }
     void UpdateActivity(bool parentActive);
     void SetSceneRecursive(Scene& scene);
     void FinishConstruction();
@@ -200,6 +218,9 @@ private:
     mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     mutable bool rotationDirty_ = true;
     uint64_t transformVersion_ = 1;
+    // Dirty, its version moved on and its watchers told since anyone last looked, and so is
+    // every descendant (looking clears it up the parents): marking it again changes nothing.
+    mutable bool unseen_ = true;
     int transformWatchers_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;

@@ -107,10 +107,11 @@ void PhysicsSystem::SyncColliders() {
     for (Collider* c : moved) {
         if (!c) continue;
         c->queued_ = false;
+        // Read even when unused: an object moved before it was looked at is not reported again.
+        uint64_t version = c->GetObject().TransformVersion();
         if (!c->GetObject().ActiveInHierarchy()) continue;  // OnEnable places it again
         bool kinematic = !c->IsDynamic() || world_.IsKinematic(c->Body());
-        if (kinematic && c->SyncedVersion() != c->GetObject().TransformVersion())
-            c->SyncFromObject();
+        if (kinematic && c->SyncedVersion() != version) c->SyncFromObject();
         Slot& slot = slots_[c->userData_ - 1];
         if (slot.layer != c->GetObject().layer) {
             slot.layer = c->GetObject().layer;
